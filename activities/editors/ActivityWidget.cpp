@@ -1,0 +1,69 @@
+#include "ActivityWidget.h"
+
+#include "PlayerTextTable.h"
+
+#include <QFont>
+#include <QLabel>
+
+ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
+    : QFrame(parent)
+    , activity_name(activity_name)
+{
+    setup_base_ui();
+}
+
+void ActivityWidget::setup_base_ui()
+{
+    setFrameStyle(QFrame::Box);
+    main_layout = new QVBoxLayout(this);
+    main_layout->setContentsMargins(15, 15, 15, 15);
+
+    auto* title = new QLabel(activity_name + QStringLiteral(" Generator"));
+    title->setFont(QFont(QStringLiteral("Arial"), 16, QFont::Bold));
+    title->setAlignment(Qt::AlignCenter);
+    main_layout->addWidget(title);
+
+    tab_widget = new QTabWidget;
+    main_layout->addWidget(tab_widget);
+
+    settings_tab = new QWidget;
+    settings_layout = new QVBoxLayout(settings_tab);
+    tab_widget->addTab(settings_tab, QStringLiteral("Settings"));
+
+    content_tab = new QWidget;
+    content_layout = new QVBoxLayout(content_tab);
+    tab_widget->addTab(content_tab, QStringLiteral("Content"));
+}
+
+void ActivityWidget::export_h5p() {}
+
+Json ActivityWidget::get_activity_data()
+{
+    return Json::object();
+}
+
+ActivityWidget::RowsArea ActivityWidget::add_rows_area()
+{
+    RowsArea area{new QScrollArea, new QWidget, nullptr};
+    area.layout = new QVBoxLayout(area.widget);
+    area.scroll->setWidgetResizable(true);
+    area.scroll->setWidget(area.widget);
+    content_layout->addWidget(area.scroll);
+    return area;
+}
+
+const Json& ActivityWidget::player_texts(const PlayerTextTable& table)
+{
+    morvish = std::make_shared<Morvish>();
+    return table.entry_for(morvish->get_language());
+}
+
+std::string ActivityWidget::html_paragraph(const QString& text)
+{
+    return "<p>" + html_escaped(text) + "</p>";
+}
+
+std::string ActivityWidget::html_escaped(const QString& text)
+{
+    return text.toHtmlEscaped().toStdString();
+}

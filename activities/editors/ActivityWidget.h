@@ -1,0 +1,56 @@
+#pragma once
+
+#include "JsonValue.h"
+#include "Morvish.h"
+
+#include <QFrame>
+#include <QScrollArea>
+#include <QString>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+class PlayerTextTable;
+
+// Base of every activity editor: a framed panel with a title and the tabs "Settings" and
+// "Content", which the concrete editor fills.
+class ActivityWidget : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit ActivityWidget(const QString& activity_name, QWidget* parent = nullptr);
+
+    void setup_base_ui();
+    virtual void export_h5p();
+    // The content record, built anew from the widgets on every call.
+    virtual Json get_activity_data();
+
+    QString activity_name;
+    QVBoxLayout* main_layout = nullptr;
+    QTabWidget* tab_widget = nullptr;
+    QWidget* settings_tab = nullptr;
+    QVBoxLayout* settings_layout = nullptr;
+    QWidget* content_tab = nullptr;
+    QVBoxLayout* content_layout = nullptr;
+    std::shared_ptr<Morvish> morvish;
+
+signals:
+    void activity_changed();
+
+protected:
+    struct RowsArea {
+        QScrollArea* scroll;
+        QWidget* widget;
+        QVBoxLayout* layout;
+    };
+    // A resizable scroll area on the "Content" tab whose layout holds the item rows.
+    RowsArea add_rows_area();
+
+    // Reads the output language from a fresh settings store and returns its entry of table.
+    const Json& player_texts(const PlayerTextTable& table);
+
+    // Teacher or AI text as H5P rich text: escaped, so it shows as typed and cannot inject markup.
+    static std::string html_paragraph(const QString& text);
+    static std::string html_escaped(const QString& text);
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+// The plain C entry point through which the activities library calls quick_gemini_request of
+// talvern after loading the library at run time.
+//
+// message and api_url are UTF-8 text; api_url may be null for the default endpoint. On success
+// the result is the JSON text of the reply value (a JSON string for the generated text, an
+// object for a failure record) and *error is null. When the call fails, the result is null and
+// *error holds the failure's message. Both texts are freed with talvern_free_text.
+extern "C" {
+typedef char* (*QuickGeminiRequestEntry)(const char* message, const char* api_url, char** error);
+typedef void (*TalvernFreeTextEntry)(char* text);
+}
+
+inline constexpr const char* quick_gemini_request_symbol = "talvern_quick_gemini_request";
+inline constexpr const char* talvern_free_text_symbol = "talvern_free_text";

@@ -1,0 +1,61 @@
+#include "ActivityWidget.h"
+#include "ItemRows.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+class TestActivityWidget : public QObject {
+    Q_OBJECT
+
+    struct Row {
+        QFrame* frame;
+        QLineEdit* text;
+    };
+
+private slots:
+    void builds_title_and_two_tabs()
+    {
+        ActivityWidget widget("Crossword");
+        QCOMPARE(widget.findChild<QLabel*>()->text(), QString("Crossword Generator"));
+        QCOMPARE(widget.tab_widget->count(), 2);
+        QCOMPARE(widget.tab_widget->tabText(0), QString("Settings"));
+        QCOMPARE(widget.tab_widget->tabText(1), QString("Content"));
+        QCOMPARE(widget.frameShape(), QFrame::Box);
+        QCOMPARE(ActivityWidget("").findChild<QLabel*>()->text(), QString(" Generator"));
+    }
+
+    void base_record_is_a_new_empty_object()
+    {
+        ActivityWidget widget("X");
+        QVERIFY(widget.get_activity_data() == Json::object());
+        widget.export_h5p(); // nothing happens
+    }
+
+    void resizing_rows_keeps_what_remains()
+    {
+        QWidget holder;
+        auto* layout = new QVBoxLayout(&holder);
+        layout->addStretch();
+        QList<Row> rows;
+        auto make_row = [](int number) {
+            auto* frame = new QFrame;
+            return Row{frame, new QLineEdit(QString("Row%1").arg(number), frame)};
+        };
+        ItemRows::resize(rows, layout, 3, make_row);
+        rows[0].text->setText("typed");
+        ItemRows::resize(rows, layout, 5, make_row);
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[0].text->text(), QString("typed"));
+        QCOMPARE(rows[4].text->text(), QString("Row5"));
+        QCOMPARE(layout->indexOf(rows[4].frame), 4); // the stretch stays last
+        ItemRows::resize(rows, layout, 2, make_row);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(layout->count(), 3);
+        QCOMPARE(rows[0].text->text(), QString("typed"));
+    }
+};
+
+QTEST_MAIN(TestActivityWidget)
+#include "test_activity_widget.moc"
