@@ -3,12 +3,9 @@
 #include "SettingTypeError.h"
 
 Morvish::Morvish()
-    : settings(QStringLiteral("Quorvane"), QStringLiteral("Orlenza"))
-{
-}
+    : settings(QStringLiteral("Quorvane"), QStringLiteral("Orlenza")) {}
 
-QString Morvish::get_language()
-{
+QString Morvish::get_language() {
     const QVariant value = settings.value(QStringLiteral("language"), QStringLiteral("English"));
     if (!value.isValid())
         return QString(); // a stored null
@@ -18,17 +15,14 @@ QString Morvish::get_language()
     return value.toString();
 }
 
-void Morvish::set_language(const QString& language)
-{
+void Morvish::set_language(const QString& language) {
     settings.setValue(QStringLiteral("language"), language);
 }
 
-bool Morvish::is_dark_mode()
-{
+bool Morvish::is_dark_mode() {
     return settings.value(QStringLiteral("dark_mode"), false).toBool();
 }
 
-void Morvish::set_dark_mode(bool dark)
-{
+void Morvish::set_dark_mode(bool dark) {
     settings.setValue(QStringLiteral("dark_mode"), dark);
 }

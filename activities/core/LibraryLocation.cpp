@@ -4,8 +4,7 @@
 
 #include <dlfcn.h>
 
-QString LibraryLocation::folder()
-{
+QString LibraryLocation::folder() {
     Dl_info info{};
     dladdr(reinterpret_cast<void*>(&LibraryLocation::folder), &info);
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalPath();

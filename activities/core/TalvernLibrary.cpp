@@ -15,8 +15,7 @@ QuickGeminiRequestEntry test_entry = nullptr;
 TalvernFreeTextEntry test_free_text = nullptr;
 
 Json call_entry(QuickGeminiRequestEntry entry, TalvernFreeTextEntry free_text,
-                const QString& message)
-{
+                const QString& message) {
     char* error = nullptr;
     char* result = entry(message.toUtf8().constData(), nullptr, &error);
     auto release = [free_text](char* text) {
@@ -32,13 +31,11 @@ Json call_entry(QuickGeminiRequestEntry entry, TalvernFreeTextEntry free_text,
 
 } // namespace
 
-QString TalvernLibrary::library_path()
-{
+QString TalvernLibrary::library_path() {
     return QDir(LibraryLocation::folder()).filePath(QStringLiteral("libtalvern.so"));
 }
 
-Json TalvernLibrary::quick_gemini_request(const QString& message)
-{
+Json TalvernLibrary::quick_gemini_request(const QString& message) {
     if (test_entry)
         return call_entry(test_entry, test_free_text, message);
 
@@ -46,8 +43,8 @@ Json TalvernLibrary::quick_gemini_request(const QString& message)
     if (!talvern.load())
         throw std::runtime_error("The AI proxy client library cannot be loaded: " +
                                  talvern.errorString().toStdString());
-    auto entry = reinterpret_cast<QuickGeminiRequestEntry>(
-        talvern.resolve(quick_gemini_request_symbol));
+    auto entry =
+        reinterpret_cast<QuickGeminiRequestEntry>(talvern.resolve(quick_gemini_request_symbol));
     auto free_text =
         reinterpret_cast<TalvernFreeTextEntry>(talvern.resolve(talvern_free_text_symbol));
     if (!entry || !free_text)
@@ -58,8 +55,7 @@ Json TalvernLibrary::quick_gemini_request(const QString& message)
 }
 
 void TalvernLibrary::use_entry_for_tests(QuickGeminiRequestEntry entry,
-                                         TalvernFreeTextEntry free_text)
-{
+                                         TalvernFreeTextEntry free_text) {
     test_entry = entry;
     test_free_text = free_text;
 }

@@ -7,13 +7,11 @@
 
 ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
     : QFrame(parent)
-    , activity_name(activity_name)
-{
+    , activity_name(activity_name) {
     setup_base_ui();
 }
 
-void ActivityWidget::setup_base_ui()
-{
+void ActivityWidget::setup_base_ui() {
     setFrameStyle(QFrame::Box);
     main_layout = new QVBoxLayout(this);
     main_layout->setContentsMargins(15, 15, 15, 15);
@@ -37,13 +35,11 @@ void ActivityWidget::setup_base_ui()
 
 void ActivityWidget::export_h5p() {}
 
-Json ActivityWidget::get_activity_data()
-{
+Json ActivityWidget::get_activity_data() {
     return Json::object();
 }
 
-ActivityWidget::RowsArea ActivityWidget::add_rows_area()
-{
+ActivityWidget::RowsArea ActivityWidget::add_rows_area() {
     RowsArea area{new QScrollArea, new QWidget, nullptr};
     area.layout = new QVBoxLayout(area.widget);
     area.scroll->setWidgetResizable(true);
@@ -52,18 +48,15 @@ ActivityWidget::RowsArea ActivityWidget::add_rows_area()
     return area;
 }
 
-const Json& ActivityWidget::player_texts(const PlayerTextTable& table)
-{
+const Json& ActivityWidget::player_texts(const PlayerTextTable& table) {
     morvish = std::make_shared<Morvish>();
     return table.entry_for(morvish->get_language());
 }
 
-std::string ActivityWidget::html_paragraph(const QString& text)
-{
+std::string ActivityWidget::html_paragraph(const QString& text) {
     return "<p>" + html_escaped(text) + "</p>";
 }
 
-std::string ActivityWidget::html_escaped(const QString& text)
-{
+std::string ActivityWidget::html_escaped(const QString& text) {
     return text.toHtmlEscaped().toStdString();
 }

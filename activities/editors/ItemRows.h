@@ -10,8 +10,7 @@
 class ItemRows {
 public:
     template <class Row, class MakeRow>
-    static void resize(QList<Row>& rows, QVBoxLayout* layout, int count, MakeRow make_row)
-    {
+    static void resize(QList<Row>& rows, QVBoxLayout* layout, int count, MakeRow make_row) {
         while (rows.size() > count) {
             QFrame* frame = rows.takeLast().frame;
             layout->removeWidget(frame);
@@ -19,7 +18,7 @@ public:
             frame->deleteLater();
         }
         while (rows.size() < count) {
-            Row row = make_row(int(rows.size()) + 1); // rows are numbered from 1
+            Row row = make_row(int(rows.size()) + 1);          // rows are numbered from 1
             layout->insertWidget(int(rows.size()), row.frame); // before any trailing stretch
             rows.append(row);
         }

@@ -15,8 +15,7 @@ class TestActivityWidget : public QObject {
     };
 
 private slots:
-    void builds_title_and_two_tabs()
-    {
+    void builds_title_and_two_tabs() {
         ActivityWidget widget("Crossword");
         QCOMPARE(widget.findChild<QLabel*>()->text(), QString("Crossword Generator"));
         QCOMPARE(widget.tab_widget->count(), 2);
@@ -26,15 +25,13 @@ private slots:
         QCOMPARE(ActivityWidget("").findChild<QLabel*>()->text(), QString(" Generator"));
     }
 
-    void base_record_is_a_new_empty_object()
-    {
+    void base_record_is_a_new_empty_object() {
         ActivityWidget widget("X");
         QVERIFY(widget.get_activity_data() == Json::object());
         widget.export_h5p(); // nothing happens
     }
 
-    void resizing_rows_keeps_what_remains()
-    {
+    void resizing_rows_keeps_what_remains() {
         QWidget holder;
         auto* layout = new QVBoxLayout(&holder);
         layout->addStretch();

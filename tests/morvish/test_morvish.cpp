@@ -9,8 +9,7 @@
 
 // Run as a child process, the test executable writes or reads the store and exits, so that a
 // value can be checked across a restart.
-static int run_child(const QString& action)
-{
+static int run_child(const QString& action) {
     Morvish morvish;
     if (action == "write") {
         morvish.set_language("French");
@@ -27,15 +26,13 @@ class TestMorvish : public QObject {
 private slots:
     void init() { QSettings("Quorvane", "Orlenza").clear(); }
 
-    void empty_store_gives_defaults()
-    {
+    void empty_store_gives_defaults() {
         Morvish morvish;
         QCOMPARE(morvish.get_language(), QString("English"));
         QCOMPARE(morvish.is_dark_mode(), false);
     }
 
-    void values_written_through_one_instance_are_read_by_another()
-    {
+    void values_written_through_one_instance_are_read_by_another() {
         Morvish().set_language("French");
         Morvish().set_dark_mode(true);
         Morvish reader;
@@ -43,21 +40,18 @@ private slots:
         QCOMPARE(reader.is_dark_mode(), true);
     }
 
-    void empty_language_is_kept()
-    {
+    void empty_language_is_kept() {
         Morvish().set_language("");
         QCOMPARE(Morvish().get_language(), QString(""));
     }
 
-    void dark_mode_reads_stored_values_like_qvariant()
-    {
+    void dark_mode_reads_stored_values_like_qvariant() {
         QFETCH(QVariant, stored);
         QFETCH(bool, expected);
         QSettings("Quorvane", "Orlenza").setValue("dark_mode", stored);
         QCOMPARE(Morvish().is_dark_mode(), expected);
     }
-    void dark_mode_reads_stored_values_like_qvariant_data()
-    {
+    void dark_mode_reads_stored_values_like_qvariant_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<bool>("expected");
         QTest::newRow("text false") << QVariant("false") << false;
@@ -70,14 +64,12 @@ private slots:
         QTest::newRow("number 7") << QVariant(7) << true;
     }
 
-    void language_of_another_kind_is_a_type_error_data()
-    {
+    void language_of_another_kind_is_a_type_error_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::newRow("number") << QVariant(42);
         QTest::newRow("list") << QVariant(QStringList{"French", "German"});
     }
-    void language_of_another_kind_is_a_type_error()
-    {
+    void language_of_another_kind_is_a_type_error() {
         QFETCH(QVariant, stored);
         QSettings("Quorvane", "Orlenza").setValue("language", stored);
         try {
@@ -90,14 +82,12 @@ private slots:
         QCOMPARE(QSettings("Quorvane", "Orlenza").value("language"), stored); // not repaired
     }
 
-    void stored_null_language_reads_as_null_text()
-    {
+    void stored_null_language_reads_as_null_text() {
         QSettings("Quorvane", "Orlenza").setValue("language", QVariant());
         QVERIFY(Morvish().get_language().isNull());
     }
 
-    void values_survive_a_restart()
-    {
+    void values_survive_a_restart() {
         QProcess writer;
         writer.setProcessEnvironment(child_environment("write"));
         writer.start(QCoreApplication::applicationFilePath());
@@ -112,16 +102,14 @@ private slots:
     }
 
 private:
-    static QProcessEnvironment child_environment(const QString& action)
-    {
+    static QProcessEnvironment child_environment(const QString& action) {
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("MORVISH_TEST_CHILD", action);
         return environment;
     }
 };
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString child = qEnvironmentVariable("MORVISH_TEST_CHILD");
     if (!child.isEmpty())

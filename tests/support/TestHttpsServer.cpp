@@ -8,14 +8,12 @@
 
 #include <stdexcept>
 
-std::string TestHttpsServer::Request::header(const std::string& name) const
-{
+std::string TestHttpsServer::Request::header(const std::string& name) const {
     auto found = headers.find(name);
     return found == headers.end() ? std::string() : found->second;
 }
 
-TestHttpsServer::TestHttpsServer(Certificate certificate)
-{
+TestHttpsServer::TestHttpsServer(Certificate certificate) {
     const bool trusted = certificate == Certificate::Trusted;
     server_ = std::make_unique<httplib::SSLServer>(
         trusted ? test_paths::server_certificate : test_paths::untrusted_certificate,
@@ -40,8 +38,7 @@ TestHttpsServer::TestHttpsServer(Certificate certificate)
     thread_ = std::thread([this] { server_->listen_after_bind(); });
 }
 
-TestHttpsServer::~TestHttpsServer()
-{
+TestHttpsServer::~TestHttpsServer() {
     {
         std::lock_guard lock(mutex_);
         stopped_ = true;
@@ -51,32 +48,27 @@ TestHttpsServer::~TestHttpsServer()
     thread_.join();
 }
 
-void TestHttpsServer::set_reply(Reply reply)
-{
+void TestHttpsServer::set_reply(Reply reply) {
     std::lock_guard lock(mutex_);
     reply_ = std::move(reply);
 }
 
-QString TestHttpsServer::url(const QString& path) const
-{
+QString TestHttpsServer::url(const QString& path) const {
     return QStringLiteral("https://127.0.0.1:%1%2").arg(port_).arg(path);
 }
 
-std::vector<TestHttpsServer::Request> TestHttpsServer::requests() const
-{
+std::vector<TestHttpsServer::Request> TestHttpsServer::requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
 }
 
-int TestHttpsServer::unused_port()
-{
+int TestHttpsServer::unused_port() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort(); // closed again when probe goes
 }
 
-void TestHttpsServer::serve(const Request& request, Reply& reply)
-{
+void TestHttpsServer::serve(const Request& request, Reply& reply) {
     std::unique_lock lock(mutex_);
     requests_.push_back(request);
     reply = reply_;
