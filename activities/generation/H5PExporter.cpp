@@ -111,16 +111,16 @@ bool H5PExporter::export_find_words(const Json& data, const QString& output_path
 }
 
 bool H5PExporter::export_single_choice_set(const Json& data, const QString& output_path) {
-    return export_from("resources/U3z9Qx7R2aN_m1K4", "Error exporting single choice set quiz: ",
-                       data, output_path);
+    return export_from("resources/U3z9Qx7R2aN_m1K4",
+                       "Error exporting single choice set quiz: ", data, output_path);
 }
 
 bool H5PExporter::export_multiple_choice(const Json& data, const QString& output_path) {
-    return export_from("resources/wT0Lr8Q9zF4mX2V7", "Error exporting multiple choice quiz: ",
-                       data, output_path);
+    return export_from("resources/wT0Lr8Q9zF4mX2V7", "Error exporting multiple choice quiz: ", data,
+                       output_path);
 }
 
 bool H5PExporter::export_mark_words(const Json& data, const QString& output_path) {
-    return export_from("resources/J2v9K1c7X_q0W8Z4", "Error exporting mark the words activity: ",
-                       data, output_path);
+    return export_from("resources/J2v9K1c7X_q0W8Z4",
+                       "Error exporting mark the words activity: ", data, output_path);
 }

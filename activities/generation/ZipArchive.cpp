@@ -43,8 +43,8 @@ QByteArray read_entry(zip_t* archive, zip_uint64_t index, const QString& name) {
 }
 
 void add_entry(zip_t* archive, const ZipArchive::Entry& entry, time_t time) {
-    zip_source_t* source = zip_source_buffer(archive, entry.data.constData(),
-                                             zip_uint64_t(entry.data.size()), 0);
+    zip_source_t* source =
+        zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
     if (!source)
         throw archive_failure("Cannot add " + entry.name, archive);
     const zip_int64_t index =
@@ -56,8 +56,8 @@ void add_entry(zip_t* archive, const ZipArchive::Entry& entry, time_t time) {
     const auto at = zip_uint64_t(index);
     if (zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, default_deflate_level) != 0 ||
         zip_file_set_mtime(archive, at, time, 0) != 0 ||
-        zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX,
-                                         regular_file_mode << 16) != 0)
+        zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, regular_file_mode << 16) !=
+            0)
         throw archive_failure("Cannot set the attributes of " + entry.name, archive);
 }
 

@@ -1,0 +1,183 @@
+#include "QuestionGenerator.h"
+
+#include "AnswerCleaner.h"
+#include "ApiResponse.h"
+#include "PromptTemplate.h"
+#include "TalvernLibrary.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+namespace {
+
+Json generation_error_marker() {
+    return Json{{"task_description", "error"}, {"words", Json::array()}};
+}
+
+// An empty form: every key with an empty text, except those listed as arrays.
+Json empty_form(std::initializer_list<const char*> keys,
+                std::initializer_list<const char*> array_keys = {}) {
+    Json form = Json::object();
+    for (const char* key : keys)
+        form[key] = "";
+    for (const char* key : array_keys)
+        form[key] = Json::array();
+    return form;
+}
+
+void print_decode_failure(const std::string& description) {
+    std::cout << "JSON decode failed: " << description << std::endl;
+}
+
+Json parsed_object(const QString& answer, const Json& empty_form) {
+    try {
+        Json value = AnswerCleaner::parse(answer);
+        if (value.is_object() || value.is_null())
+            return value;
+        print_decode_failure(std::string("expected a JSON object, got ") + value.type_name());
+    } catch (const std::exception& failure) {
+        print_decode_failure(failure.what());
+    }
+    return empty_form;
+}
+
+QString member_text(const Json& entry, const char* name) {
+    if (!entry.is_object() || !entry.contains(name))
+        throw std::invalid_argument(std::string("questions_config entry without ") + name);
+    const Json& value = entry.at(name);
+    return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump());
+}
+
+QString count(int value) {
+    return QString::number(value);
+}
+
+} // namespace
+
+QString QuestionGenerator::build_prompt(const QString& name,
+                                        const std::map<QString, QString>& values) {
+    return PromptTemplate(name).fill(values);
+}
+
+QString QuestionGenerator::requirement_lines(const Json& questions_config) {
+    if (!questions_config.is_array())
+        throw std::invalid_argument("questions_config must be a list");
+    QStringList lines;
+    for (const Json& entry : questions_config)
+        lines << QStringLiteral("Question %1: exactly %2 choices")
+                     .arg(member_text(entry, "question_number"), member_text(entry, "num_choices"));
+    return lines.join(u'\n');
+}
+
+Json QuestionGenerator::_generate(const QString& prompt, const Json& empty_form) {
+    const ApiResponse answer = get_api_response(TalvernLibrary::quick_gemini_request(prompt));
+    if (const QString* text = std::get_if<QString>(&answer))
+        return parsed_object(*text, empty_form);
+    if (std::get<Json>(answer).is_object())
+        return generation_error_marker();
+    return empty_form;
+}
+
+Json QuestionGenerator::generate_crossword_questions(const QString& lesson_text,
+                                                     const QString& instructions, int num_words,
+                                                     const QString& language, const QString&) {
+    return _generate(build_prompt("crossword", {{"lesson_text", lesson_text},
+                                                {"instructions", instructions},
+                                                {"num_words", count(num_words)},
+                                                {"language", language}}),
+                     empty_form({"task_description"}, {"words"}));
+}
+
+Json QuestionGenerator::generate_dialog_card_questions(const QString& lesson_text,
+                                                       const QString& instructions, int num_cards,
+                                                       const QString& language, const QString&) {
+    return _generate(build_prompt("dialog_cards", {{"lesson_text", lesson_text},
+                                                   {"instructions", instructions},
+                                                   {"num_cards", count(num_cards)},
+                                                   {"language", language}}),
+                     empty_form({"title", "task_description"}, {"cards"}));
+}
+
+Json QuestionGenerator::generate_true_false_questions(const QString& lesson_text,
+                                                      const QString& instructions,
+                                                      int num_questions, const QString& language,
+                                                      const QString&) {
+    return _generate(build_prompt("true_false", {{"lesson_text", lesson_text},
+                                                 {"instructions", instructions},
+                                                 {"num_questions", count(num_questions)},
+                                                 {"language", language}}),
+                     empty_form({"task_description"}, {"questions"}));
+}
+
+Json QuestionGenerator::generate_drag_words_questions(const QString& lesson_text,
+                                                      const QString& instructions, int num_words,
+                                                      int num_distractors, const QString& language,
+                                                      const QString&) {
+    return _generate(build_prompt("drag_words", {{"lesson_text", lesson_text},
+                                                 {"instructions", instructions},
+                                                 {"num_words", count(num_words)},
+                                                 {"num_distractors", count(num_distractors)},
+                                                 {"language", language}}),
+                     empty_form({"task_description", "text_field"}, {"words", "distractors"}));
+}
+
+Json QuestionGenerator::generate_fill_blanks_questions(const QString& lesson_text,
+                                                       const QString& instructions, int num_blanks,
+                                                       const QString& language, const QString&) {
+    return _generate(build_prompt("fill_blanks", {{"lesson_text", lesson_text},
+                                                  {"instructions", instructions},
+                                                  {"num_blanks", count(num_blanks)},
+                                                  {"language", language}}),
+                     empty_form({"task_description", "text_with_blanks"}));
+}
+
+Json QuestionGenerator::generate_find_words_questions(const QString& lesson_text,
+                                                      const QString& instructions, int num_words,
+                                                      const QString& language, const QString&) {
+    return _generate(
+        build_prompt("find_words", {{"lesson_text", lesson_text},
+                                    {"instructions", instructions},
+                                    {"num_words", count(num_words)},
+                                    {"language", language}}),
+        empty_form({"task_description", "word_list", "word_list_header", "fill_pool"}));
+}
+
+Json QuestionGenerator::generate_single_choice_questions(const QString& lesson_text,
+                                                         const QString& instructions,
+                                                         int num_questions, const QString& language,
+                                                         const QString&) {
+    return _generate(build_prompt("single_choice_set", {{"lesson_text", lesson_text},
+                                                        {"instructions", instructions},
+                                                        {"num_questions", count(num_questions)},
+                                                        {"language", language}}),
+                     empty_form({"task_description"}, {"questions"}));
+}
+
+Json QuestionGenerator::generate_multiple_choice_questions_with_config(const QString& lesson_text,
+                                                                       const QString& instructions,
+                                                                       const Json& questions_config,
+                                                                       const QString& language,
+                                                                       const QString&) {
+    const QString requirements = requirement_lines(questions_config);
+    return _generate(build_prompt("multiple_choice",
+                                  {{"lesson_text", lesson_text},
+                                   {"instructions", instructions},
+                                   {"question_count", QString::number(questions_config.size())},
+                                   {"requirements", requirements},
+                                   {"language", language}}),
+                     empty_form({"task_description"}, {"questions"}));
+}
+
+Json QuestionGenerator::generate_mark_words_content(const QString& lesson_text,
+                                                    const QString& instructions, int num_words,
+                                                    const QString& language, const QString&) {
+    return _generate(build_prompt("mark_words", {{"lesson_text", lesson_text},
+                                                 {"instructions", instructions},
+                                                 {"num_words", count(num_words)},
+                                                 {"language", language}}),
+                     empty_form({"task_description", "text_field"}));
+}

@@ -1,0 +1,92 @@
+#include "AnswerCleaner.h"
+
+#include <QtTest>
+
+class TestAnswerCleaner : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fences_go_and_the_text_inside_stays_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("fenced, tagged json") << "```json\n{\"a\": 1}\n```"
+                                             << "{\"a\": 1}";
+        QTest::newRow("fenced, tagged JSON") << "```JSON\n{\"a\": 1}\n```"
+                                             << "{\"a\": 1}";
+        QTest::newRow("fenced, no tag") << "```\n[1]\n```"
+                                        << "[1]";
+        QTest::newRow("fence on one line") << "```json{\"a\": 1}```"
+                                           << "{\"a\": 1}";
+        QTest::newRow("four backquotes") << "````json\n{}\n````"
+                                         << "{}";
+        QTest::newRow("blank lines and CRLF") << "\r\n  ```json\r\n{\"a\": 1}\r\n```  \n\n"
+                                              << "{\"a\": 1}";
+        QTest::newRow("unfenced") << "  {\"a\": \"b\"}\n"
+                                  << "{\"a\": \"b\"}";
+        QTest::newRow("json inside values stays") << "```json\n{\"w\": \"jsonic json JSON\"}\n```"
+                                                  << "{\"w\": \"jsonic json JSON\"}";
+        QTest::newRow("backquotes inside values stay") << "```json\n{\"code\": \"```x```\"}\n```"
+                                                       << "{\"code\": \"```x```\"}";
+        QTest::newRow("prose around stays") << "Here: {\"a\": 1} Enjoy!"
+                                            << "Here: {\"a\": 1} Enjoy!";
+        QTest::newRow("opening fence only") << "```json\n{\"a\": 1}"
+                                            << "{\"a\": 1}";
+        QTest::newRow("fence alone") << "```"
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("unicode blanks") << "\u00a0\u2003{}\u3000"
+                                        << "{}";
+    }
+
+    void fences_go_and_the_text_inside_stays() {
+        QFETCH(QString, answer);
+        QFETCH(QString, cleaned);
+        QCOMPARE(AnswerCleaner::strip_fences(answer), cleaned);
+    }
+
+    void parses_any_json_value_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("parsed"); // compact JSON
+        QTest::newRow("object keeps its member order")
+            << "```json\n{\"z\": 1, \"a\": {\"y\": [true, null], \"b\": \"jsonic\"}}\n```"
+            << R"({"z":1,"a":{"y":[true,null],"b":"jsonic"}})";
+        QTest::newRow("array") << "```json\n[1, \"x\"]\n```"
+                               << R"([1,"x"])";
+        QTest::newRow("text") << "\"just text\""
+                              << R"("just text")";
+        QTest::newRow("number") << "```\n42\n```"
+                                << "42";
+        QTest::newRow("boolean") << "false"
+                                 << "false";
+        QTest::newRow("null") << "```json\nnull\n```"
+                              << "null";
+        QTest::newRow("non-ASCII") << "{\"t\": \"é中\"}"
+                                   << "{\"t\":\"é中\"}";
+    }
+
+    void parses_any_json_value() {
+        QFETCH(QString, answer);
+        QFETCH(QString, parsed);
+        QCOMPARE(QString::fromStdString(AnswerCleaner::parse(answer).dump()), parsed);
+    }
+
+    void invalid_json_is_a_parse_error_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("prose before") << "Sure! {\"a\": 1}";
+        QTest::newRow("prose after") << "{\"a\": 1}\nHope this helps.";
+        QTest::newRow("missing comma") << "{\"a\": 1 \"b\": 2}";
+        QTest::newRow("trailing comma") << "{\"a\": 1,}";
+        QTest::newRow("raw line feed in a text") << "{\"a\": \"x\ny\"}";
+        QTest::newRow("empty") << "```json\n```";
+        QTest::newRow("two values") << "{} {}";
+    }
+
+    void invalid_json_is_a_parse_error() {
+        QFETCH(QString, answer);
+        QVERIFY_THROWS_EXCEPTION(Json::parse_error, AnswerCleaner::parse(answer));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAnswerCleaner)
+#include "test_answer_cleaner.moc"
