@@ -1,0 +1,349 @@
+#include "CapturedOutput.h"
+#include "H5PExporter.h"
+#include "ResourcePath.h"
+#include "ZipArchive.h"
+
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// One entry of a ZIP archive's central directory, read independently of the code under test.
+struct DirectoryEntry {
+    QString name;
+    int method;
+    QDateTime time;
+};
+
+quint32 little_endian(const QByteArray& bytes, qsizetype at, int size) {
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | quint8(bytes[at + i]);
+    return value;
+}
+
+QList<DirectoryEntry> central_directory(const QByteArray& archive) {
+    const qsizetype end = archive.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0)
+        return {};
+    const int count = int(little_endian(archive, end + 10, 2));
+    qsizetype at = little_endian(archive, end + 16, 4);
+    QList<DirectoryEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const quint32 time = little_endian(archive, at + 12, 2);
+        const quint32 date = little_endian(archive, at + 14, 2);
+        const int name_length = int(little_endian(archive, at + 28, 2));
+        entries.append(
+            {QString::fromUtf8(archive.mid(at + 46, name_length)),
+             int(little_endian(archive, at + 10, 2)),
+             QDateTime(QDate(int(1980 + (date >> 9)), int((date >> 5) & 15), int(date & 31)),
+                       QTime(int(time >> 11), int((time >> 5) & 63), int((time & 31) * 2)))});
+        at += 46 + name_length + little_endian(archive, at + 30, 2) +
+              little_endian(archive, at + 32, 2);
+    }
+    return entries;
+}
+
+QByteArray file_bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_bytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+std::map<QString, QByteArray> files_of(const QString& package) {
+    std::map<QString, QByteArray> files;
+    for (const ZipArchive::Entry& entry : ZipArchive::read(package))
+        files[entry.name] = entry.data;
+    return files;
+}
+
+using Exporter = std::function<bool(const Json&, const QString&)>;
+
+struct ActivityTemplate {
+    Exporter exporter;
+    QString template_name;
+    QString failure_prefix;
+    QStringList libraries; // main library first
+};
+
+const std::map<QString, ActivityTemplate> activities = {
+    {"crossword",
+     {H5PExporter::export_crossword,
+      "x9fA2_q0L7ZbN3",
+      "Error exporting crossword: ",
+      {"H5P.Crossword 0.5"}}},
+    {"dialog_cards",
+     {H5PExporter::export_dialog_cards,
+      "0pLr7X_8kVt3Q2d",
+      "Error exporting dialog cards: ",
+      {"H5P.Dialogcards 1.9"}}},
+    {"true_false",
+     {H5PExporter::export_true_false,
+      "zY1nR3X9mK_w48o",
+      "Error exporting true/false quiz: ",
+      {"H5P.QuestionSet 1.20", "H5P.TrueFalse 1.8"}}},
+    {"drag_words",
+     {H5PExporter::export_drag_words,
+      "t7QxF2c9Vb0_G5a1",
+      "Error exporting drag the words: ",
+      {"H5P.DragText 1.10"}}},
+    {"fill_blanks",
+     {H5PExporter::export_fill_blanks,
+      "R9lM0q8_Tn7Z2vH4",
+      "Error exporting fill in the blanks: ",
+      {"H5P.Blanks 1.14"}}},
+    {"find_words",
+     {H5PExporter::export_find_words,
+      "dX5f9W0vQ3R_t2Y6",
+      "Error exporting find the words: ",
+      {"H5P.FindTheWords 1.4"}}},
+    {"single_choice_set",
+     {H5PExporter::export_single_choice_set,
+      "U3z9Qx7R2aN_m1K4",
+      "Error exporting single choice set quiz: ",
+      {"H5P.SingleChoiceSet 1.11"}}},
+    {"multiple_choice",
+     {H5PExporter::export_multiple_choice,
+      "wT0Lr8Q9zF4mX2V7",
+      "Error exporting multiple choice quiz: ",
+      {"H5P.QuestionSet 1.20", "H5P.MultiChoice 1.16"}}},
+    {"mark_words",
+     {H5PExporter::export_mark_words,
+      "J2v9K1c7X_q0W8Z4",
+      "Error exporting mark the words activity: ",
+      {"H5P.MarkTheWords 1.11"}}},
+};
+
+const Json record = {{"taskDescription", "Solve it"}, {"words", {{{"answer", "sun"}}}}};
+
+} // namespace
+
+class TestH5PExporter : public QObject {
+    Q_OBJECT
+
+    // A fresh folder for each test function.
+    std::unique_ptr<QTemporaryDir> dir_holder_;
+    const QTemporaryDir& dir() const { return *dir_holder_; }
+    QString path(const QString& name) const { return dir().filePath(name); }
+
+    // A template package made of the given entries, folders ending in "/".
+    QString make_template(const std::vector<ZipArchive::Entry>& entries) const {
+        const QString template_path = path("template.h5p");
+        write_bytes(template_path,
+                    ZipArchive::write(entries, QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6))));
+        return template_path;
+    }
+
+    void activity_columns() {
+        QTest::addColumn<QString>("activity");
+        for (const auto& [name, activity] : activities)
+            QTest::newRow(name.toUtf8().constData()) << name;
+    }
+
+private slots:
+    void init() {
+        dir_holder_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir().isValid());
+    }
+
+    void content_json_is_written_in_its_exact_form_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty record") << "{}" << QByteArray("{}");
+        QTest::newRow("nested, order kept")
+            << R"({"z": {"b": [1, {"c": true}], "a": null}, "e": [], "o": {}, "f": false})"
+            << QByteArray("{\n  \"z\": {\n    \"b\": [\n      1,\n      {\n        \"c\": true\n"
+                          "      }\n    ],\n    \"a\": null\n  },\n  \"e\": [],\n  \"o\": {},\n"
+                          "  \"f\": false\n}");
+        QTest::newRow("non-ASCII unescaped")
+            << R"({"t": "é العربية 中文"})"
+            << QByteArray("{\n  \"t\": \"\xc3\xa9 \xd8\xa7\xd9\x84\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a"
+                          "\xd8\xa9 \xe4\xb8\xad\xe6\x96\x87\"\n}");
+        QTest::newRow("escapes")
+            << "{\"t\": \"a\\nb \\\"q\\\" \\\\ / \\t\\r\\b\\f \\u0001 \\u001f <p>\"}"
+            << QByteArray(
+                   "{\n  \"t\": \"a\\nb \\\"q\\\" \\\\ / \\t\\r\\b\\f \\u0001 \\u001f <p>\"\n}");
+        QTest::newRow("numbers") << R"({"n": -12, "m": 5})"
+                                 << QByteArray("{\n  \"n\": -12,\n  \"m\": 5\n}");
+    }
+
+    void content_json_is_written_in_its_exact_form() {
+        QFETCH(QString, record);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(H5PExporter::content_json(Json::parse(record.toStdString())), bytes);
+    }
+
+    void package_is_the_template_with_the_new_content() {
+        const QByteArray image("\x89PNG\r\n\x1a\n binary \0 bytes", 24);
+        const QString template_path = make_template({{"h5p.json", "{\"title\": \"T\"}"},
+                                                     {"content/", ""},
+                                                     {"content/content.json", "{\"old\": true}"},
+                                                     {"content/images/", ""},
+                                                     {"content/images/sun.png", image},
+                                                     {"empty/", ""},
+                                                     {"H5P.Lib-1.0/library.json", "{}"}});
+        const QString output = path("out.h5p");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+        QVERIFY(H5PExporter::_export_h5p(record, template_path, output));
+
+        const auto files = files_of(output);
+        QCOMPARE(files.size(), size_t(4));
+        QCOMPARE(files.at("h5p.json"), QByteArray("{\"title\": \"T\"}"));
+        QCOMPARE(files.at("content/images/sun.png"), image);
+        QCOMPARE(files.at("H5P.Lib-1.0/library.json"), QByteArray("{}"));
+        QCOMPARE(files.at("content/content.json"), H5PExporter::content_json(record));
+
+        const auto directory = central_directory(file_bytes(output));
+        QCOMPARE(directory.size(), 4);
+        for (const DirectoryEntry& entry : directory) {
+            QVERIFY2(!entry.name.endsWith('/'), qPrintable(entry.name));
+            QCOMPARE(entry.method, 8); // deflate
+            QVERIFY2(entry.time >= before.addSecs(-2) &&
+                         entry.time <= QDateTime::currentDateTime().addSecs(2),
+                     qPrintable(entry.time.toString()));
+        }
+    }
+
+    void content_json_is_added_when_the_template_has_none() {
+        const QString output = path("out.h5p");
+        QVERIFY(H5PExporter::_export_h5p(
+            Json::object(), make_template({{"h5p.json", "{}"}, {"content/", ""}}), output));
+        QCOMPARE(files_of(output).at("content/content.json"), QByteArray("{}"));
+    }
+
+    void an_existing_package_is_replaced() {
+        const QString output = path("out.h5p");
+        write_bytes(output, "an older package");
+        QVERIFY(H5PExporter::_export_h5p(
+            record, make_template({{"h5p.json", "{}"}, {"content/content.json", "{}"}}), output));
+        QCOMPARE(files_of(output).at("content/content.json"), H5PExporter::content_json(record));
+    }
+
+    void missing_template_is_reported_and_nothing_created() {
+        const QString output = path("out.h5p");
+        const QString missing = path("no-such-template");
+        const QString old_dir = QDir::currentPath();
+        QDir::setCurrent(dir().path());
+        CapturedOutput captured;
+        const bool exported = H5PExporter::_export_h5p(record, missing, output);
+        QDir::setCurrent(old_dir);
+        QVERIFY(!exported);
+        QCOMPARE(captured.lines(), QStringList{"Template not found: " + missing});
+        QCOMPARE(QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
+    void damaged_template_fails_and_keeps_the_previous_package_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("climbs out with ..") << "../outside.txt";
+        QTest::newRow("climbs out inside") << "content/../../outside.txt";
+        QTest::newRow("absolute") << "/tmp/outside.txt";
+        QTest::newRow("not a ZIP archive") << "";
+        QTest::newRow("no content folder") << "other/content.json";
+    }
+
+    void damaged_template_fails_and_keeps_the_previous_package() {
+        QFETCH(QString, damage);
+        QString template_path;
+        if (damage.isEmpty()) {
+            template_path = path("template.h5p");
+            write_bytes(template_path, "not a zip archive at all");
+        } else {
+            std::vector<ZipArchive::Entry> entries{{"h5p.json", "{}"}, {damage, "x"}};
+            if (damage.startsWith("other"))
+                entries.push_back({"contents.json", "{}"});
+            else
+                entries.push_back({"content/content.json", "{}"});
+            template_path = make_template(entries);
+        }
+        const QString output = path("out.h5p");
+        write_bytes(output, "the user's good package");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 H5PExporter::_export_h5p(record, template_path, output));
+        QCOMPARE(file_bytes(output), QByteArray("the user's good package"));
+        QVERIFY(!QFile::exists(dir().filePath("outside.txt")));
+    }
+
+    void a_folder_at_the_template_path_is_not_an_archive() {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 H5PExporter::_export_h5p(record, dir().path(), path("out.h5p")));
+        QVERIFY(!QFile::exists(path("out.h5p")));
+    }
+
+    void unusable_target_fails_with_the_prefix_data() { activity_columns(); }
+
+    void unusable_target_fails_with_the_prefix() {
+        QFETCH(QString, activity);
+        const ActivityTemplate& exporter = activities.at(activity);
+        write_bytes(path("a-file"), "the user's file");
+        for (const QString& target :
+             {path("missing-folder/out.h5p"), path("a-file/out.h5p"), QString()}) {
+            CapturedOutput output;
+            QVERIFY(!exporter.exporter(record, target));
+            QCOMPARE(output.lines().size(), 1);
+            QVERIFY2(output.lines()[0].startsWith(exporter.failure_prefix),
+                     qPrintable(output.lines()[0]));
+        }
+        QCOMPARE(file_bytes(path("a-file")), QByteArray("the user's file"));
+        QVERIFY(!QFile::exists(path("missing-folder")));
+    }
+
+    void working_folder_in_the_current_directory_is_left_alone() {
+        QDir(dir().path()).mkpath("temp_h5p_export/content");
+        write_bytes(path("temp_h5p_export/content/stale.txt"), "stale");
+        write_bytes(path("temp_h5p_export/mine.txt"), "the user's own");
+        const QString old_dir = QDir::currentPath();
+        QDir::setCurrent(dir().path());
+        const bool exported = H5PExporter::export_crossword(record, path("out.h5p"));
+        QDir::setCurrent(old_dir);
+        QVERIFY(exported);
+        const auto files = files_of(path("out.h5p"));
+        QVERIFY(!files.count("content/stale.txt"));
+        QVERIFY(!files.count("mine.txt"));
+        QCOMPARE(file_bytes(path("temp_h5p_export/content/stale.txt")), QByteArray("stale"));
+        QCOMPARE(file_bytes(path("temp_h5p_export/mine.txt")), QByteArray("the user's own"));
+    }
+
+    void each_template_makes_a_package_data() { activity_columns(); }
+
+    void each_template_makes_a_package() {
+        QFETCH(QString, activity);
+        const ActivityTemplate& exporter = activities.at(activity);
+        const QString template_path = resource_path("resources/" + exporter.template_name);
+        const auto template_files = files_of(template_path);
+
+        const Json h5p = Json::parse(template_files.at("h5p.json").toStdString());
+        QStringList libraries;
+        for (const Json& dependency : h5p.at("preloadedDependencies"))
+            libraries << QString("%1 %2.%3")
+                             .arg(QString::fromStdString(dependency.at("machineName")))
+                             .arg(dependency.at("majorVersion").get<int>())
+                             .arg(dependency.at("minorVersion").get<int>());
+        QCOMPARE(libraries, exporter.libraries);
+        QCOMPARE(QString::fromStdString(h5p.at("mainLibrary")), libraries[0].section(' ', 0, 0));
+        QCOMPARE(h5p.at("language"), "en");
+        QCOMPARE(h5p.at("license"), "U");
+        QCOMPARE(h5p.at("embedTypes"), Json::array({"iframe"}));
+        QVERIFY(h5p.at("title").is_string());
+        QVERIFY(Json::parse(template_files.at("content/content.json").toStdString()).is_object());
+
+        const QString output = path(activity + ".h5p");
+        QVERIFY(exporter.exporter(record, output));
+        auto package_files = files_of(output);
+        QCOMPARE(package_files.at("content/content.json"), H5PExporter::content_json(record));
+        package_files.erase("content/content.json");
+        auto other_template_files = template_files;
+        other_template_files.erase("content/content.json");
+        QVERIFY(package_files == other_template_files);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestH5PExporter)
+#include "test_h5p_exporter.moc"
