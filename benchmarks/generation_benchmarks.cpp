@@ -1,0 +1,128 @@
+// Figures for the heavy steps of one generation: building a prompt from a large lesson, cleaning
+// and parsing a long answer, and packing a large record.
+
+#include "AnswerCleaner.h"
+#include "H5PExporter.h"
+#include "QuestionGenerator.h"
+#include "TalvernLibrary.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int lesson_bytes = 200 * 1024;
+constexpr int answer_items = 100;
+constexpr int record_items = 200;
+
+QString lesson_text() {
+    const QString sentence =
+        QStringLiteral("The water cycle moves water between sea, air and land. ");
+    QString lesson;
+    while (lesson.size() < lesson_bytes)
+        lesson += sentence;
+    return lesson;
+}
+
+QString crossword_answer() {
+    Json words = Json::array();
+    for (int i = 0; i < answer_items; ++i)
+        words.push_back({{"answer", "word" + std::to_string(i)},
+                         {"clue", "A clue about word number " + std::to_string(i)},
+                         {"orientation", i % 2 ? "down" : "across"}});
+    const Json answer = {{"task_description", "Solve the crossword puzzle"}, {"words", words}};
+    return QStringLiteral("```json\n%1\n```").arg(QString::fromStdString(answer.dump(4)));
+}
+
+Json crossword_record() {
+    Json words = Json::array();
+    for (int i = 0; i < record_items; ++i)
+        words.push_back({{"answer", "réponse" + std::to_string(i)},
+                         {"clue", "Un indice pour le mot numéro " + std::to_string(i)},
+                         {"orientation", "across"},
+                         {"fixWord", false}});
+    return {{"words", words}, {"taskDescription", "Résolvez la grille"}};
+}
+
+// Answers in talvern's place with a fixed reply, so only this library's work is measured.
+std::string stub_reply;
+
+char* stub_request(const char*, const char*, char** error) {
+    *error = nullptr;
+    return strdup(stub_reply.c_str());
+}
+
+void stub_free(char* text) {
+    std::free(text);
+}
+
+void build_prompt(benchmark::State& state, const char* name) {
+    const QString lesson = lesson_text();
+    const std::map<QString, QString> values = {
+        {"lesson_text", lesson},
+        {"instructions", "Keep it short."},
+        {"language", "French"},
+        {"num_words", "10"},
+        {"num_cards", "10"},
+        {"num_questions", "10"},
+        {"num_blanks", "10"},
+        {"num_distractors", "3"},
+        {"question_count", "2"},
+        {"requirements", "Question 1: exactly 4 choices\nQuestion 2: exactly 3 choices"}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuestionGenerator::build_prompt(name, values));
+    state.SetBytesProcessed(state.iterations() * lesson_bytes);
+}
+
+void clean_and_parse_answer(benchmark::State& state) {
+    const QString answer = crossword_answer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AnswerCleaner::parse(answer));
+}
+
+void generate_crossword(benchmark::State& state) {
+    stub_reply = Json(crossword_answer().toStdString()).dump();
+    TalvernLibrary::use_entry_for_tests(stub_request, stub_free);
+    const QString lesson = lesson_text();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            QuestionGenerator::generate_crossword_questions(lesson, "", 10, "French", ""));
+    TalvernLibrary::use_entry_for_tests(nullptr, nullptr);
+}
+
+void export_package(benchmark::State& state) {
+    const Json record = crossword_record();
+    QTemporaryDir folder;
+    const QString output = folder.filePath("benchmark.h5p");
+    for (auto _ : state)
+        if (!H5PExporter::export_crossword(record, output))
+            state.SkipWithError("the export failed");
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(build_prompt, crossword, "crossword");
+BENCHMARK_CAPTURE(build_prompt, dialog_cards, "dialog_cards");
+BENCHMARK_CAPTURE(build_prompt, true_false, "true_false");
+BENCHMARK_CAPTURE(build_prompt, drag_words, "drag_words");
+BENCHMARK_CAPTURE(build_prompt, fill_blanks, "fill_blanks");
+BENCHMARK_CAPTURE(build_prompt, find_words, "find_words");
+BENCHMARK_CAPTURE(build_prompt, single_choice_set, "single_choice_set");
+BENCHMARK_CAPTURE(build_prompt, multiple_choice, "multiple_choice");
+BENCHMARK_CAPTURE(build_prompt, mark_words, "mark_words");
+BENCHMARK(clean_and_parse_answer);
+BENCHMARK(generate_crossword);
+BENCHMARK(export_package);
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
