@@ -1,0 +1,247 @@
+#include "ActivityAnswers.h"
+
+#include "LessonDigest.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Counts above this are answered with this many items; nobody needs more from a stand-in.
+constexpr size_t largest_count = 200;
+constexpr size_t default_count = 5;
+const std::string instructions_start = "\n        Extra instructions : \n";
+
+// A prompt taken apart: the lesson text, and the template's own text around it (without the
+// user's instructions), where counts are looked up so the lesson cannot change them.
+struct Request {
+    LessonDigest lesson;
+    std::string frame;
+
+    // The number written right after the first appearance of phrase, or the default.
+    size_t count_after(const std::string& phrase) const {
+        const size_t at = frame.find(phrase);
+        if (at == std::string::npos)
+            return default_count;
+        if (frame.compare(at + phrase.size(), 1, "-") == 0)
+            return 0;
+        size_t value = 0;
+        for (size_t i = at + phrase.size();
+             i < frame.size() && std::isdigit(static_cast<unsigned char>(frame[i])); ++i)
+            value = std::min(largest_count, value * 10 + size_t(frame[i] - '0'));
+        return value;
+    }
+};
+
+struct Activity {
+    std::string signature;    // a phrase before the lesson in this prompt and no other
+    std::string lesson_start; // what comes right before the lesson text
+    std::string lesson_end;   // what comes right after it
+    std::function<Json(const Request&)> answer;
+};
+
+std::string blanked(const std::string& sentence, const std::string& word) {
+    return LessonDigest::replaced(sentence, word, "____");
+}
+
+// The sentence of the item-th item: one holding its word, a later one each round of words.
+std::string item_sentence(const LessonDigest& lesson, size_t item) {
+    return lesson.sentence_with(lesson.word(item), item / lesson.words().size());
+}
+
+// One sentence per item with the item's word marked in it, the sentences joined by blanks.
+std::string marked_passage(const LessonDigest& lesson, size_t count, const std::string& before,
+                           const std::string& after) {
+    std::string passage;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& word = lesson.word(i);
+        passage += (i ? " " : "") +
+                   LessonDigest::replaced(item_sentence(lesson, i), word, before + word + after);
+    }
+    return passage;
+}
+
+Json crossword(const Request& request) {
+    Json words = Json::array();
+    const size_t count = request.count_after("create ");
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& word = request.lesson.word(i);
+        words.push_back({{"answer", word},
+                         {"clue", blanked(item_sentence(request.lesson, i), word)},
+                         {"orientation", i % 2 ? "down" : "across"}});
+    }
+    return {{"task_description",
+             "Solve the crossword puzzle: each clue is a sentence of the lesson without its word."},
+            {"words", words}};
+}
+
+Json dialog_cards(const Request& request) {
+    Json cards = Json::array();
+    const size_t count = request.count_after("create ");
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& word = request.lesson.word(i);
+        cards.push_back({{"question", "What does the lesson say about " + word + "?"},
+                         {"answer", item_sentence(request.lesson, i)}});
+    }
+    return {{"title", "Key ideas: " + request.lesson.word(0)},
+            {"task_description", "Read each question, answer it, then turn the card."},
+            {"cards", cards}};
+}
+
+Json true_false(const Request& request) {
+    Json questions = Json::array();
+    const size_t count = request.count_after("create ");
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& word = request.lesson.word(i);
+        const std::string& other = request.lesson.word(i + 1);
+        const std::string sentence = item_sentence(request.lesson, i);
+        // Every second statement swaps its word for another one of the lesson.
+        const std::string statement =
+            i % 2 ? LessonDigest::replaced(sentence, word, other) : sentence;
+        const bool holds = statement == sentence;
+        questions.push_back({{"question", statement},
+                             {"correct_answer", holds ? "true" : "false"},
+                             {"correct_feedback", "Correct! The lesson says: " + sentence},
+                             {"wrong_feedback", "Incorrect. The lesson says: " + sentence}});
+    }
+    return {{"task_description", "Decide whether each statement is true or false."},
+            {"questions", questions}};
+}
+
+Json drag_words(const Request& request) {
+    const size_t count = request.count_after("paragraph with ");
+    const size_t distractor_count = request.count_after("Also provide ");
+    Json words = Json::array();
+    for (size_t i = 0; i < count; ++i)
+        words.push_back(request.lesson.word(i));
+    Json distractors = Json::array();
+    for (size_t i = 0; i < distractor_count; ++i)
+        distractors.push_back(request.lesson.word(count + i));
+    return {{"task_description", "Drag the words to the correct blanks."},
+            {"text_field", marked_passage(request.lesson, count, "(*", "*)")},
+            {"words", words},
+            {"distractors", distractors}};
+}
+
+Json fill_blanks(const Request& request) {
+    return {{"task_description", "Type the missing words."},
+            {"text_with_blanks",
+             marked_passage(request.lesson, request.count_after("exactly "), "(*", "*)")}};
+}
+
+Json find_words(const Request& request) {
+    std::string list;
+    const size_t count = request.count_after("Extract ");
+    for (size_t i = 0; i < count; ++i)
+        list += (i ? "," : "") + request.lesson.word(i);
+    return {{"task_description", "Find the important terms in the grid below."},
+            {"word_list", list},
+            {"word_list_header", "Key Terms"},
+            {"fill_pool", "abcdefghijklmnopqrstuvwxyz"}};
+}
+
+std::string completion_question(const Request& request, size_t item) {
+    return "Which word completes the sentence: " +
+           blanked(item_sentence(request.lesson, item), request.lesson.word(item));
+}
+
+Json single_choice(const Request& request) {
+    Json questions = Json::array();
+    const size_t count = request.count_after("create ");
+    for (size_t i = 0; i < count; ++i)
+        questions.push_back(
+            {{"question", completion_question(request, i)},
+             {"answers",
+              {request.lesson.word(i), request.lesson.word(i + 1), request.lesson.word(i + 2)}}});
+    return {{"task_description", "Choose the correct answer."}, {"questions", questions}};
+}
+
+// The choice counts of the "Question <n>: exactly <m> choices" lines, in order.
+std::vector<size_t> choice_counts(const std::string& frame) {
+    std::vector<size_t> counts;
+    const std::string exactly = ": exactly ";
+    for (size_t at = frame.find("Question "); at != std::string::npos;
+         at = frame.find("Question ", at + 1)) {
+        const std::string line = frame.substr(at, frame.find('\n', at) - at);
+        const size_t number = line.find(exactly);
+        if (number != std::string::npos && line.ends_with(" choices"))
+            counts.push_back(std::min<size_t>(
+                largest_count, std::strtoul(line.c_str() + number + exactly.size(), nullptr, 10)));
+    }
+    return counts;
+}
+
+Json multiple_choice(const Request& request) {
+    Json questions = Json::array();
+    const std::vector<size_t> counts = choice_counts(request.frame);
+    for (size_t item = 0; item < counts.size(); ++item) {
+        Json choices = Json::array();
+        for (size_t c = 0; c < counts[item]; ++c) {
+            const bool correct = c == 0;
+            choices.push_back({{"text", request.lesson.word(item + c)},
+                               {"correct", correct},
+                               {"tip", "Find the sentence in the lesson."},
+                               {"chosen_feedback", correct ? "Right, this is the missing word."
+                                                           : "No, this word does not fit here."},
+                               {"not_chosen_feedback",
+                                correct ? "This was the missing word." : "Rightly left out."}});
+        }
+        questions.push_back({{"question", completion_question(request, item)},
+                             {"choices", choices},
+                             {"single_point", false},
+                             {"random_answers", true}});
+    }
+    return {{"task_description", "Choose the correct answers."}, {"questions", questions}};
+}
+
+Json mark_words(const Request& request) {
+    return {{"task_description", "Click on the key terms of the lesson."},
+            {"text_field",
+             marked_passage(request.lesson, request.count_after("with exactly "), "*", "*")}};
+}
+
+const std::string lesson_line = "        Lesson text:\n        ";
+const std::string task_line = "\n        \n        - create A task description";
+
+const std::vector<Activity> activities = {
+    {"crossword clues and answers", lesson_line, "\n        - create A task description",
+     crossword},
+    {"question-answer pairs for dialog cards", lesson_line, "\n\n        - create A title",
+     dialog_cards},
+    {"true/false questions in", lesson_line, task_line, true_false},
+    {"\"Drag the Words\" exercise", lesson_line, task_line, drag_words},
+    {"Create a fill-in-the-blanks exercise", "        **Lesson Text:**\n        ",
+     "\n\n        **Output ONLY", fill_blanks},
+    {"\"Find the Words\" exercise", lesson_line, "\n        \n        Format your response",
+     find_words},
+    {"single choice questions in", lesson_line, task_line, single_choice},
+    {"multiple choice questions in", lesson_line, task_line, multiple_choice},
+    {"\"Mark the Words\" activity", lesson_line, "\n        \n        Create:", mark_words},
+};
+
+} // namespace
+
+std::optional<std::string> ActivityAnswers::answer_for(const std::string& prompt) {
+    const size_t instructions = prompt.rfind(instructions_start);
+    for (const Activity& activity : activities) {
+        const size_t start = prompt.find(activity.lesson_start);
+        const size_t signature = prompt.find(activity.signature);
+        if (start == std::string::npos || signature == std::string::npos || signature > start ||
+            instructions == std::string::npos)
+            continue;
+        const size_t lesson = start + activity.lesson_start.size();
+        const size_t end = prompt.rfind(activity.lesson_end, instructions);
+        if (end == std::string::npos || end < lesson)
+            continue;
+        const Request request{LessonDigest(prompt.substr(lesson, end - lesson)),
+                              prompt.substr(0, lesson) + prompt.substr(end, instructions - end)};
+        return "```json\n" + activity.answer(request).dump(2) + "\n```";
+    }
+    return std::nullopt;
+}
