@@ -295,6 +295,22 @@ private slots:
         QVERIFY(!QFile::exists(path("missing-folder")));
     }
 
+    void read_only_folder_keeps_the_previous_package() {
+        QDir(dir().path()).mkdir("locked");
+        const QString output = path("locked/out.h5p");
+        write_bytes(output, "the user's good package");
+        QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(path("locked")).isWritable()) // the superuser writes anyway
+            QSKIP("permissions are not enforced for this user");
+        CapturedOutput captured;
+        const bool exported = H5PExporter::export_mark_words(record, output);
+        QFile::setPermissions(path("locked"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!exported);
+        QVERIFY(captured.lines().value(0).startsWith("Error exporting mark the words activity: "));
+        QCOMPARE(file_bytes(output), QByteArray("the user's good package"));
+    }
+
     void working_folder_in_the_current_directory_is_left_alone() {
         QDir(dir().path()).mkpath("temp_h5p_export/content");
         write_bytes(path("temp_h5p_export/content/stale.txt"), "stale");
