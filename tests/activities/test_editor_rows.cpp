@@ -76,6 +76,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QString, first_text);
         const Probe p = probe(kind);
+        QVERIFY(!p.editor->morvish); // building an editor opens no settings store
         QCOMPARE(p.count->value(), rows);
         QCOMPARE(p.rows(), rows);
         for (int i = 0; i < rows; ++i) {
