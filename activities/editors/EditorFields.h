@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QCheckBox>
-#include <QHBoxLayout>
 #include <QSpinBox>
 #include <QString>
 #include <QUuid>
 
 #include <string>
 
-// Small pieces the editors build the same way.
+// Small pieces the choice and mark-the-words editors build the same way.
 namespace editor_fields {
 
 inline QSpinBox* spin_box(int minimum, int maximum, int value, const QString& suffix = {}) {
@@ -17,19 +15,6 @@ inline QSpinBox* spin_box(int minimum, int maximum, int value, const QString& su
     box->setValue(value);
     box->setSuffix(suffix);
     return box;
-}
-
-inline QCheckBox* check_box(const QString& label, bool ticked) {
-    auto* box = new QCheckBox(label);
-    box->setChecked(ticked);
-    return box;
-}
-
-inline QHBoxLayout* side_by_side(QWidget* left, QWidget* right) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(left);
-    row->addWidget(right);
-    return row;
 }
 
 // Teacher or AI text inside one HTML element, escaped so it shows as typed.

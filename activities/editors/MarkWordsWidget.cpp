@@ -1,13 +1,9 @@
 #include "MarkWordsWidget.h"
 
 #include "EditorFields.h"
+#include "EditorParts.h"
 
-#include <QFormLayout>
 #include <QGroupBox>
-#include <QVBoxLayout>
-
-using editor_fields::check_box;
-using editor_fields::side_by_side;
 
 namespace {
 
@@ -15,12 +11,6 @@ QTextEdit* text_edit(const QString& text) {
     auto* edit = new QTextEdit;
     edit->setPlainText(text);
     return edit;
-}
-
-QGroupBox* form_group(const QString& title, QFormLayout* form) {
-    auto* group = new QGroupBox(title);
-    group->setLayout(form);
-    return group;
 }
 
 } // namespace
@@ -50,12 +40,11 @@ void MarkWordsWidget::add_activity_settings() {
                        "tundra."));
     text_field->setMinimumHeight(150);
     num_words = editor_fields::spin_box(1, 20, 5);
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Task Description:"), task_description);
-    form->addRow(QStringLiteral("Text Field (use * to mark words):"), text_field);
-    form->addRow(QStringLiteral("Number of words:"), num_words);
-    settings_layout->addWidget(form_group(QStringLiteral("Activity Settings"), form));
+    settings_layout->addWidget(
+        EditorParts::form_group(QStringLiteral("Activity Settings"),
+                                {{QStringLiteral("Task Description:"), task_description},
+                                 {QStringLiteral("Text Field (use * to mark words):"), text_field},
+                                 {QStringLiteral("Number of words:"), num_words}}));
 }
 
 void MarkWordsWidget::add_feedback_messages() {
@@ -65,14 +54,13 @@ void MarkWordsWidget::add_feedback_messages() {
     display_solution_description =
         new QLineEdit(QStringLiteral("Task is updated to contain the solution."));
     score_bar_label = new QLineEdit(QStringLiteral("You got :num out of :total points"));
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Correct Answer:"), correct_answer);
-    form->addRow(QStringLiteral("Incorrect Answer:"), incorrect_answer);
-    form->addRow(QStringLiteral("Missed Answer:"), missed_answer);
-    form->addRow(QStringLiteral("Solution Description:"), display_solution_description);
-    form->addRow(QStringLiteral("Score Bar Label:"), score_bar_label);
-    settings_layout->addWidget(form_group(QStringLiteral("Feedback Messages"), form));
+    settings_layout->addWidget(EditorParts::form_group(
+        QStringLiteral("Feedback Messages"),
+        {{QStringLiteral("Correct Answer:"), correct_answer},
+         {QStringLiteral("Incorrect Answer:"), incorrect_answer},
+         {QStringLiteral("Missed Answer:"), missed_answer},
+         {QStringLiteral("Solution Description:"), display_solution_description},
+         {QStringLiteral("Score Bar Label:"), score_bar_label}}));
 }
 
 void MarkWordsWidget::add_button_labels() {
@@ -80,38 +68,32 @@ void MarkWordsWidget::add_button_labels() {
     try_again_button = new QLineEdit(QStringLiteral("Retry"));
     show_solution_button = new QLineEdit(QStringLiteral("Show solution"));
     submit_answer_button = new QLineEdit(QStringLiteral("Submit"));
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Check Button:"), check_answer_button);
-    form->addRow(QStringLiteral("Try Again Button:"), try_again_button);
-    form->addRow(QStringLiteral("Show Solution Button:"), show_solution_button);
-    form->addRow(QStringLiteral("Submit Button:"), submit_answer_button);
-    content_layout->addWidget(form_group(QStringLiteral("Button Labels"), form));
+    content_layout->addWidget(
+        EditorParts::form_group(QStringLiteral("Button Labels"),
+                                {{QStringLiteral("Check Button:"), check_answer_button},
+                                 {QStringLiteral("Try Again Button:"), try_again_button},
+                                 {QStringLiteral("Show Solution Button:"), show_solution_button},
+                                 {QStringLiteral("Submit Button:"), submit_answer_button}}));
 }
 
 void MarkWordsWidget::add_behaviour_settings() {
-    enable_retry = check_box(QStringLiteral("Enable Retry"), true);
-    enable_solutions = check_box(QStringLiteral("Enable Solutions"), true);
-    enable_check_button = check_box(QStringLiteral("Enable Check Button"), true);
-    show_score_points = check_box(QStringLiteral("Show Score Points"), true);
-    disable_image_zooming = check_box(QStringLiteral("Disable Image Zooming"), false);
-
-    auto* layout = new QVBoxLayout;
-    layout->addLayout(side_by_side(enable_retry, enable_solutions));
-    layout->addLayout(side_by_side(enable_check_button, show_score_points));
-    layout->addWidget(disable_image_zooming);
-    auto* group = new QGroupBox(QStringLiteral("Behavior Settings"));
-    group->setLayout(layout);
-    content_layout->addWidget(group);
+    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
+    enable_solutions = EditorParts::check_box(QStringLiteral("Enable Solutions"), true);
+    enable_check_button = EditorParts::check_box(QStringLiteral("Enable Check Button"), true);
+    show_score_points = EditorParts::check_box(QStringLiteral("Show Score Points"), true);
+    disable_image_zooming = EditorParts::check_box(QStringLiteral("Disable Image Zooming"), false);
+    content_layout->addWidget(EditorParts::lines_group(QStringLiteral("Behavior Settings"),
+                                                       {{enable_retry, enable_solutions},
+                                                        {enable_check_button, show_score_points},
+                                                        {disable_image_zooming}}));
 }
 
 void MarkWordsWidget::add_overall_feedback() {
     overall_feedback = text_edit(QStringLiteral("You got @score of @total points."));
     overall_feedback->setMaximumHeight(60);
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Feedback Text:"), overall_feedback);
-    content_layout->addWidget(form_group(QStringLiteral("Overall Feedback"), form));
+    content_layout->addWidget(
+        EditorParts::form_group(QStringLiteral("Overall Feedback"),
+                                {{QStringLiteral("Feedback Text:"), overall_feedback}}));
 }
 
 Json MarkWordsWidget::get_activity_data() {

@@ -1,14 +1,12 @@
 #include "MultipleChoiceWidget.h"
 
 #include "EditorFields.h"
+#include "EditorParts.h"
 #include "ItemRows.h"
 #include "PlayerTextTable.h"
 
-#include <QFormLayout>
 #include <QGroupBox>
 
-using editor_fields::check_box;
-using editor_fields::side_by_side;
 using editor_fields::spin_box;
 
 MultipleChoiceWidget::MultipleChoiceWidget(QWidget* parent)
@@ -31,29 +29,25 @@ void MultipleChoiceWidget::setup_multiple_choice_ui() {
 }
 
 void MultipleChoiceWidget::add_quiz_settings() {
-    auto* group = new QGroupBox(QStringLiteral("Quiz Settings"));
-    auto* form = new QFormLayout(group);
-    num_questions = spin_box(1, 50, 3);
-    connect(num_questions, &QSpinBox::valueChanged, this, &MultipleChoiceWidget::update_questions);
-    form->addRow(QStringLiteral("Number of Questions:"), num_questions);
+    num_questions = EditorParts::count_spin_box(1, 50, 3, this, [this] { update_questions(); });
     pass_percentage = spin_box(0, 100, 50, QStringLiteral("%"));
-    form->addRow(QStringLiteral("Pass Percentage:"), pass_percentage);
     progress_type = new QComboBox;
     progress_type->addItems({QStringLiteral("dots"), QStringLiteral("textual")});
-    form->addRow(QStringLiteral("Progress Type:"), progress_type);
-    settings_layout->addWidget(group);
+    settings_layout->addWidget(EditorParts::form_group(
+        QStringLiteral("Quiz Settings"), {{QStringLiteral("Number of Questions:"), num_questions},
+                                          {QStringLiteral("Pass Percentage:"), pass_percentage},
+                                          {QStringLiteral("Progress Type:"), progress_type}}));
 }
 
 void MultipleChoiceWidget::add_behaviour_settings() {
-    auto* group = new QGroupBox(QStringLiteral("Behavior"));
-    auto* layout = new QVBoxLayout(group);
-    show_intro_page = check_box(QStringLiteral("Show Intro Page"), false);
-    random_questions = check_box(QStringLiteral("Random Questions"), false);
-    layout->addLayout(side_by_side(show_intro_page, random_questions));
-    disable_backwards = check_box(QStringLiteral("Disable Backwards Navigation"), false);
-    enable_retry = check_box(QStringLiteral("Enable Retry"), true);
-    layout->addLayout(side_by_side(disable_backwards, enable_retry));
-    settings_layout->addWidget(group);
+    show_intro_page = EditorParts::check_box(QStringLiteral("Show Intro Page"), false);
+    random_questions = EditorParts::check_box(QStringLiteral("Random Questions"), false);
+    disable_backwards =
+        EditorParts::check_box(QStringLiteral("Disable Backwards Navigation"), false);
+    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
+    settings_layout->addWidget(
+        EditorParts::lines_group(QStringLiteral("Behavior"), {{show_intro_page, random_questions},
+                                                              {disable_backwards, enable_retry}}));
 }
 
 void MultipleChoiceWidget::update_questions() {
@@ -66,8 +60,9 @@ void MultipleChoiceWidget::update_questions() {
 Json MultipleChoiceWidget::get_activity_data() {
     const PlayerTextTable set_texts(QStringLiteral(":/editors/data/true_false_g.json"));
     const PlayerTextTable start_texts(QStringLiteral(":/editors/data/true_false_sb.json"));
-    const Json& texts = player_texts(set_texts);
-    const Json& start = start_texts.entry_for(morvish->get_language());
+    const QString language = output_language();
+    const Json& texts = set_texts.entry_for(language);
+    const Json& start = start_texts.entry_for(language);
 
     Json questions = Json::array();
     for (const MultipleChoiceQuestionRow& row : question_widgets)

@@ -1,6 +1,7 @@
 #include "SingleChoiceSetWidget.h"
 
 #include "EditorFields.h"
+#include "EditorParts.h"
 #include "ItemRows.h"
 
 #include <QFont>
@@ -8,8 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 
-using editor_fields::check_box;
-using editor_fields::side_by_side;
 using editor_fields::spin_box;
 
 SingleChoiceSetWidget::SingleChoiceSetWidget(QWidget* parent)
@@ -33,32 +32,28 @@ void SingleChoiceSetWidget::setup_single_choice_ui() {
 }
 
 void SingleChoiceSetWidget::add_quiz_settings() {
-    auto* group = new QGroupBox(QStringLiteral("Quiz Settings"));
-    auto* form = new QFormLayout(group);
-    num_questions = spin_box(1, 50, 3);
-    connect(num_questions, &QSpinBox::valueChanged, this, &SingleChoiceSetWidget::update_questions);
-    form->addRow(QStringLiteral("Number of Questions:"), num_questions);
+    num_questions = EditorParts::count_spin_box(1, 50, 3, this, [this] { update_questions(); });
     pass_percentage = spin_box(0, 100, 50, QStringLiteral("%"));
-    form->addRow(QStringLiteral("Pass Percentage:"), pass_percentage);
-    settings_layout->addWidget(group);
+    settings_layout->addWidget(EditorParts::form_group(
+        QStringLiteral("Quiz Settings"), {{QStringLiteral("Number of Questions:"), num_questions},
+                                          {QStringLiteral("Pass Percentage:"), pass_percentage}}));
 }
 
 void SingleChoiceSetWidget::add_behaviour_settings() {
-    auto* group = new QGroupBox(QStringLiteral("Behavior"));
-    auto* layout = new QVBoxLayout(group);
-    sound_effects = check_box(QStringLiteral("Sound Effects"), true);
-    enable_retry = check_box(QStringLiteral("Enable Retry"), true);
-    layout->addLayout(side_by_side(sound_effects, enable_retry));
-    enable_solutions = check_box(QStringLiteral("Enable Solutions Button"), true);
-    auto_continue = check_box(QStringLiteral("Auto Continue"), true);
-    layout->addLayout(side_by_side(enable_solutions, auto_continue));
+    sound_effects = EditorParts::check_box(QStringLiteral("Sound Effects"), true);
+    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
+    enable_solutions = EditorParts::check_box(QStringLiteral("Enable Solutions Button"), true);
+    auto_continue = EditorParts::check_box(QStringLiteral("Auto Continue"), true);
+    QGroupBox* group =
+        EditorParts::lines_group(QStringLiteral("Behavior"), {{sound_effects, enable_retry},
+                                                              {enable_solutions, auto_continue}});
 
     auto* timeouts = new QFormLayout;
     timeout_correct = spin_box(0, 10000, 1000, QStringLiteral(" ms"));
     timeouts->addRow(QStringLiteral("Timeout Correct:"), timeout_correct);
     timeout_wrong = spin_box(0, 10000, 1000, QStringLiteral(" ms"));
     timeouts->addRow(QStringLiteral("Timeout Wrong:"), timeout_wrong);
-    layout->addLayout(timeouts);
+    qobject_cast<QVBoxLayout*>(group->layout())->addLayout(timeouts);
     settings_layout->addWidget(group);
 }
 
