@@ -26,6 +26,7 @@ void MarkWordsWidget::setup_mark_words_ui() {
     add_button_labels();
     add_behaviour_settings();
     add_overall_feedback();
+    content_layout->addStretch(1); // the groups keep their height at the top
     language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/mark_words.json"));
 }
 

@@ -33,6 +33,7 @@ void QuestionInputWidget::setup_ui() {
     flags->addWidget(random_answers);
     flags->addStretch();
     layout->addLayout(flags);
+    layout->addStretch(); // extra height goes below the options, not between the inputs
 
     update_choices();
 }
