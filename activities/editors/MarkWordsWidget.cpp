@@ -107,8 +107,7 @@ Json MarkWordsWidget::get_activity_data() {
     for (const char* key : {"checkAnswerButton", "tryAgainButton", "showSolutionButton"})
         record[key] = texts.at(key);
     record["behaviour"] = behaviour();
-    record["taskDescription"] =
-        editor_fields::html_element("p", task_description->toPlainText()) + "\n";
+    record["taskDescription"] = html_paragraph(task_description->toPlainText()) + "\n";
     record["textField"] = text.toStdString();
     for (const char* key : {"overallFeedback", "correctAnswer", "incorrectAnswer", "missedAnswer",
                             "displaySolutionDescription", "scoreBarLabel", "a11yFullTextLabel",
