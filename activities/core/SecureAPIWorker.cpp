@@ -98,6 +98,8 @@ QNetworkReply* SecureAPIWorker::send(QNetworkAccessManager& manager) const {
     // POST and any other method carry data as their body, empty when there is none, so the
     // server always gets a length.
     const QByteArray body = data.is_null() ? QByteArray() : QByteArray::fromStdString(data.dump());
+    if (method == QLatin1String("POST"))
+        return manager.post(request, body);
     return manager.sendCustomRequest(request, method.toUtf8(), body);
 }
 
