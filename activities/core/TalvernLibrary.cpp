@@ -3,6 +3,7 @@
 #include "LibraryLocation.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 #include <memory>
@@ -39,7 +40,10 @@ Json TalvernLibrary::quick_gemini_request(const QString& message) {
     if (test_entry)
         return call_entry(test_entry, test_free_text, message);
 
-    QLibrary talvern(library_path());
+    const QString path = library_path();
+    if (!QFileInfo::exists(path))
+        throw std::runtime_error("The AI proxy client library is missing: " + path.toStdString());
+    QLibrary talvern(path);
     if (!talvern.load())
         throw std::runtime_error("The AI proxy client library cannot be loaded: " +
                                  talvern.errorString().toStdString());

@@ -48,9 +48,13 @@ ActivityWidget::RowsArea ActivityWidget::add_rows_area() {
     return area;
 }
 
-const Json& ActivityWidget::player_texts(const PlayerTextTable& table) {
+QString ActivityWidget::output_language() {
     morvish = std::make_shared<Morvish>();
-    return table.entry_for(morvish->get_language());
+    return morvish->get_language();
+}
+
+const Json& ActivityWidget::player_texts(const PlayerTextTable& table) {
+    return table.entry_for(output_language());
 }
 
 std::string ActivityWidget::html_paragraph(const QString& text) {

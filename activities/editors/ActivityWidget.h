@@ -47,6 +47,8 @@ protected:
     // A resizable scroll area on the "Content" tab whose layout holds the item rows.
     RowsArea add_rows_area();
 
+    // Opens a fresh settings store, keeps it in morvish and reads the output language from it.
+    QString output_language();
     // Reads the output language from a fresh settings store and returns its entry of table.
     const Json& player_texts(const PlayerTextTable& table);
 

@@ -1,0 +1,127 @@
+#include "SecureAPIWorker.h"
+
+#include "TrustedTls.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <array>
+#include <exception>
+#include <memory>
+
+namespace {
+
+bool is_success(int status) {
+    return status == 200 || status == 201;
+}
+
+// Errors below 200 come from the connection or a proxy; the others only describe an HTTP status.
+bool is_transport_error(QNetworkReply::NetworkError error) {
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+QString transport_failure_text(const QNetworkReply& reply) {
+    switch (reply.error()) {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // how a transfer time-out ends the reply
+        return QStringLiteral("Request timeout. Please try again.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("SSL certificate verification failed.");
+    default:
+        return QStringLiteral("Network error: ") + reply.errorString();
+    }
+}
+
+QString error_detail(const QByteArray& body) {
+    const Json decoded = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (!decoded.is_object() || !decoded.contains("error"))
+        return QString::fromUtf8(body);
+    const Json& error = decoded["error"];
+    return QString::fromStdString(error.is_string() ? error.get<std::string>() : error.dump());
+}
+
+} // namespace
+
+SecureAPIWorker::SecureAPIWorker(const QString& url, const QString& method, const Json& data,
+                                 const Headers& headers, int timeout)
+    : QThread(nullptr)
+    , url(url)
+    , method(method.toUpper())
+    , data(data)
+    , timeout(timeout)
+    , headers(headers.empty() ? default_headers() : headers) {}
+
+QString SecureAPIWorker::generate_request_id() {
+    std::array<quint32, 2> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    const QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof(words));
+    return QString::fromLatin1(bytes.toHex());
+}
+
+SecureAPIWorker::Headers SecureAPIWorker::default_headers() {
+    return {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+            {QStringLiteral("User-Agent"), QStringLiteral("KestovaApp/1.0")},
+            {QStringLiteral("X-Request-ID"), generate_request_id()}};
+}
+
+void SecureAPIWorker::run() {
+    // Exactly one outcome signal per run, and nothing leaves the thread.
+    try {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(send(manager));
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        report(*reply);
+    } catch (const std::exception& failure) {
+        emit error_occurred(QStringLiteral("Unexpected error: ") +
+                            QString::fromUtf8(failure.what()));
+    } catch (...) {
+        emit error_occurred(QStringLiteral("Unexpected error: unknown failure"));
+    }
+}
+
+QNetworkReply* SecureAPIWorker::send(QNetworkAccessManager& manager) const {
+    QNetworkRequest request{QUrl(url)};
+    request.setSslConfiguration(trusted_tls_configuration());
+    request.setTransferTimeout(timeout * 1000);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name.toUtf8(), value.toUtf8());
+    if (method == QLatin1String("GET"))
+        return manager.get(request);
+    // POST and any other method carry data as their body, empty when there is none, so the
+    // server always gets a length.
+    const QByteArray body = data.is_null() ? QByteArray() : QByteArray::fromStdString(data.dump());
+    if (method == QLatin1String("POST"))
+        return manager.post(request, body);
+    return manager.sendCustomRequest(request, method.toUtf8(), body);
+}
+
+void SecureAPIWorker::report(QNetworkReply& reply) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (is_transport_error(reply.error()) || !status.isValid()) {
+        // No HTTP answer at all, or one cut off while it arrived.
+        emit error_occurred(transport_failure_text(reply));
+        return;
+    }
+    report_answer(status.toInt(), reply.readAll());
+}
+
+void SecureAPIWorker::report_answer(int status, const QByteArray& body) {
+    if (is_success(status)) {
+        // The callers read every answer as an object of named fields.
+        Json decoded = Json::parse(body.begin(), body.end(), nullptr, false);
+        if (decoded.is_object())
+            emit response_received(decoded);
+        else
+            emit error_occurred(QStringLiteral("Invalid JSON response from server"));
+        return;
+    }
+    emit error_occurred(QStringLiteral("HTTP Error %1: %2").arg(status).arg(error_detail(body)));
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "JsonValue.h"
+
+#include <QString>
+#include <QThread>
+
+#include <utility>
+#include <vector>
+
+class QNetworkReply;
+
+// Makes one HTTPS request to the account backend on a thread of its own and reports exactly
+// one outcome: the decoded JSON object, or a one-line failure text. The failure texts keep the
+// words "timeout", "SSL" and "Network", by which the sign-in dialog tells them apart.
+// See README.md in this folder for how long a worker must be kept.
+class SecureAPIWorker : public QThread {
+    Q_OBJECT
+
+public:
+    // Header names and values, sent in this order.
+    using Headers = std::vector<std::pair<QString, QString>>;
+
+    // An empty headers list means the default headers. A GET sends no body; other methods send
+    // data as JSON text, or an empty body when data is null.
+    explicit SecureAPIWorker(const QString& url, const QString& method = QStringLiteral("GET"),
+                             const Json& data = Json(), const Headers& headers = {},
+                             int timeout = 30);
+
+    // 16 lower-case hexadecimal digits from 8 bytes of the system's secure random source.
+    static QString generate_request_id();
+    // Content-Type, User-Agent and a new X-Request-ID.
+    static Headers default_headers();
+
+    const QString url;
+    const QString method;
+    const Json data;
+    // Seconds allowed for connecting and for each wait for data, not for the whole exchange.
+    const int timeout;
+    const Headers headers;
+
+signals:
+    void response_received(const Json& response);
+    void error_occurred(const QString& message);
+
+protected:
+    void run() override;
+
+private:
+    QNetworkReply* send(class QNetworkAccessManager& manager) const;
+    void report(QNetworkReply& reply);
+    void report_answer(int status, const QByteArray& body);
+};

@@ -1,0 +1,32 @@
+#include "ChoiceFields.h"
+
+#include "EditorFields.h"
+
+using editor_fields::html_element;
+
+ChoiceFields::ChoiceFields(int choice_number, const QString& tip_placeholder, QWidget* parent)
+    : QFrame(parent)
+    , choice_number(choice_number)
+    , choice_text(new QLineEdit(this))
+    , is_correct(new QCheckBox(QStringLiteral("Correct"), this))
+    , tip(new QLineEdit(this))
+    , chosen_feedback(new QLineEdit(this))
+    , not_chosen_feedback(new QLineEdit(this)) {
+    choice_text->setPlaceholderText(QStringLiteral("Choice %1 text").arg(choice_number));
+    tip->setPlaceholderText(tip_placeholder);
+    chosen_feedback->setPlaceholderText(QStringLiteral("Feedback if chosen"));
+    not_chosen_feedback->setPlaceholderText(QStringLiteral("Feedback if not chosen"));
+}
+
+Json ChoiceFields::get_choice_data() const {
+    Json feedback = Json::object();
+    feedback["tip"] = html_element("p", tip->text());
+    feedback["chosenFeedback"] = html_element("div", chosen_feedback->text());
+    feedback["notChosenFeedback"] = html_element("div", not_chosen_feedback->text());
+
+    Json answer = Json::object();
+    answer["correct"] = is_correct->isChecked();
+    answer["tipsAndFeedback"] = feedback;
+    answer["text"] = html_element("div", choice_text->text());
+    return answer;
+}

@@ -1,0 +1,68 @@
+#include "CrosswordWidget.h"
+
+#include "EditorParts.h"
+#include "ItemRows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+
+CrosswordWidget::CrosswordWidget(QWidget* parent)
+    : ActivityWidget(QStringLiteral("Crossword"), parent) {
+    setup_crossword_ui();
+}
+
+void CrosswordWidget::setup_crossword_ui() {
+    num_words = EditorParts::count_spin_box(2, 50, 5, this, [this] { update_words(); });
+    task_description = new QTextEdit;
+    task_description->setMaximumHeight(80);
+    task_description->setPlainText(QStringLiteral("Solve the crossword puzzle"));
+    overall_solution = new QLineEdit;
+    overall_solution->setPlaceholderText(QStringLiteral("Optional solution word"));
+    instant_feedback = EditorParts::check_box(QStringLiteral("Instant Feedback"), false);
+    score_words = EditorParts::check_box(QStringLiteral("Score Words"), true);
+    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
+
+    settings_layout->addWidget(EditorParts::form_group(
+        QStringLiteral("Basic Settings"), {{QStringLiteral("Number of Words:"), num_words},
+                                           {QStringLiteral("Description:"), task_description},
+                                           {QStringLiteral("Solution Word:"), overall_solution}}));
+    settings_layout->addWidget(EditorParts::lines_group(
+        QStringLiteral("Behavior"), {{instant_feedback, score_words, enable_retry}}));
+    settings_layout->addStretch();
+
+    const RowsArea rows = add_rows_area();
+    words_scroll = rows.scroll;
+    words_widget = rows.widget;
+    words_layout = rows.layout;
+
+    language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/crossword.json"));
+    update_words();
+}
+
+void CrosswordWidget::update_words() {
+    ItemRows::resize(word_widgets, words_layout, num_words->value(), &CrosswordWordRow::create);
+}
+
+Json CrosswordWidget::get_activity_data() {
+    Json words = Json::array();
+    const Json& texts = player_texts(language_mapping);
+    for (const CrosswordWordRow& row : word_widgets)
+        words.push_back({{"answer", html_escaped(row.answer->text())},
+                         {"clue", html_escaped(row.clue->text())},
+                         {"orientation", row.orientation->currentText().toStdString()},
+                         {"fixWord", false}});
+    Json record = Json::object();
+    record["words"] = std::move(words);
+    record["taskDescription"] = html_escaped(task_description->toPlainText());
+    record["overallSolution"] = html_escaped(overall_solution->text());
+    record["behaviour"] = {{"enableInstantFeedback", instant_feedback->isChecked()},
+                           {"scoreWords", score_words->isChecked()},
+                           {"enableRetry", enable_retry->isChecked()}};
+    record["l10n"] = texts.at("l10n");
+    record["a11y"] = texts.at("a11y");
+    return record;
+}

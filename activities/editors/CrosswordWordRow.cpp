@@ -1,0 +1,21 @@
+#include "CrosswordWordRow.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QLineEdit>
+
+CrosswordWordRow CrosswordWordRow::create(int number) {
+    CrosswordWordRow row;
+    row.frame = new QFrame;
+    auto* form = new QFormLayout;
+    row.answer = new QLineEdit(QStringLiteral("Answer%1").arg(number));
+    row.clue = new QLineEdit(QStringLiteral("Clue for answer %1").arg(number));
+    row.orientation = new QComboBox;
+    row.orientation->addItems({QStringLiteral("across"), QStringLiteral("down")});
+    form->addRow(QStringLiteral("Word %1 Answer:").arg(number), row.answer);
+    form->addRow(QStringLiteral("Clue:"), row.clue);
+    form->addRow(QStringLiteral("Orientation:"), row.orientation);
+    row.frame->setLayout(form);
+    return row;
+}

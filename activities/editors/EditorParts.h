@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QObject;
+class QSpinBox;
+class QWidget;
+
+// Builders for the pieces every editor's settings tab is made of, so that editors differ only
+// in the labels, ranges and defaults they pass.
+class EditorParts {
+public:
+    // Range first, then the value, and only then the rebuild on change, so setting the default
+    // builds nothing. rebuild runs with context's lifetime.
+    static QSpinBox* count_spin_box(int minimum, int maximum, int value, QObject* context,
+                                    const std::function<void()>& rebuild);
+    static QCheckBox* check_box(const QString& text, bool checked);
+    // A group box with a form layout of labelled widgets, in the order given.
+    static QGroupBox* form_group(const QString& title, const QList<QPair<QString, QWidget*>>& rows);
+    // A group box with one horizontal line of widgets per entry; a single line is the group's
+    // own layout, several lines stack in a vertical layout.
+    static QGroupBox* lines_group(const QString& title, const QList<QList<QWidget*>>& lines);
+};

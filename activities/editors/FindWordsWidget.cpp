@@ -1,0 +1,131 @@
+#include "FindWordsWidget.h"
+
+#include "EditorForms.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QRegularExpression>
+
+namespace {
+
+// One direction a word may run in: its box, where the box sits and its key in the record.
+struct Orientation {
+    QCheckBox* FindWordsWidget::*box;
+    const char* label;
+    int row;
+    int column;
+    const char* key;
+};
+
+constexpr Orientation orientation_grid[] = {
+    {&FindWordsWidget::horizontal, "Horizontal", 0, 0, "horizontal"},
+    {&FindWordsWidget::horizontal_back, "Horizontal Backward", 0, 1, "horizontalBack"},
+    {&FindWordsWidget::vertical, "Vertical", 1, 0, "vertical"},
+    {&FindWordsWidget::vertical_up, "Vertical Up", 1, 1, "verticalUp"},
+    {&FindWordsWidget::diagonal, "Diagonal", 2, 0, "diagonal"},
+    {&FindWordsWidget::diagonal_back, "Diagonal Backward", 2, 1, "diagonalBack"},
+    {&FindWordsWidget::diagonal_up, "Diagonal Up", 3, 0, "diagonalUp"},
+    {&FindWordsWidget::diagonal_up_back, "Diagonal Up Backward", 3, 1, "diagonalUpBack"},
+};
+
+constexpr const char* table_texts[] = {"check", "tryAgain",  "showSolution",
+                                       "found", "timeSpent", "score"};
+
+} // namespace
+
+FindWordsWidget::FindWordsWidget(QWidget* parent)
+    : ActivityWidget(QStringLiteral("Find the Words"), parent) {
+    setup_find_words_ui();
+}
+
+void FindWordsWidget::setup_find_words_ui() {
+    add_basic_group();
+    add_orientations_group();
+    content_layout->addWidget(EditorForms::flag_group(
+        QStringLiteral("Behavior Settings"), {{&prefer_overlap, "Prefer Word Overlap", true},
+                                              {&show_vocabulary, "Show Vocabulary List", true},
+                                              {&enable_show_solution, "Enable Show Solution", true},
+                                              {&enable_retry, "Enable Retry", true}}));
+    content_layout->addWidget(EditorForms::line_group(
+        QStringLiteral("Button Labels"),
+        {{&check_button, "Check Button:", "Check"},
+         {&try_again_button, "Try Again Button:", "Retry"},
+         {&show_solution_button, "Show Solution Button:", "Show Solution"}}));
+    content_layout->addWidget(EditorForms::line_group(
+        QStringLiteral("Feedback Messages"),
+        {{&found_message, "Found Message:", "@found of @totalWords found"},
+         {&time_spent_label, "Time Spent Label:", "Time Spent"},
+         {&score_message, "Score Message:", "You got @score of @total points"}}));
+    language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/find_words.json"));
+}
+
+void FindWordsWidget::add_basic_group() {
+    auto* group = new QGroupBox(QStringLiteral("Basic Settings"));
+    auto* form = new QFormLayout;
+    task_description = new QLineEdit(QStringLiteral("Find the words in the grid below"));
+    form->addRow(QStringLiteral("Task Description:"), task_description);
+    word_list = EditorForms::text_edit(QStringLiteral("word1,word2,word3,word4,word5"), 120);
+    form->addRow(QStringLiteral("Word List (comma-separated):"), word_list);
+    num_words = EditorForms::spin_box(1, 20, 5);
+    form->addRow(QStringLiteral("Number of words:"), num_words);
+    fill_pool = new QLineEdit(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    form->addRow(QStringLiteral("Fill Pool (random letters):"), fill_pool);
+    word_list_header = new QLineEdit(QStringLiteral("Words to Find"));
+    form->addRow(QStringLiteral("Word List Header:"), word_list_header);
+    group->setLayout(form);
+    settings_layout->addWidget(group);
+}
+
+void FindWordsWidget::add_orientations_group() {
+    auto* group = new QGroupBox(QStringLiteral("Search Orientations"));
+    auto* grid = new QGridLayout;
+    for (const Orientation& orientation : orientation_grid) {
+        QCheckBox*& box = this->*orientation.box;
+        box = EditorForms::check_box(QString::fromUtf8(orientation.label), true);
+        grid->addWidget(box, orientation.row, orientation.column);
+    }
+    group->setLayout(grid);
+    settings_layout->addWidget(group);
+}
+
+QString FindWordsWidget::player_word_list(const QString& typed) {
+    static const QRegularExpression separators(QStringLiteral("[,\\n]"));
+    QStringList words;
+    for (QString word : typed.split(separators)) {
+        word = word.trimmed().remove(QLatin1Char(' '));
+        if (!word.isEmpty())
+            words.append(word);
+    }
+    return words.join(QLatin1Char(','));
+}
+
+Json FindWordsWidget::orientations() const {
+    Json flags = Json::object();
+    for (const Orientation& orientation : orientation_grid)
+        flags[orientation.key] = (this->*orientation.box)->isChecked();
+    return flags;
+}
+
+Json FindWordsWidget::get_activity_data() {
+    const Json& texts = player_texts(language_mapping).at("l10n");
+
+    Json behaviour = Json::object();
+    behaviour["orientations"] = orientations();
+    behaviour["fillPool"] = fill_pool->text().toStdString();
+    behaviour.update(EditorForms::ticked({{"preferOverlap", prefer_overlap},
+                                          {"showVocabulary", show_vocabulary},
+                                          {"enableShowSolution", enable_show_solution},
+                                          {"enableRetry", enable_retry}}));
+    Json l10n = Json::object();
+    for (const char* key : table_texts)
+        l10n[key] = texts.at(key);
+    l10n["wordListHeader"] = word_list_header->text().toStdString();
+
+    Json record = Json::object();
+    record["taskDescription"] = task_description->text().toStdString();
+    record["wordList"] = player_word_list(word_list->toPlainText()).toStdString();
+    record["behaviour"] = behaviour;
+    record["l10n"] = l10n;
+    return record;
+}

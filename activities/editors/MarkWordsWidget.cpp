@@ -1,0 +1,130 @@
+#include "MarkWordsWidget.h"
+
+#include "EditorFields.h"
+#include "EditorParts.h"
+
+#include <QGroupBox>
+
+namespace {
+
+QTextEdit* text_edit(const QString& text) {
+    auto* edit = new QTextEdit;
+    edit->setPlainText(text);
+    return edit;
+}
+
+} // namespace
+
+MarkWordsWidget::MarkWordsWidget(QWidget* parent)
+    : ActivityWidget(QStringLiteral("Mark the Words"), parent) {
+    setup_mark_words_ui();
+}
+
+void MarkWordsWidget::setup_mark_words_ui() {
+    add_activity_settings();
+    add_feedback_messages();
+    add_button_labels();
+    add_behaviour_settings();
+    add_overall_feedback();
+    content_layout->addStretch(1); // the groups keep their height at the top
+    language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/mark_words.json"));
+}
+
+void MarkWordsWidget::add_activity_settings() {
+    task_description = text_edit(
+        QStringLiteral("Click the various types of berries mentioned in the text below!"));
+    task_description->setMaximumHeight(80);
+    text_field = text_edit(
+        QStringLiteral("*Bilberries*, also known as *blueberries* are edible, nearly black berries "
+                       "found in nutrient-poor soils.\n\n*Cloudberries* are edible orange berries "
+                       "similar to *raspberries* or *blackberries* found in alpine and arctic "
+                       "tundra."));
+    text_field->setMinimumHeight(150);
+    num_words = editor_fields::spin_box(1, 20, 5);
+    settings_layout->addWidget(
+        EditorParts::form_group(QStringLiteral("Activity Settings"),
+                                {{QStringLiteral("Task Description:"), task_description},
+                                 {QStringLiteral("Text Field (use * to mark words):"), text_field},
+                                 {QStringLiteral("Number of words:"), num_words}}));
+}
+
+void MarkWordsWidget::add_feedback_messages() {
+    correct_answer = new QLineEdit(QStringLiteral("Correct!"));
+    incorrect_answer = new QLineEdit(QStringLiteral("Incorrect!"));
+    missed_answer = new QLineEdit(QStringLiteral("Missed!"));
+    display_solution_description =
+        new QLineEdit(QStringLiteral("Task is updated to contain the solution."));
+    score_bar_label = new QLineEdit(QStringLiteral("You got :num out of :total points"));
+    settings_layout->addWidget(EditorParts::form_group(
+        QStringLiteral("Feedback Messages"),
+        {{QStringLiteral("Correct Answer:"), correct_answer},
+         {QStringLiteral("Incorrect Answer:"), incorrect_answer},
+         {QStringLiteral("Missed Answer:"), missed_answer},
+         {QStringLiteral("Solution Description:"), display_solution_description},
+         {QStringLiteral("Score Bar Label:"), score_bar_label}}));
+}
+
+void MarkWordsWidget::add_button_labels() {
+    check_answer_button = new QLineEdit(QStringLiteral("Check"));
+    try_again_button = new QLineEdit(QStringLiteral("Retry"));
+    show_solution_button = new QLineEdit(QStringLiteral("Show solution"));
+    submit_answer_button = new QLineEdit(QStringLiteral("Submit"));
+    content_layout->addWidget(
+        EditorParts::form_group(QStringLiteral("Button Labels"),
+                                {{QStringLiteral("Check Button:"), check_answer_button},
+                                 {QStringLiteral("Try Again Button:"), try_again_button},
+                                 {QStringLiteral("Show Solution Button:"), show_solution_button},
+                                 {QStringLiteral("Submit Button:"), submit_answer_button}}));
+}
+
+void MarkWordsWidget::add_behaviour_settings() {
+    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
+    enable_solutions = EditorParts::check_box(QStringLiteral("Enable Solutions"), true);
+    enable_check_button = EditorParts::check_box(QStringLiteral("Enable Check Button"), true);
+    show_score_points = EditorParts::check_box(QStringLiteral("Show Score Points"), true);
+    disable_image_zooming = EditorParts::check_box(QStringLiteral("Disable Image Zooming"), false);
+    content_layout->addWidget(EditorParts::lines_group(QStringLiteral("Behavior Settings"),
+                                                       {{enable_retry, enable_solutions},
+                                                        {enable_check_button, show_score_points},
+                                                        {disable_image_zooming}}));
+}
+
+void MarkWordsWidget::add_overall_feedback() {
+    overall_feedback = text_edit(QStringLiteral("You got @score of @total points."));
+    overall_feedback->setMaximumHeight(60);
+    content_layout->addWidget(
+        EditorParts::form_group(QStringLiteral("Overall Feedback"),
+                                {{QStringLiteral("Feedback Text:"), overall_feedback}}));
+}
+
+Json MarkWordsWidget::get_activity_data() {
+    const Json& texts = player_texts(language_mapping);
+    // Escaping leaves line breaks and the asterisk marks alone, so both survive into the text.
+    QString text = text_field->toPlainText().toHtmlEscaped();
+    text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+
+    Json record = Json::object();
+    for (const char* key : {"checkAnswerButton", "tryAgainButton", "showSolutionButton"})
+        record[key] = texts.at(key);
+    record["behaviour"] = behaviour();
+    record["taskDescription"] = html_paragraph(task_description->toPlainText()) + "\n";
+    record["textField"] = text.toStdString();
+    for (const char* key : {"overallFeedback", "correctAnswer", "incorrectAnswer", "missedAnswer",
+                            "displaySolutionDescription", "scoreBarLabel", "a11yFullTextLabel",
+                            "a11yClickableTextLabel"})
+        record[key] = texts.at(key);
+    record["media"] = {{"disableImageZooming", disable_image_zooming->isChecked()}};
+    for (const char* key : {"submitAnswerButton", "a11ySolutionModeHeader", "a11yCheckingHeader",
+                            "a11yCheck", "a11yShowSolution", "a11yRetry"})
+        record[key] = texts.at(key);
+    return record;
+}
+
+Json MarkWordsWidget::behaviour() const {
+    Json behaviour = Json::object();
+    behaviour["enableRetry"] = enable_retry->isChecked();
+    behaviour["enableSolutionsButton"] = enable_solutions->isChecked();
+    behaviour["enableCheckButton"] = enable_check_button->isChecked();
+    behaviour["showScorePoints"] = show_score_points->isChecked();
+    return behaviour;
+}

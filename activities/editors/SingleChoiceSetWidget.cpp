@@ -1,0 +1,130 @@
+#include "SingleChoiceSetWidget.h"
+
+#include "EditorFields.h"
+#include "EditorParts.h"
+#include "ItemRows.h"
+
+#include <QFont>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+
+using editor_fields::spin_box;
+
+SingleChoiceSetWidget::SingleChoiceSetWidget(QWidget* parent)
+    : ActivityWidget(QStringLiteral("Single Choice Set Quiz"), parent) {
+    setup_single_choice_ui();
+}
+
+void SingleChoiceSetWidget::setup_single_choice_ui() {
+    add_quiz_settings();
+    add_behaviour_settings();
+    settings_layout->addStretch();
+
+    const RowsArea area = add_rows_area();
+    questions_scroll = area.scroll;
+    questions_widget = area.widget;
+    questions_layout = area.layout;
+    questions_layout->addStretch(); // rows stay at the top
+
+    language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/single_choice_set.json"));
+    update_questions();
+}
+
+void SingleChoiceSetWidget::add_quiz_settings() {
+    num_questions = EditorParts::count_spin_box(1, 50, 3, this, [this] { update_questions(); });
+    pass_percentage = spin_box(0, 100, 50, QStringLiteral("%"));
+    settings_layout->addWidget(EditorParts::form_group(
+        QStringLiteral("Quiz Settings"), {{QStringLiteral("Number of Questions:"), num_questions},
+                                          {QStringLiteral("Pass Percentage:"), pass_percentage}}));
+}
+
+void SingleChoiceSetWidget::add_behaviour_settings() {
+    sound_effects = EditorParts::check_box(QStringLiteral("Sound Effects"), true);
+    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
+    enable_solutions = EditorParts::check_box(QStringLiteral("Enable Solutions Button"), true);
+    auto_continue = EditorParts::check_box(QStringLiteral("Auto Continue"), true);
+    QGroupBox* group =
+        EditorParts::lines_group(QStringLiteral("Behavior"), {{sound_effects, enable_retry},
+                                                              {enable_solutions, auto_continue}});
+
+    auto* timeouts = new QFormLayout;
+    timeout_correct = spin_box(0, 10000, 1000, QStringLiteral(" ms"));
+    timeouts->addRow(QStringLiteral("Timeout Correct:"), timeout_correct);
+    timeout_wrong = spin_box(0, 10000, 1000, QStringLiteral(" ms"));
+    timeouts->addRow(QStringLiteral("Timeout Wrong:"), timeout_wrong);
+    qobject_cast<QVBoxLayout*>(group->layout())->addLayout(timeouts);
+    settings_layout->addWidget(group);
+}
+
+void SingleChoiceSetWidget::update_questions() {
+    ItemRows::resize(question_widgets, questions_layout, num_questions->value(), new_row);
+}
+
+SingleChoiceQuestionRow SingleChoiceSetWidget::new_row(int number) {
+    auto* frame = new QFrame;
+    auto* layout = new QVBoxLayout(frame);
+    auto* heading = new QLabel(QStringLiteral("Question %1").arg(number));
+    heading->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    layout->addWidget(heading);
+    layout->addWidget(new QLabel(QStringLiteral("Question Text:")));
+    SingleChoiceQuestionRow row{frame, new QLineEdit, {}};
+    row.question_text->setPlaceholderText(QStringLiteral("Enter question %1 here...").arg(number));
+    layout->addWidget(row.question_text);
+    layout->addWidget(new QLabel(QStringLiteral("Answers:")));
+    for (int answer = 1; answer <= 3; ++answer) {
+        auto* input = new QLineEdit;
+        input->setPlaceholderText(QStringLiteral("Answer %1").arg(answer));
+        layout->addWidget(input);
+        row.answer_inputs.append(input);
+    }
+    return row;
+}
+
+Json SingleChoiceSetWidget::get_activity_data() {
+    Json record = Json::object();
+    record["choices"] = choices();
+    const Json& texts = player_texts(language_mapping);
+    record["behaviour"] = behaviour();
+    record["l10n"] = texts.at("l10n");
+    record["overallFeedback"] =
+        Json::array({{{"from", 0}, {"to", 100}, {"feedback", texts.at("overallFeedback")}}});
+    return record;
+}
+
+Json SingleChoiceSetWidget::choices() const {
+    Json items = Json::array();
+    for (const SingleChoiceQuestionRow& row : question_widgets) {
+        const QString question = row.question_text->text().trimmed();
+        QStringList answers;
+        for (const QLineEdit* input : row.answer_inputs)
+            answers.append(input->text().trimmed());
+        // The first input holds the correct answer: without it the row has no answer to find.
+        if (question.isEmpty() || answers.first().isEmpty())
+            continue;
+        answers.removeAll(QString());
+        if (answers.size() < 2)
+            continue;
+
+        Json item = Json::object();
+        item["question"] = question.toStdString();
+        item["answers"] = Json::array();
+        for (const QString& answer : answers)
+            item["answers"].push_back(answer.toStdString());
+        item["subContentId"] = editor_fields::new_sub_content_id();
+        items.push_back(item);
+    }
+    return items;
+}
+
+Json SingleChoiceSetWidget::behaviour() const {
+    Json behaviour = Json::object();
+    behaviour["timeoutCorrect"] = timeout_correct->value();
+    behaviour["timeoutWrong"] = timeout_wrong->value();
+    behaviour["soundEffectsEnabled"] = sound_effects->isChecked();
+    behaviour["enableRetry"] = enable_retry->isChecked();
+    behaviour["enableSolutionsButton"] = enable_solutions->isChecked();
+    behaviour["passPercentage"] = pass_percentage->value();
+    behaviour["autoContinue"] = auto_continue->isChecked();
+    return behaviour;
+}

@@ -1,0 +1,170 @@
+#include "CrosswordWidget.h"
+#include "DialogCardsWidget.h"
+#include "TrueFalseWidget.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// Changing an editor's item count keeps what was typed into the rows that stay.
+class TestEditorRows : public QObject {
+    Q_OBJECT
+
+    // One editor seen through its count, its rows and the first text field of each row.
+    struct Probe {
+        std::unique_ptr<ActivityWidget> editor;
+        QSpinBox* count;
+        QVBoxLayout* layout;
+        std::function<int()> rows;
+        std::function<QFrame*(int)> frame;
+        std::function<QString(int)> text;
+        std::function<void(int, const QString&)> type;
+    };
+
+    static Probe probe(const QString& kind) {
+        if (kind == "crossword") {
+            auto* e = new CrosswordWidget;
+            return {std::unique_ptr<ActivityWidget>(e),
+                    e->num_words,
+                    e->words_layout,
+                    [e] { return int(e->word_widgets.size()); },
+                    [e](int i) { return e->word_widgets[i].frame; },
+                    [e](int i) { return e->word_widgets[i].answer->text(); },
+                    [e](int i, const QString& t) { e->word_widgets[i].answer->setText(t); }};
+        }
+        if (kind == "dialog_cards") {
+            auto* e = new DialogCardsWidget;
+            return {std::unique_ptr<ActivityWidget>(e),
+                    e->num_cards,
+                    e->cards_layout,
+                    [e] { return int(e->card_widgets.size()); },
+                    [e](int i) { return e->card_widgets[i].frame; },
+                    [e](int i) { return e->card_widgets[i].front->toPlainText(); },
+                    [e](int i, const QString& t) { e->card_widgets[i].front->setPlainText(t); }};
+        }
+        auto* e = new TrueFalseWidget;
+        return {std::unique_ptr<ActivityWidget>(e),
+                e->num_questions,
+                e->questions_layout,
+                [e] { return int(e->question_widgets.size()); },
+                [e](int i) { return e->question_widgets[i].frame; },
+                [e](int i) { return e->question_widgets[i].question_text->toPlainText(); },
+                [e](int i, const QString& t) {
+                    e->question_widgets[i].question_text->setPlainText(t);
+                }};
+    }
+
+private slots:
+    void new_editor_has_default_rows_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("first_text");
+        QTest::newRow("crossword") << "crossword" << 5 << "Answer%1";
+        QTest::newRow("dialog cards") << "dialog_cards" << 5 << "Question %1";
+        QTest::newRow("true/false") << "true_false" << 3 << "Question %1 text here";
+    }
+
+    void new_editor_has_default_rows() {
+        QFETCH(QString, kind);
+        QFETCH(int, rows);
+        QFETCH(QString, first_text);
+        const Probe p = probe(kind);
+        QVERIFY(!p.editor->morvish); // building an editor opens no settings store
+        QCOMPARE(p.count->value(), rows);
+        QCOMPARE(p.rows(), rows);
+        for (int i = 0; i < rows; ++i) {
+            QCOMPARE(p.text(i), first_text.arg(i + 1));
+            QCOMPARE(p.layout->indexOf(p.frame(i)), i);
+        }
+    }
+
+    void count_change_keeps_rows_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("default_text");
+        QTest::newRow("crossword grows") << "crossword" << 7 << 7 << "Answer%1";
+        QTest::newRow("crossword shrinks") << "crossword" << 2 << 2 << "Answer%1";
+        QTest::newRow("crossword floor") << "crossword" << 1 << 2 << "Answer%1";
+        QTest::newRow("crossword ceiling") << "crossword" << 51 << 50 << "Answer%1";
+        QTest::newRow("cards grows") << "dialog_cards" << 6 << 6 << "Question %1";
+        QTest::newRow("cards shrinks") << "dialog_cards" << 1 << 1 << "Question %1";
+        QTest::newRow("cards floor") << "dialog_cards" << 0 << 1 << "Question %1";
+        QTest::newRow("cards ceiling") << "dialog_cards" << 99 << 50 << "Question %1";
+        QTest::newRow("quiz grows") << "true_false" << 4 << 4 << "Question %1 text here";
+        QTest::newRow("quiz shrinks") << "true_false" << 1 << 1 << "Question %1 text here";
+        QTest::newRow("quiz floor") << "true_false" << 0 << 1 << "Question %1 text here";
+        QTest::newRow("quiz ceiling") << "true_false" << 51 << 50 << "Question %1 text here";
+    }
+
+    void count_change_keeps_rows() {
+        QFETCH(QString, kind);
+        QFETCH(int, requested);
+        QFETCH(int, rows);
+        QFETCH(QString, default_text);
+        const Probe p = probe(kind);
+        const int before = p.rows();
+        for (int i = 0; i < before; ++i)
+            p.type(i, QString("typed %1 < & >").arg(i));
+
+        p.count->setValue(requested);
+
+        QCOMPARE(p.count->value(), rows);
+        QCOMPARE(p.rows(), rows);
+        QCOMPARE(p.layout->count(), rows);
+        for (int i = 0; i < rows; ++i) {
+            QCOMPARE(p.layout->indexOf(p.frame(i)), i);
+            QCOMPARE(p.text(i),
+                     i < before ? QString("typed %1 < & >").arg(i) : default_text.arg(i + 1));
+        }
+    }
+
+    void grown_rows_are_numbered_from_their_position() {
+        CrosswordWidget crossword;
+        crossword.num_words->setValue(6);
+        const CrosswordWordRow& row = crossword.word_widgets[5];
+        QCOMPARE(row.clue->text(), QString("Clue for answer 6"));
+        QCOMPARE(row.orientation->currentText(), QString("across"));
+        auto* form = qobject_cast<QFormLayout*>(row.frame->layout());
+        auto* label = qobject_cast<QLabel*>(form->labelForField(row.answer));
+        QCOMPARE(label->text(), QString("Word 6 Answer:"));
+
+        DialogCardsWidget cards;
+        cards.num_cards->setValue(7);
+        QCOMPARE(cards.card_widgets[6].back->toPlainText(), QString("Answer 7"));
+        form = qobject_cast<QFormLayout*>(cards.card_widgets[6].frame->layout());
+        label = qobject_cast<QLabel*>(form->labelForField(cards.card_widgets[6].front));
+        QCOMPARE(label->text(), QString("Card 7 Front:"));
+
+        TrueFalseWidget quiz;
+        quiz.num_questions->setValue(4);
+        const TrueFalseQuestionRow& question = quiz.question_widgets[3];
+        QCOMPARE(question.frame->findChild<QLabel*>()->text(), QString("Question 4"));
+        QCOMPARE(question.correct_answer->currentText(), QString("True"));
+        QCOMPARE(question.correct_feedback->text(), QString("Correct! Well done."));
+        QCOMPARE(question.wrong_feedback->text(), QString("Incorrect. Try again."));
+    }
+
+    void record_holds_one_entry_per_row() {
+        Morvish().set_language("English");
+        CrosswordWidget crossword;
+        crossword.num_words->setValue(3);
+        QCOMPARE(crossword.get_activity_data()["words"].size(), 3u);
+        DialogCardsWidget cards;
+        cards.num_cards->setValue(1);
+        QCOMPARE(cards.get_activity_data()["dialogs"].size(), 1u);
+        TrueFalseWidget quiz;
+        quiz.num_questions->setValue(8);
+        QCOMPARE(quiz.get_activity_data()["questions"].size(), 8u);
+    }
+};
+
+QTEST_MAIN(TestEditorRows)
+#include "test_editor_rows.moc"

@@ -1,0 +1,185 @@
+#include "FillBlanksWidget.h"
+#include "Morvish.h"
+#include "SettingTypeError.h"
+
+#include <QGroupBox>
+#include <QtTest>
+
+namespace {
+
+// The untouched record in English, written out from the content type's documentation.
+constexpr const char* english_record = R"({
+  "text": "Insert the missing words in this text about berries found in Norwegian forests and mountainous regions.",
+  "showSolutions": "Show solution", "tryAgain": "Retry", "checkAnswer": "Check",
+  "notFilledOut": "Please fill in all blanks to view solution",
+  "answerIsCorrect": "':ans' is correct", "answerIsWrong": "':ans' is wrong",
+  "answeredCorrectly": "Answered correctly", "answeredIncorrectly": "Answered incorrectly",
+  "solutionLabel": "Correct answer:", "inputLabel": "Blank input @num of @total",
+  "inputHasTipLabel": "Tip available", "tipLabel": "Tip",
+  "behaviour": {"enableRetry": true, "enableSolutionsButton": true, "autoCheck": false,
+                "caseSensitive": true, "showSolutionsRequiresInput": true, "separateLines": false,
+                "confirmCheckDialog": false, "confirmRetryDialog": false,
+                "enableCheckButton": true, "acceptSpellingErrors": false},
+  "confirmCheck": {"header": "Finish ?", "body": "Are you sure you wish to finish ?",
+                   "cancelLabel": "Cancel", "confirmLabel": "Finish"},
+  "confirmRetry": {"header": "Retry ?", "body": "Are you sure you wish to retry ?",
+                   "cancelLabel": "Cancel", "confirmLabel": "Confirm"},
+  "questions": ["*Berlin* is the capital of Germany.\n*Washington* is the capital of the US.\n*Beijing* is the capital of China."],
+  "overallFeedback": [{"from": 0, "to": 100, "feedback": "You got @score of @total points"}],
+  "scoreBarLabel": "You got :num out of :total points",
+  "media": {"disableImageZooming": false}
+})";
+
+QStringList group_titles(QWidget* tab) {
+    QStringList titles;
+    for (QGroupBox* group : tab->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        titles.append(group->title());
+    return titles;
+}
+
+} // namespace
+
+class TestFillBlanksWidget : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Morvish().settings.clear(); }
+
+    void untouched_english_record_matches_golden_text() {
+        FillBlanksWidget editor;
+        QCOMPARE(editor.get_activity_data().dump(2), Json::parse(english_record).dump(2));
+        QCOMPARE(editor.get_activity_data().dump(), editor.get_activity_data().dump());
+    }
+
+    void groups_stand_on_their_tabs() {
+        FillBlanksWidget editor;
+        QCOMPARE(group_titles(editor.settings_tab),
+                 QStringList({"Basic Settings", "Button Labels", "Behavior Settings"}));
+        QCOMPARE(group_titles(editor.content_tab), QStringList({"Feedback Messages"}));
+    }
+
+    void questions_hold_the_whole_text_as_one_element_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("emptied") << "";
+        QTest::newRow("five lines") << "*a*\n*b*\nc\n\n*e*";
+        QTest::newRow("markup unchanged") << "x < y & *R&D*";
+    }
+    void questions_hold_the_whole_text_as_one_element() {
+        QFETCH(QString, text);
+        FillBlanksWidget editor;
+        editor.text_content->setPlainText(text);
+        editor.task_description->setPlainText(text);
+        const Json record = editor.get_activity_data();
+        QCOMPARE(record["questions"], Json::array({text.toStdString()}));
+        QCOMPARE(record["text"], text.toStdString()); // plain text: no markup around it
+    }
+
+    void parse_text_with_blanks_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("blanked");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("two marks")
+            << "*Berlin* is in *Germany*."
+            << "___________ is in ___________." << QStringList({"Berlin", "Germany"});
+        QTest::newRow("empty mark") << "a ** b"
+                                    << "a ___________ b" << QStringList({""});
+        QTest::newRow("spaces kept") << "* two words *"
+                                     << "___________" << QStringList({" two words "});
+        QTest::newRow("no marks") << "plain text"
+                                  << "plain text" << QStringList();
+        QTest::newRow("lone asterisk after a mark") << "*x* and *"
+                                                    << "___________ and *" << QStringList({"x"});
+        QTest::newRow("mark across a line break") << "*a\nb* c"
+                                                  << "*a\nb* c" << QStringList();
+        QTest::newRow("one mark per line") << "*a*\n*b*"
+                                           << "___________\n___________" << QStringList({"a", "b"});
+    }
+    void parse_text_with_blanks() {
+        QFETCH(QString, text);
+        QFETCH(QString, blanked);
+        QFETCH(QStringList, answers);
+        const auto [result_text, result_answers] = FillBlanksWidget::parse_text_with_blanks(text);
+        QCOMPARE(result_text, blanked);
+        QCOMPARE(result_answers, answers);
+    }
+
+    void behaviour_follows_four_boxes_and_keeps_six_fixed_flags() {
+        FillBlanksWidget editor;
+        editor.enable_retry->setChecked(false);
+        editor.enable_solutions_button->setChecked(false);
+        editor.auto_check->setChecked(true);
+        editor.case_sensitive->setChecked(false);
+        QCOMPARE(editor.get_activity_data()["behaviour"].dump(),
+                 std::string(R"({"enableRetry":false,"enableSolutionsButton":false,)"
+                             R"("autoCheck":true,"caseSensitive":false,)"
+                             R"("showSolutionsRequiresInput":true,"separateLines":false,)"
+                             R"("confirmCheckDialog":false,"confirmRetryDialog":false,)"
+                             R"("enableCheckButton":true,"acceptSpellingErrors":false})"));
+    }
+
+    void shown_labels_and_messages_leave_the_record_unchanged() {
+        FillBlanksWidget editor;
+        const std::string before = editor.get_activity_data().dump();
+        for (QLineEdit* field :
+             {editor.check_button, editor.try_again_button, editor.show_solution_button,
+              editor.not_filled_message, editor.correct_answer_message, editor.wrong_answer_message,
+              editor.score_message})
+            field->setText("changed");
+        editor.num_blanks->setValue(20);
+        QCOMPARE(editor.get_activity_data().dump(), before);
+    }
+
+    void player_texts_follow_the_output_language_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Japanese score") << "Japanese"
+                                        << "/scoreBarLabel"
+                                        << ":total 点中 :num 点を獲得しました";
+        QTest::newRow("Japanese band") << "Japanese"
+                                       << "/overallFeedback/0/feedback"
+                                       << "@total 点中 @score 点を獲得しました";
+        QTest::newRow("German check") << "German"
+                                      << "/checkAnswer"
+                                      << "Prüfen";
+        QTest::newRow("German not filled")
+            << "German"
+            << "/notFilledOut"
+            << "Bitte füllen Sie alle Lücken aus, um die Lösung zu sehen";
+        QTest::newRow("French header") << "French"
+                                       << "/confirmCheck/header"
+                                       << "Terminer ?";
+        QTest::newRow("Arabic answer") << "Arabic"
+                                       << "/answerIsWrong"
+                                       << "':ans' خاطئ";
+        QTest::newRow("Chinese input") << "Chinese"
+                                       << "/inputLabel"
+                                       << "空白输入 @num / @total";
+        QTest::newRow("unknown name, main table") << "Klingon"
+                                                  << "/tipLabel"
+                                                  << "Tip";
+        QTest::newRow("unknown name, second table") << "Klingon"
+                                                    << "/checkAnswer"
+                                                    << "Check";
+    }
+    void player_texts_follow_the_output_language() {
+        QFETCH(QString, language);
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        FillBlanksWidget editor;
+        Morvish().set_language(language);
+        const Json record = editor.get_activity_data();
+        QCOMPARE(QString::fromStdString(record.at(Json::json_pointer(path.toStdString()))), text);
+        QCOMPARE(record["overallFeedback"][0]["from"], 0);
+        QCOMPARE(record["overallFeedback"][0]["to"], 100);
+    }
+
+    void language_of_another_kind_reaches_the_caller() {
+        FillBlanksWidget editor;
+        Morvish().settings.setValue("language", QStringList({"French"}));
+        QVERIFY_THROWS_EXCEPTION(SettingTypeError, editor.get_activity_data());
+    }
+};
+
+QTEST_MAIN(TestFillBlanksWidget)
+#include "test_fill_blanks_widget.moc"

@@ -1,0 +1,180 @@
+#include "FindWordsWidget.h"
+#include "Morvish.h"
+#include "SettingTypeError.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QtTest>
+
+namespace {
+
+// The untouched record in English, written out from the content type's documentation.
+constexpr const char* english_record = R"({
+  "taskDescription": "Find the words in the grid below",
+  "wordList": "word1,word2,word3,word4,word5",
+  "behaviour": {
+    "orientations": {"horizontal": true, "horizontalBack": true, "vertical": true,
+                     "verticalUp": true, "diagonal": true, "diagonalBack": true,
+                     "diagonalUp": true, "diagonalUpBack": true},
+    "fillPool": "abcdefghijklmnopqrstuvwxyz",
+    "preferOverlap": true, "showVocabulary": true, "enableShowSolution": true,
+    "enableRetry": true},
+  "l10n": {"check": "Check", "tryAgain": "Retry", "showSolution": "Show Solution",
+           "found": "@found of @totalWords found", "timeSpent": "Time Spent",
+           "score": "You got @score of @total points", "wordListHeader": "Words to Find"}
+})";
+
+QStringList group_titles(QWidget* tab) {
+    QStringList titles;
+    for (QGroupBox* group : tab->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        titles.append(group->title());
+    return titles;
+}
+
+} // namespace
+
+class TestFindWordsWidget : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Morvish().settings.clear(); }
+
+    void untouched_english_record_matches_golden_text() {
+        FindWordsWidget editor;
+        QCOMPARE(editor.get_activity_data().dump(2), Json::parse(english_record).dump(2));
+        QCOMPARE(editor.get_activity_data().dump(), editor.get_activity_data().dump());
+    }
+
+    void groups_stand_on_their_tabs() {
+        FindWordsWidget editor;
+        QCOMPARE(group_titles(editor.settings_tab),
+                 QStringList({"Basic Settings", "Search Orientations"}));
+        QCOMPARE(group_titles(editor.content_tab),
+                 QStringList({"Behavior Settings", "Button Labels", "Feedback Messages"}));
+    }
+
+    void word_list_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("word_list");
+        QTest::newRow("commas and a line break") << "sun, moon,\nstar"
+                                                 << "sun,moon,star";
+        QTest::newRow("one word per line") << "sun\nmoon"
+                                           << "sun,moon";
+        QTest::newRow("inner space") << "ice cream, cake"
+                                     << "icecream,cake";
+        QTest::newRow("empty items dropped") << "a,,b,\n\n,c,"
+                                             << "a,b,c";
+        QTest::newRow("blank lines only") << " \n , \n"
+                                          << "";
+        QTest::newRow("case and markup kept") << "Sun,R&D"
+                                              << "Sun,R&D";
+    }
+    void word_list() {
+        QFETCH(QString, typed);
+        QFETCH(QString, word_list);
+        FindWordsWidget editor;
+        editor.word_list->setPlainText(typed);
+        QCOMPARE(QString::fromStdString(editor.get_activity_data()["wordList"]), word_list);
+    }
+
+    void each_direction_box_drives_its_own_flag_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("horizontal") << "horizontal" << 0 << 0 << "Horizontal";
+        QTest::newRow("horizontalBack") << "horizontalBack" << 0 << 1 << "Horizontal Backward";
+        QTest::newRow("vertical") << "vertical" << 1 << 0 << "Vertical";
+        QTest::newRow("verticalUp") << "verticalUp" << 1 << 1 << "Vertical Up";
+        QTest::newRow("diagonal") << "diagonal" << 2 << 0 << "Diagonal";
+        QTest::newRow("diagonalBack") << "diagonalBack" << 2 << 1 << "Diagonal Backward";
+        QTest::newRow("diagonalUp") << "diagonalUp" << 3 << 0 << "Diagonal Up";
+        QTest::newRow("diagonalUpBack") << "diagonalUpBack" << 3 << 1 << "Diagonal Up Backward";
+    }
+    void each_direction_box_drives_its_own_flag() {
+        QFETCH(QString, key);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, label);
+        FindWordsWidget editor;
+        auto* grid = editor.findChild<QGridLayout*>();
+        auto* box = qobject_cast<QCheckBox*>(grid->itemAtPosition(row, column)->widget());
+        QCOMPARE(box->text(), label);
+        box->setChecked(false);
+        const Json orientations = editor.get_activity_data()["behaviour"]["orientations"];
+        for (const auto& [name, flag] : orientations.items())
+            QCOMPARE(flag.get<bool>(), name != key.toStdString());
+    }
+
+    void all_directions_unticked_still_give_a_record() {
+        FindWordsWidget editor;
+        for (QCheckBox* box :
+             editor.findChild<QGridLayout*>()->parentWidget()->findChildren<QCheckBox*>())
+            box->setChecked(false);
+        QCOMPARE(editor.get_activity_data()["behaviour"]["orientations"].dump(),
+                 std::string(R"({"horizontal":false,"horizontalBack":false,"vertical":false,)"
+                             R"("verticalUp":false,"diagonal":false,"diagonalBack":false,)"
+                             R"("diagonalUp":false,"diagonalUpBack":false})"));
+    }
+
+    void typed_fields_pass_as_typed() {
+        FindWordsWidget editor;
+        editor.task_description->setText("Find <b>all</b> & more");
+        editor.fill_pool->setText("äbc ");
+        editor.word_list_header->setText("Wörter");
+        editor.prefer_overlap->setChecked(false);
+        const Json record = editor.get_activity_data();
+        QCOMPARE(record["taskDescription"], "Find <b>all</b> & more");
+        QCOMPARE(record["behaviour"]["fillPool"], "äbc ");
+        QCOMPARE(record["behaviour"]["preferOverlap"], false);
+        QCOMPARE(record["l10n"]["wordListHeader"], "Wörter");
+    }
+
+    void shown_labels_and_messages_leave_the_record_unchanged() {
+        FindWordsWidget editor;
+        const std::string before = editor.get_activity_data().dump();
+        for (QLineEdit* field :
+             {editor.check_button, editor.try_again_button, editor.show_solution_button,
+              editor.found_message, editor.time_spent_label, editor.score_message})
+            field->setText("changed");
+        editor.num_words->setValue(1);
+        QCOMPARE(editor.get_activity_data().dump(), before);
+    }
+
+    void player_texts_follow_the_output_language_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("French") << "French"
+                                << "check"
+                                << "Vérifier";
+        QTest::newRow("Japanese order") << "Japanese"
+                                        << "found"
+                                        << "@totalWords 語中 @found 語発見";
+        QTest::newRow("Turkish score") << "Turkish"
+                                       << "score"
+                                       << "@total üzerinden @score puan aldınız";
+        QTest::newRow("unknown name") << "Klingon"
+                                      << "showSolution"
+                                      << "Show Solution";
+    }
+    void player_texts_follow_the_output_language() {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        FindWordsWidget editor;
+        Morvish().set_language(language);
+        const Json record = editor.get_activity_data();
+        QCOMPARE(QString::fromStdString(record["l10n"][key.toStdString()]), text);
+        QCOMPARE(record["l10n"]["wordListHeader"], "Words to Find");
+    }
+
+    void language_of_another_kind_reaches_the_caller() {
+        FindWordsWidget editor;
+        Morvish().settings.setValue("language", true);
+        QVERIFY_THROWS_EXCEPTION(SettingTypeError, editor.get_activity_data());
+    }
+};
+
+QTEST_MAIN(TestFindWordsWidget)
+#include "test_find_words_widget.moc"

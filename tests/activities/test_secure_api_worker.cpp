@@ -1,0 +1,187 @@
+#include "SecureAPIWorker.h"
+#include "TestHttpsServer.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Runs the worker to its end and returns its one outcome as "signal: argument".
+QString outcome_of(SecureAPIWorker& worker) {
+    QSignalSpy answers(&worker, &SecureAPIWorker::response_received);
+    QSignalSpy failures(&worker, &SecureAPIWorker::error_occurred);
+    worker.start();
+    worker.wait();
+    if (answers.count() + failures.count() != 1)
+        return QStringLiteral("%1 answers and %2 failures")
+            .arg(answers.count())
+            .arg(failures.count());
+    if (answers.count() == 1)
+        return "response_received: " +
+               QString::fromStdString(answers.at(0).at(0).value<Json>().dump());
+    return "error_occurred: " + failures.at(0).at(0).toString();
+}
+
+// The one request the server got; a request named after the count when there were others.
+TestHttpsServer::Request only_request(const TestHttpsServer& server) {
+    const auto requests = server.requests();
+    if (requests.size() == 1)
+        return requests.front();
+    return {std::to_string(requests.size()) + " requests", {}, {}, {}};
+}
+
+enum class Trouble { SilentServer, UntrustedCertificate, RefusedPort };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Trouble)
+
+class TestSecureAPIWorker : public QObject {
+    Q_OBJECT
+
+private slots:
+    void statuses_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("content_type");
+        QTest::addColumn<QString>("expected");
+        const QString json = "application/json";
+        QTest::newRow("200 keeps key order")
+            << 200 << R"({"success":true,"user":{"email":"a@b.c","active":true}})" << json
+            << R"(response_received: {"success":true,"user":{"email":"a@b.c","active":true}})";
+        QTest::newRow("201") << 201 << R"({"message":"created"})" << json
+                             << R"(response_received: {"message":"created"})";
+        QTest::newRow("204 empty body") << 204 << "" << json << "error_occurred: HTTP Error 204: ";
+        QTest::newRow("400 with error") << 400 << R"({"error":"Invalid email","code":7})" << json
+                                        << "error_occurred: HTTP Error 400: Invalid email";
+        QTest::newRow("401 error not text")
+            << 401 << R"({"error":{"why":"expired"}})" << json
+            << R"(error_occurred: HTTP Error 401: {"why":"expired"})";
+        QTest::newRow("404 without error")
+            << 404 << R"({"detail": "no route"})" << json
+            << R"(error_occurred: HTTP Error 404: {"detail": "no route"})";
+        QTest::newRow("409 array body")
+            << 409 << "[1, 2]" << json << "error_occurred: HTTP Error 409: [1, 2]";
+        QTest::newRow("500 plain text") << 500 << "Internal failure"
+                                        << "text/plain"
+                                        << "error_occurred: HTTP Error 500: Internal failure";
+        QTest::newRow("200 not JSON") << 200 << "<html>"
+                                      << "text/html"
+                                      << "error_occurred: Invalid JSON response from server";
+        QTest::newRow("200 empty")
+            << 200 << "" << json << "error_occurred: Invalid JSON response from server";
+        QTest::newRow("200 not an object")
+            << 200 << "[1]" << json << "error_occurred: Invalid JSON response from server";
+    }
+    void statuses() {
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        QFETCH(QString, content_type);
+        QFETCH(QString, expected);
+        TestHttpsServer server;
+        server.set_reply({status, body.toStdString(), content_type.toStdString()});
+        SecureAPIWorker worker(server.url("/api/login"), "POST", Json{{"email", "a@b.c"}});
+        QCOMPARE(outcome_of(worker), expected);
+    }
+
+    void address_alone_makes_a_get_with_default_headers() {
+        TestHttpsServer server;
+        server.set_reply({200, "{}"});
+        SecureAPIWorker worker(server.url("/api/status"));
+        QCOMPARE(worker.timeout, 30);
+        QCOMPARE(outcome_of(worker), QString("response_received: {}"));
+        const auto request = only_request(server);
+        QCOMPARE(request.method, std::string("GET"));
+        QCOMPARE(request.path, std::string("/api/status"));
+        QCOMPARE(request.header("Content-Type"), std::string("application/json"));
+        QCOMPARE(request.header("User-Agent"), std::string("KestovaApp/1.0"));
+        const QString id = QString::fromStdString(request.header("X-Request-ID"));
+        QVERIFY2(QRegularExpression("^[0-9a-f]{16}$").match(id).hasMatch(), qPrintable(id));
+        QCOMPARE(id, worker.headers.at(2).second);
+        QVERIFY(SecureAPIWorker(server.url()).headers.at(2).second != id);
+    }
+
+    void caller_headers_replace_the_defaults_data() {
+        QTest::addColumn<SecureAPIWorker::Headers>("headers");
+        QTest::addColumn<bool>("defaults_sent");
+        QTest::newRow("own headers") << SecureAPIWorker::Headers{{"X-Client", "tests"}} << false;
+        QTest::newRow("empty counts as none") << SecureAPIWorker::Headers{} << true;
+    }
+    void caller_headers_replace_the_defaults() {
+        QFETCH(SecureAPIWorker::Headers, headers);
+        QFETCH(bool, defaults_sent);
+        TestHttpsServer server;
+        server.set_reply({200, "{}"});
+        SecureAPIWorker worker(server.url(), "GET", Json(), headers);
+        outcome_of(worker);
+        const auto request = only_request(server);
+        QCOMPARE(request.header("X-Request-ID").empty(), !defaults_sent);
+        QCOMPARE(request.header("User-Agent") == "KestovaApp/1.0", defaults_sent);
+        QCOMPARE(request.header("X-Client") == "tests", !defaults_sent);
+    }
+
+    void post_bodies_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<Json>("data");
+        QTest::addColumn<QString>("expected_body");
+        QTest::newRow("keys in the caller's order")
+            << "post" << Json{{"password", "pässword"}, {"email", "a@b.c"}, {"remember", true}}
+            << R"({"password":"pässword","email":"a@b.c","remember":true})";
+        QTest::newRow("no data") << "POST" << Json() << "";
+    }
+    void post_bodies() {
+        QFETCH(QString, method);
+        QFETCH(Json, data);
+        QFETCH(QString, expected_body);
+        TestHttpsServer server;
+        server.set_reply({200, "{}"});
+        SecureAPIWorker worker(server.url("/api/signup"), method, data);
+        outcome_of(worker);
+        const auto request = only_request(server);
+        QCOMPARE(request.method, std::string("POST"));
+        QCOMPARE(QString::fromStdString(request.body), expected_body);
+    }
+
+    void other_methods_are_sent_as_themselves() {
+        TestHttpsServer server;
+        server.set_reply({200, "{}"});
+        SecureAPIWorker worker(server.url(), "put");
+        QCOMPARE(outcome_of(worker), QString("response_received: {}"));
+        QCOMPARE(only_request(server).method, std::string("PUT"));
+    }
+
+    void transport_failures_data() {
+        QTest::addColumn<Trouble>("trouble");
+        QTest::addColumn<QString>("expected_start");
+        QTest::newRow("time-out") << Trouble::SilentServer
+                                  << "error_occurred: Request timeout. Please try again.";
+        QTest::newRow("untrusted certificate")
+            << Trouble::UntrustedCertificate
+            << "error_occurred: SSL certificate verification failed.";
+        QTest::newRow("refused port") << Trouble::RefusedPort << "error_occurred: Network error: ";
+    }
+    void transport_failures() {
+        QFETCH(Trouble, trouble);
+        QFETCH(QString, expected_start);
+        std::unique_ptr<TestHttpsServer> server;
+        QString url = QStringLiteral("https://127.0.0.1:%1/").arg(TestHttpsServer::unused_port());
+        if (trouble != Trouble::RefusedPort) {
+            server = std::make_unique<TestHttpsServer>(
+                trouble == Trouble::SilentServer ? TestHttpsServer::Certificate::Trusted
+                                                 : TestHttpsServer::Certificate::Untrusted);
+            server->set_reply({200, "{}", "application/json", std::chrono::seconds(10)});
+            url = server->url();
+        }
+        SecureAPIWorker worker(url, "POST", Json{{"email", "a@b.c"}}, {}, 1);
+        QElapsedTimer clock;
+        clock.start();
+        const QString outcome = outcome_of(worker);
+        QVERIFY2(outcome.startsWith(expected_start), qPrintable(outcome));
+        QVERIFY(clock.elapsed() < 5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecureAPIWorker)
+#include "test_secure_api_worker.moc"

@@ -1,0 +1,297 @@
+#include "ThemeManager.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+
+// The whole sheets as the application must receive them, byte for byte.
+const QString light_sheet = QStringLiteral(R"qss(
+        QMainWindow {
+            background-color: #fdfdfd;
+            color: #111827;
+        }
+        
+        QWidget {
+            background-color: #fdfdfd;
+            color: #111827;
+        }
+        
+        QFrame {
+            background-color: #ffffff;
+            border: 1px solid #e5e7eb;
+            border-radius: 8px;
+        }
+        
+        QPushButton {
+            background-color: #2563eb;
+            color: white;
+            border: none;
+            padding: 10px 20px;
+            border-radius: 6px;
+            font-weight: bold;
+            font-size: 15px;
+        }
+        
+        QPushButton:hover {
+            background-color: #1d4ed8;
+        }
+        
+        QPushButton:pressed {
+            background-color: #1d4ed8;
+        }
+        
+        QPushButton.success {
+            background-color: #16a34a;
+        }
+        
+        QPushButton.danger {
+            background-color: #dc2626;
+        }
+        
+        QLineEdit, QTextEdit, QSpinBox, QComboBox {
+            background-color: #ffffff;
+            border: 2px solid #e5e7eb;
+            border-radius: 4px;
+            padding: 8px;
+            color: #111827;
+            font-size: 15px;
+        }
+
+        QCheckBox::indicator {
+            width: 14px;
+            height: 14px;
+            border: 2px solid #3498db;
+            border-radius: 4px;
+            background: white;
+        }
+
+        QCheckBox::indicator:checked {
+            background: #2563eb;
+            border: 2px solid #2980b9;
+        }
+
+        QCheckBox::indicator:unchecked:hover {
+            border: 2px solid #1abc9c;
+        }
+
+        
+        QLineEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus {
+            border-color: #2563eb;
+        }
+        
+        QLabel {
+            color: #111827;
+            background: none;
+            border: none;
+        }
+        
+        QTabWidget::pane {
+            border: 1px solid #e5e7eb;
+            background-color: #ffffff;
+        }
+        
+        QTabBar::tab {
+            background-color: #fdfdfd;
+            color: #111827;
+            padding: 8px 16px;
+            margin-right: 2px;
+            border-radius: 4px 4px 0 0;
+        }
+        
+        QTabBar::tab:selected {
+            background-color: #ffffff;
+            border-bottom: 2px solid #2563eb;
+        }
+        
+        QScrollArea {
+            border: none;
+            background-color: #fdfdfd;
+        }
+        
+        QGroupBox {
+            font-weight: bold;
+            border: 2px solid #e5e7eb;
+            border-radius: 8px;
+            margin-top: 1ex;
+            padding-top: 10px;
+        }
+        
+        QGroupBox::title {
+            subcontrol-origin: margin;
+            left: 10px;
+            padding: 0 5px 0 5px;
+        }
+        
+        QProgressBar {
+            border: 2px solid #e5e7eb;
+            border-radius: 5px;
+            text-align: center;
+            background-color: #ffffff;
+        }
+        
+        QProgressBar::chunk {
+            background-color: #2563eb;
+            border-radius: 3px;
+        }
+        )qss");
+
+const QString dark_sheet = QStringLiteral(R"qss(
+        QMainWindow {
+            background-color: #0f172a;
+            color: #f9fafb;
+        }
+        
+        QWidget {
+            background-color: #0f172a;
+            color: #f9fafb;
+        }
+        
+        QFrame {
+            background-color: #1e293b;
+            border: 1px solid #334155;
+            border-radius: 8px;
+        }
+        
+        QPushButton {
+            background-color: #3b82f6;
+            color: white;
+            border: none;
+            padding: 10px 20px;
+            border-radius: 6px;
+            font-weight: bold;
+            font-size: 15px;
+        }
+        
+        QPushButton:hover {
+            background-color: #2563eb;
+        }
+        
+        QPushButton:pressed {
+            background-color: #2563eb;
+        }
+        
+        QPushButton.success {
+            background-color: #22c55e;
+        }
+        
+        QPushButton.danger {
+            background-color: #ef4444;
+        }
+        
+        QLineEdit, QTextEdit, QSpinBox, QComboBox {
+            background-color: #1e293b;
+            border: 2px solid #334155;
+            border-radius: 4px;
+            padding: 8px;
+            color: #f9fafb;
+            font-size: 15px;
+        }
+
+        QCheckBox::indicator {
+            width: 14px;
+            height: 14px;
+            border: 2px solid #3498db;
+            border-radius: 4px;
+            background: white;
+        }
+
+        QCheckBox::indicator:checked {
+            background: #3b82f6;
+            border: 2px solid #2980b9;
+        }
+
+        QCheckBox::indicator:unchecked:hover {
+            border: 2px solid #1abc9c;
+        }
+
+        
+        QLineEdit:focus, QTextEdit:focus, QSpinBox:focus, QComboBox:focus {
+            border-color: #3b82f6;
+        }
+        
+        QLabel {
+            color: #f9fafb;
+            background: none;
+            border: none;
+        }
+        
+        QTabWidget::pane {
+            border: 1px solid #334155;
+            background-color: #1e293b;
+        }
+        
+        QTabBar::tab {
+            background-color: #0f172a;
+            color: #f9fafb;
+            padding: 8px 16px;
+            margin-right: 2px;
+            border-radius: 4px 4px 0 0;
+        }
+        
+        QTabBar::tab:selected {
+            background-color: #1e293b;
+            border-bottom: 2px solid #3b82f6;
+        }
+        
+        QScrollArea {
+            border: none;
+            background-color: #0f172a;
+        }
+        
+        QGroupBox {
+            font-weight: bold;
+            border: 2px solid #334155;
+            border-radius: 8px;
+            margin-top: 1ex;
+            padding-top: 10px;
+        }
+        
+        QGroupBox::title {
+            subcontrol-origin: margin;
+            left: 10px;
+            padding: 0 5px 0 5px;
+        }
+        
+        QProgressBar {
+            border: 2px solid #334155;
+            border-radius: 5px;
+            text-align: center;
+            background-color: #1e293b;
+        }
+        
+        QProgressBar::chunk {
+            background-color: #3b82f6;
+            border-radius: 3px;
+        }
+        )qss");
+
+} // namespace
+
+class TestThemeManager : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sheets_are_exact_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("light") << false << light_sheet;
+        QTest::newRow("dark") << true << dark_sheet;
+    }
+    void sheets_are_exact() {
+        QFETCH(bool, dark);
+        QFETCH(QString, expected);
+        QCOMPARE(expected.size(), 3117); // 2921 characters and 28 colours of 7
+        ThemeManager::apply_theme(*qApp, dark);
+        QCOMPARE(qApp->styleSheet(), expected);
+    }
+
+    void light_is_the_default_and_replaces_dark() {
+        ThemeManager::apply_theme(*qApp, true);
+        ThemeManager::apply_theme(*qApp);
+        QCOMPARE(qApp->styleSheet(), light_sheet);
+    }
+};
+
+QTEST_MAIN(TestThemeManager)
+#include "test_theme_manager.moc"
