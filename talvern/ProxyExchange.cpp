@@ -9,7 +9,10 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -53,8 +56,12 @@ ProxyExchange::Outcome ProxyExchange::exchange() {
     QNetworkRequest request{QUrl(api_url_)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setSslConfiguration(trusted_tls_configuration());
-    // Bounds the connection set-up and every wait for data, not the whole exchange.
-    request.setTransferTimeout(timeout_seconds_ * 1000);
+    // Bounds the connection set-up and every wait for data, not the whole exchange. Qt takes
+    // zero as no time-out at all, so only a positive one is accepted.
+    if (timeout_seconds_ <= 0)
+        throw std::invalid_argument("The time-out must be a positive number of seconds");
+    request.setTransferTimeout(
+        static_cast<int>(std::min<qint64>(qint64(timeout_seconds_) * 1000, INT_MAX)));
     const Json body = {{"message", message_.toStdString()}};
 
     QNetworkAccessManager manager;

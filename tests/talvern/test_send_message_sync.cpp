@@ -135,6 +135,20 @@ private slots:
         QTest::newRow("no HTTP answer") << false;
     }
 
+    void a_time_out_below_one_second_is_refused() {
+        QFETCH(int, timeout);
+        TestHttpsServer server;
+        server.set_reply({200, "{}"});
+        verify_failure(send_message_sync(server.url(proxy_path), "Hello", timeout),
+                       "Unexpected error: ");
+        QVERIFY(server.requests().empty());
+    }
+    void a_time_out_below_one_second_is_refused_data() {
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -5;
+    }
+
     void empty_inputs_are_refused_before_sending() {
         QFETCH(QString, message);
         QFETCH(bool, use_server_url);
