@@ -10,6 +10,9 @@
 extern "C" {
 typedef char* (*QuickGeminiRequestEntry)(const char* message, const char* api_url, char** error);
 typedef void (*TalvernFreeTextEntry)(char* text);
+
+char* talvern_quick_gemini_request(const char* message, const char* api_url, char** error);
+void talvern_free_text(char* text);
 }
 
 inline constexpr const char* quick_gemini_request_symbol = "talvern_quick_gemini_request";

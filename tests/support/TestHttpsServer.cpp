@@ -36,6 +36,9 @@ TestHttpsServer::TestHttpsServer(Certificate certificate) {
     if (port_ <= 0)
         throw std::runtime_error("test server: cannot bind to 127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // A stop() before the server runs is lost, and the destructor would then wait for ever.
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestHttpsServer::~TestHttpsServer() {

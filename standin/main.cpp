@@ -1,0 +1,94 @@
+// quorvane-standin: a local stand-in for the AI text-generation proxy, served over HTTPS on
+// 127.0.0.1 for development and tests.
+
+#include "StandinServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+struct Options {
+    int port;
+    std::string certificate;
+    std::string key;
+};
+
+Options read_options(const QCoreApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Local stand-in for the AI text-generation proxy (HTTPS).");
+    parser.addHelpOption();
+    const QCommandLineOption port({"p", "port"}, "Port on 127.0.0.1, 0 for any free one.", "port",
+                                  QString::number(QUORVANE_STANDIN_PORT));
+    const QCommandLineOption certificate({"c", "certificate"}, "Server certificate (PEM).", "file",
+                                         QStringLiteral(QUORVANE_STANDIN_CERT_DIR "/server.pem"));
+    const QCommandLineOption key({"k", "key"}, "Private key of the certificate (PEM).", "file",
+                                 QStringLiteral(QUORVANE_STANDIN_CERT_DIR "/server.key"));
+    parser.addOptions({port, certificate, key});
+    parser.process(app);
+
+    bool valid = false;
+    const int port_number = parser.value(port).toInt(&valid);
+    if (!valid || port_number < 0 || port_number > 65535) {
+        std::cerr << "quorvane-standin: the port must be a number from 0 to 65535\n";
+        std::exit(2);
+    }
+    return {port_number, parser.value(certificate).toStdString(), parser.value(key).toStdString()};
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const Options options = read_options(app);
+
+    // SIGTERM and SIGINT are taken by sigwait below, never by a handler; blocked before any
+    // thread starts, so every thread inherits the mask.
+    // A shell starts background jobs with SIGINT ignored, and an ignored signal never reaches
+    // sigwait.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    try {
+        StandinServer server(options.certificate, options.key);
+        const int port = server.bind("127.0.0.1", options.port);
+        std::atomic<bool> failed = false;
+        std::thread serving([&] {
+            if (!server.listen()) {
+                failed = true;
+                kill(getpid(), SIGTERM); // wakes the wait below
+            }
+        });
+        // A stop() that comes before the server runs would be lost.
+        while (!server.is_running() && !failed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::cout << "quorvane-standin listening on https://127.0.0.1:" << port << std::endl;
+
+        int received = 0;
+        sigwait(&stop_signals, &received);
+        server.stop();
+        serving.join();
+        if (failed) {
+            std::cerr << "quorvane-standin: serving failed\n";
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "quorvane-standin: " << error.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "JsonValue.h"
+
+#include <QString>
+
+#include <mutex>
+
+class QNetworkReply;
+
+// One blocking exchange with the AI proxy: posts {"message": ...} and waits, in an event loop of
+// its own on the calling thread, for the reply or a failure. Every outcome is returned, none is
+// thrown. The exchange runs once; abort() may be called from any thread.
+class ProxyExchange {
+public:
+    struct Outcome {
+        enum class Kind { Replied, Failed, Aborted };
+        Kind kind;
+        Json reply;      // Replied: the decoded reply, a JSON object or null
+        QString failure; // Failed: the failure text, with its prefix
+    };
+
+    ProxyExchange(const QString& api_url, const QString& message, int timeout_seconds);
+
+    Outcome perform();
+
+    // Ends the exchange early; perform() then returns Aborted. Harmless once it has ended.
+    void abort();
+
+private:
+    Outcome exchange();
+    Outcome outcome_of(QNetworkReply& reply) const;
+    QString failure_description(const QNetworkReply& reply) const;
+    // Makes the transfer reachable by abort(), and no longer; unwatch tells if it was aborted.
+    void watch(QNetworkReply* reply);
+    bool unwatch();
+
+    const QString api_url_;
+    const QString message_;
+    const int timeout_seconds_;
+    std::mutex mutex_;
+    bool aborted_ = false;
+    QNetworkReply* reply_ = nullptr; // the transfer in flight, guarded by mutex_
+};

@@ -1,0 +1,50 @@
+#include "QuickRequestEntry.h"
+
+#include "SyncRequest.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+static_assert(std::is_same_v<decltype(&talvern_quick_gemini_request), QuickGeminiRequestEntry>);
+static_assert(std::is_same_v<decltype(&talvern_free_text), TalvernFreeTextEntry>);
+
+namespace {
+
+// A copy that the caller frees with talvern_free_text; null when memory runs out.
+char* copy_text(const std::string& text) {
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+// No exception may cross into the C caller.
+void report(char** error, const char* failure) {
+    if (error)
+        *error = copy_text(failure);
+}
+
+} // namespace
+
+char* talvern_quick_gemini_request(const char* message, const char* api_url, char** error) {
+    if (error)
+        *error = nullptr;
+    try {
+        if (!message)
+            throw std::invalid_argument("The message must be text, not null");
+        const Json reply = quick_gemini_request(QString::fromUtf8(message),
+                                                api_url ? QString::fromUtf8(api_url) : QString());
+        return copy_text(reply.dump());
+    } catch (const std::exception& failure) {
+        report(error, failure.what());
+    } catch (...) {
+        report(error, "quick_gemini_request failed");
+    }
+    return nullptr;
+}
+
+void talvern_free_text(char* text) {
+    std::free(text);
+}

@@ -1,0 +1,115 @@
+#include "JsonKindError.h"
+#include "QuickRequestEntry.h"
+#include "SyncRequest.h"
+#include "TestHttpsServer.h"
+
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString proxy_path = QStringLiteral("/api/gemini-proxy");
+
+// Calls the C entry point as the activities library does; returns the result text, or the
+// error text prefixed with "error: ".
+QString call_entry(const char* message, const QByteArray& url) {
+    char* error = nullptr;
+    char* result =
+        talvern_quick_gemini_request(message, url.isNull() ? nullptr : url.constData(), &error);
+    const QString text = result ? QString::fromUtf8(result) : "error: " + QString::fromUtf8(error);
+    if (result && error)
+        return "both a result and an error";
+    talvern_free_text(result);
+    talvern_free_text(error);
+    return text;
+}
+
+} // namespace
+
+class TestQuickGeminiRequest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void default_endpoint_is_the_build_setting() {
+        QCOMPARE(DEFAULT_PROXY_URL, QStringLiteral(QUORVANE_PROXY_URL));
+        const QUrl url(DEFAULT_PROXY_URL);
+        QCOMPARE(url.scheme(), QString("https"));
+        QCOMPARE(url.path(), proxy_path);
+    }
+
+    void reply_gives_the_text_or_the_whole_record() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        TestHttpsServer server;
+        server.set_reply({status, body.toStdString()});
+        const Json result = quick_gemini_request("Hello", server.url(proxy_path));
+        QCOMPARE(QByteArray::fromStdString(result.dump()), expected);
+    }
+    void reply_gives_the_text_or_the_whole_record_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray failed = R"({"timestamp":"t","success":false,"error":"quota"})";
+        QTest::newRow("success gives the text")
+            << 200 << QByteArray(R"({"success":true,"response":"Generated","error":null})")
+            << QByteArray(R"("Generated")");
+        QTest::newRow("success without response gives null")
+            << 200 << QByteArray(R"({"success":true})") << QByteArray("null");
+        QTest::newRow("true success of another kind")
+            << 200 << QByteArray(R"({"success":"yes","response":"Generated"})")
+            << QByteArray(R"("Generated")");
+        QTest::newRow("proxy failure gives the whole reply") << 200 << failed << failed;
+        QTest::newRow("missing success")
+            << 200 << QByteArray(R"({"response":"x"})") << QByteArray(R"({"response":"x"})");
+        QTest::newRow("success 0") << 200 << QByteArray(R"({"success":0,"response":"x"})")
+                                   << QByteArray(R"({"success":0,"response":"x"})");
+        QTest::newRow("HTTP failure gives the failure record")
+            << 500 << QByteArray("down")
+            << QByteArray(R"({"success":false,"error":"HTTP Error 500: down"})");
+    }
+
+    void blank_endpoint_is_refused_without_sending() {
+        const Json result = quick_gemini_request("Hello", " ");
+        QCOMPARE(QString::fromStdString(result.dump()),
+                 QString(R"({"success":false,"error":"API URL cannot be empty"})"));
+    }
+
+    void null_reply_throws() {
+        TestHttpsServer server;
+        server.set_reply({200, "null"});
+        QVERIFY_THROWS_EXCEPTION(JsonKindError,
+                                 quick_gemini_request("Hello", server.url(proxy_path)));
+    }
+
+    void entry_point_returns_json_text_or_error() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        TestHttpsServer server;
+        server.set_reply({200, body.toStdString()});
+        QCOMPARE(call_entry("Grüße", server.url(proxy_path).toUtf8()), expected);
+        QCOMPARE(QString::fromStdString(Json::parse(server.requests().at(0).body).dump()),
+                 QString(R"({"message":"Grüße"})"));
+    }
+    void entry_point_returns_json_text_or_error_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("generated text")
+            << QByteArray(R"({"success":true,"response":"Fertig ✓"})") << R"("Fertig ✓")";
+        QTest::newRow("failure record") << QByteArray(R"({"success":false,"error":"quota"})")
+                                        << R"({"success":false,"error":"quota"})";
+        QTest::newRow("null reply")
+            << QByteArray("null") << "error: The AI proxy's reply must be a JSON object, not null";
+    }
+
+    void entry_point_refuses_a_null_message() {
+        QVERIFY(call_entry(nullptr, QByteArray()).startsWith("error: "));
+    }
+
+    void entry_point_frees_null() { talvern_free_text(nullptr); }
+};
+
+QTEST_GUILESS_MAIN(TestQuickGeminiRequest)
+#include "test_quick_gemini_request.moc"

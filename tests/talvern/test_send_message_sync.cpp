@@ -1,0 +1,203 @@
+#include "JsonKindError.h"
+#include "SyncRequest.h"
+#include "TestHttpsServer.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QtTest>
+
+using Reply = TestHttpsServer::Reply;
+
+namespace {
+
+const QString proxy_path = QStringLiteral("/api/gemini-proxy");
+
+// A failure record holds exactly "success" false, then "error" beginning with prefix.
+void verify_failure(const Json& result, const QString& prefix) {
+    QVERIFY2(result.is_object(), result.dump().c_str());
+    QCOMPARE(result.size(), size_t(2));
+    QCOMPARE(result.begin().key(), std::string("success"));
+    QCOMPARE(result["success"], Json(false));
+    const QString error = QString::fromStdString(result["error"].get<std::string>());
+    QVERIFY2(error.startsWith(prefix), qPrintable(error));
+}
+
+} // namespace
+
+class TestSendMessageSync : public QObject {
+    Q_OBJECT
+
+private slots:
+    void status_200_object_is_returned_unchanged() {
+        QFETCH(QByteArray, body);
+        TestHttpsServer server;
+        server.set_reply({200, body.toStdString()});
+        const Json result = send_message_sync(server.url(proxy_path), "Hello");
+        QCOMPARE(QByteArray::fromStdString(result.dump()), body);
+    }
+    void status_200_object_is_returned_unchanged_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("success") << QByteArray(
+            R"({"success":true,"response":"Hi","timestamp":"2026-01-01T10:00:00Z","error":null})");
+        QTest::newRow("proxy failure, members in the proxy's order")
+            << QByteArray(R"({"timestamp":"t","error":"quota","success":false,"extra":[1,2]})");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("non-ASCII text") << QByteArray(R"({"response":"Grüße ✓ 日本"})");
+    }
+
+    void status_200_null_is_returned_as_null() {
+        TestHttpsServer server;
+        server.set_reply({200, " null\n"});
+        QVERIFY(send_message_sync(server.url(proxy_path), "Hello").is_null());
+    }
+
+    void unusable_replies_give_failure_records() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected_error);
+        QFETCH(bool, exact);
+        TestHttpsServer server;
+        server.set_reply({status, body.toStdString()});
+        const Json result = send_message_sync(server.url(proxy_path), "Hello");
+        verify_failure(result, expected_error);
+        if (exact)
+            QCOMPARE(QString::fromStdString(result["error"].get<std::string>()), expected_error);
+    }
+    void unusable_replies_give_failure_records_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected_error");
+        QTest::addColumn<bool>("exact");
+        const QByteArray reply = R"({"success":true,"response":"Hi"})";
+        QTest::newRow("201 with a valid reply")
+            << 201 << reply << QString("HTTP Error 201: ") + reply << true;
+        QTest::newRow("204 without a body") << 204 << QByteArray() << "HTTP Error 204: " << true;
+        QTest::newRow("404") << 404 << QByteArray("Not here") << "HTTP Error 404: Not here" << true;
+        QTest::newRow("500 keeps the whole body")
+            << 500 << QByteArray(R"({"error":"boom"} and more)")
+            << R"(HTTP Error 500: {"error":"boom"} and more)" << true;
+        QTest::newRow("503 empty body") << 503 << QByteArray() << "HTTP Error 503: " << true;
+        QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << "Request failed: " << false;
+        QTest::newRow("200 empty body") << 200 << QByteArray() << "Request failed: " << false;
+        QTest::newRow("200 array") << 200 << QByteArray("[]") << "Unexpected error: " << false;
+        QTest::newRow("200 text") << 200 << QByteArray(R"("Hi")") << "Unexpected error: " << false;
+        QTest::newRow("200 number") << 200 << QByteArray("42") << "Unexpected error: " << false;
+        QTest::newRow("200 boolean") << 200 << QByteArray("true") << "Unexpected error: " << false;
+    }
+
+    void a_non_object_reply_names_the_kind_received() {
+        TestHttpsServer server;
+        server.set_reply({200, "[1]"});
+        const Json result = send_message_sync(server.url(proxy_path), "Hello");
+        QVERIFY(QString::fromStdString(result["error"].get<std::string>()).contains("array"));
+    }
+
+    void transport_failures_give_request_failed() {
+        QFETCH(QString, url);
+        const Json result = send_message_sync(url, "Hello", 5);
+        verify_failure(result, "Request failed: ");
+    }
+    void transport_failures_give_request_failed_data() {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("refused")
+            << QString("https://127.0.0.1:%1/api/gemini-proxy").arg(TestHttpsServer::unused_port());
+        QTest::newRow("no scheme") << QString("127.0.0.1:1/api/gemini-proxy");
+        QTest::newRow("unsupported scheme") << QString("gopher://127.0.0.1/api/gemini-proxy");
+        QTest::newRow("no host") << QString("https:///api/gemini-proxy");
+    }
+
+    void untrusted_certificate_is_refused() {
+        TestHttpsServer server(TestHttpsServer::Certificate::Untrusted);
+        server.set_reply({200, R"({"success":true,"response":"Hi"})"});
+        verify_failure(send_message_sync(server.url(proxy_path), "Hello"), "Request failed: ");
+        QVERIFY(server.requests().empty());
+    }
+
+    // Silence during the TLS set-up, and after the request has been sent.
+    void silent_servers_time_out() {
+        QFETCH(bool, silent_before_tls);
+        QTcpServer silent;
+        TestHttpsServer server;
+        server.set_reply({200, "{}", "application/json", std::chrono::seconds(20)});
+        QString url = server.url(proxy_path);
+        if (silent_before_tls) {
+            QVERIFY(silent.listen(QHostAddress::LocalHost));
+            url = QString("https://127.0.0.1:%1/api/gemini-proxy").arg(silent.serverPort());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        verify_failure(send_message_sync(url, "Hello", 1), "Request failed: Timed out");
+        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+    }
+    void silent_servers_time_out_data() {
+        QTest::addColumn<bool>("silent_before_tls");
+        QTest::newRow("no TLS answer") << true;
+        QTest::newRow("no HTTP answer") << false;
+    }
+
+    void a_time_out_below_one_second_is_refused() {
+        QFETCH(int, timeout);
+        TestHttpsServer server;
+        server.set_reply({200, "{}"});
+        verify_failure(send_message_sync(server.url(proxy_path), "Hello", timeout),
+                       "Unexpected error: ");
+        QVERIFY(server.requests().empty());
+    }
+    void a_time_out_below_one_second_is_refused_data() {
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -5;
+    }
+
+    void empty_inputs_are_refused_before_sending() {
+        QFETCH(QString, message);
+        QFETCH(bool, use_server_url);
+        QFETCH(QString, url);
+        QFETCH(QString, expected_error);
+        TestHttpsServer server;
+        const Json result =
+            send_message_sync(use_server_url ? server.url(proxy_path) : url, message);
+        QCOMPARE(QString::fromStdString(result.dump()),
+                 QString(R"({"success":false,"error":"%1"})").arg(expected_error));
+        QVERIFY(server.requests().empty());
+    }
+    void empty_inputs_are_refused_before_sending_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("use_server_url");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected_error");
+        const QString no_message = "Message cannot be empty";
+        const QString no_url = "API URL cannot be empty";
+        QTest::newRow("empty message") << "" << true << "" << no_message;
+        QTest::newRow("blank message") << " \t\n " << true << "" << no_message;
+        QTest::newRow("message tested before the address") << "  " << false << "" << no_message;
+        QTest::newRow("empty address") << "Hello" << false << "" << no_url;
+        QTest::newRow("blank address") << "Hello" << false << " \t " << no_url;
+    }
+
+    void request_carries_the_message_untrimmed() {
+        QFETCH(QString, message);
+        TestHttpsServer server;
+        server.set_reply({200, "{}"});
+        send_message_sync(server.url(proxy_path), message);
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), size_t(1));
+        const auto& request = requests.front();
+        QCOMPARE(request.method, std::string("POST"));
+        QCOMPARE(request.path, proxy_path.toStdString());
+        QCOMPARE(request.header("Content-Type"), std::string("application/json"));
+        QVERIFY(request.header("Authorization").empty());
+        const Json body = Json::parse(request.body);
+        QCOMPARE(body.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(body["message"].get<std::string>()), message);
+    }
+    void request_carries_the_message_untrimmed_data() {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain") << "Make a crossword";
+        QTest::newRow("blank lines around") << "\n\n  Make a crossword  \n";
+        QTest::newRow("quotes and non-ASCII") << "Say \"Grüße\" — 日本語 ✓";
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSendMessageSync)
+#include "test_send_message_sync.moc"

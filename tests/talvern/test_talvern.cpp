@@ -1,0 +1,247 @@
+#include "JsonKindError.h"
+#include "Talvern.h"
+#include "TestHttpsServer.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString proxy_path = QStringLiteral("/api/gemini-proxy");
+const std::string reply_body = R"({"success":true,"response":"Hi"})";
+
+// Everything a client reports, in order, as "started", "response <json>", "error <text>" and
+// "finished"; each signal must arrive on the client's own thread.
+class SignalLog {
+public:
+    explicit SignalLog(Talvern& client) {
+        QObject::connect(&client, &Talvern::request_started, [this] { add("started"); });
+        QObject::connect(&client, &Talvern::response_received, [this](const Json& reply) {
+            add("response " + QString::fromStdString(reply.dump()));
+        });
+        QObject::connect(&client, &Talvern::error_occurred,
+                         [this](const QString& error) { add("error " + error); });
+        QObject::connect(&client, &Talvern::request_finished, [this] { add("finished"); });
+    }
+
+    QStringList events;
+    bool on_wrong_thread = false;
+
+private:
+    void add(const QString& event) {
+        on_wrong_thread |= QThread::currentThread() != qApp->thread();
+        events << event;
+    }
+};
+
+bool wait_for_finish(const SignalLog& log, int count = 1) {
+    return QTest::qWaitFor([&] { return log.events.count("finished") >= count; }, 15000);
+}
+
+} // namespace
+
+class TestTalvern : public QObject {
+    Q_OBJECT
+
+private slots:
+    void outcome_is_reported_between_started_and_finished() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        TestHttpsServer server;
+        server.set_reply({status, body.toStdString()});
+        Talvern client(server.url(proxy_path));
+        SignalLog log(client);
+        QVERIFY(client.send_message_async("Hello"));
+        QCOMPARE(log.events, QStringList{"started"});
+        QVERIFY(client.is_request_in_progress());
+        QVERIFY(wait_for_finish(log));
+        QTest::qWait(50);
+        QCOMPARE(log.events, (QStringList{"started", outcome, "finished"}));
+        QVERIFY(!log.on_wrong_thread);
+        QVERIFY(!client.is_request_in_progress());
+    }
+    void outcome_is_reported_between_started_and_finished_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("reply") << 200 << QByteArray::fromStdString(reply_body)
+                               << QString::fromStdString("response " + reply_body);
+        QTest::newRow("proxy failure is still a response")
+            << 200 << QByteArray(R"({"success":false,"error":"quota"})")
+            << R"(response {"success":false,"error":"quota"})";
+        QTest::newRow("404") << 404 << QByteArray("Not here") << "error HTTP Error 404: Not here";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>")
+                                  << "error Request failed: [json.exception.parse_error.101] parse "
+                                     "error at line 1, column 1: syntax error while parsing value "
+                                     "- invalid literal; last read: '<'";
+        QTest::newRow("null") << 200 << QByteArray("null")
+                              << "error Unexpected error: The proxy's reply must be a JSON "
+                                 "object, not null";
+        QTest::newRow("array") << 200 << QByteArray("[]")
+                               << "error Unexpected error: The proxy's reply must be a JSON "
+                                  "object, not array";
+    }
+
+    void refusals_are_reported_at_once_and_alone() {
+        QFETCH(QString, message);
+        QFETCH(QString, url);
+        QFETCH(QString, error);
+        Talvern client;
+        client.set_api_url(url);
+        SignalLog log(client);
+        QVERIFY(!client.send_message_async(message));
+        QCOMPARE(log.events, QStringList{"error " + error});
+        QTest::qWait(50);
+        QCOMPARE(log.events, QStringList{"error " + error});
+        QVERIFY(!client.is_request_in_progress());
+    }
+    void refusals_are_reported_at_once_and_alone_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("blank message") << "   "
+                                       << "https://127.0.0.1:1/api/gemini-proxy"
+                                       << "Message cannot be empty";
+        QTest::newRow("message tested first") << ""
+                                              << ""
+                                              << "Message cannot be empty";
+        QTest::newRow("empty address") << "Hello"
+                                       << ""
+                                       << "API URL cannot be empty";
+        QTest::newRow("blank address") << "Hello"
+                                       << "  "
+                                       << "API URL cannot be empty";
+    }
+
+    void second_request_is_refused_while_the_first_runs() {
+        TestHttpsServer server;
+        server.set_reply({200, reply_body, "application/json", 500ms});
+        Talvern client(server.url(proxy_path));
+        SignalLog log(client);
+        QVERIFY(client.send_message_async("First"));
+        QVERIFY(!client.send_message_async("Second"));
+        QVERIFY(wait_for_finish(log));
+        QCOMPARE(log.events,
+                 (QStringList{"started", "error Request already in progress",
+                              QString::fromStdString("response " + reply_body), "finished"}));
+        QCOMPARE(server.requests().size(), size_t(1));
+    }
+
+    void a_new_request_replaces_the_ended_one() {
+        TestHttpsServer server;
+        server.set_reply({200, reply_body});
+        Talvern client(server.url(proxy_path));
+        SignalLog log(client);
+        QVERIFY(client.send_message_async("First"));
+        QVERIFY(wait_for_finish(log));
+        server.set_reply({500, "down"});
+        QVERIFY(client.send_message_async("Second"));
+        QVERIFY(wait_for_finish(log, 2));
+        QCOMPARE(log.events.mid(3),
+                 (QStringList{"started", "error HTTP Error 500: down", "finished"}));
+        QCOMPARE(Json::parse(server.requests().at(1).body)["message"], Json("Second"));
+    }
+
+    // A request started from request_finished replaces the worker whose end was just told.
+    void a_new_request_may_start_from_request_finished() {
+        TestHttpsServer server;
+        server.set_reply({200, reply_body});
+        Talvern client(server.url(proxy_path));
+        SignalLog log(client);
+        int started = 0;
+        connect(&client, &Talvern::request_finished, &client, [&] {
+            if (++started < 3)
+                QVERIFY(client.send_message_async("Again"));
+        });
+        QVERIFY(client.send_message_async("First"));
+        QVERIFY(wait_for_finish(log, 3));
+        QCOMPARE(server.requests().size(), size_t(3));
+    }
+
+    void the_endpoint_of_the_call_is_used() {
+        TestHttpsServer server;
+        server.set_reply({200, reply_body});
+        Talvern client(server.url(proxy_path));
+        SignalLog log(client);
+        QVERIFY(client.send_message_async("Hello"));
+        client.set_api_url("https://127.0.0.1:1/elsewhere");
+        QVERIFY(wait_for_finish(log));
+        QCOMPARE(log.events.at(1), QString::fromStdString("response " + reply_body));
+        QCOMPARE(client.get_api_url(), QString("https://127.0.0.1:1/elsewhere"));
+    }
+
+    void nothing_to_cancel_before_a_request() {
+        Talvern client;
+        QVERIFY(!client.is_request_in_progress());
+        client.cancel_request();
+        QVERIFY(!client.is_request_in_progress());
+    }
+
+    void cancel_ends_the_request_at_once_and_silently() {
+        TestHttpsServer server;
+        server.set_reply({200, reply_body, "application/json", 20s});
+        Talvern client(server.url(proxy_path));
+        SignalLog log(client);
+        QVERIFY(client.send_message_async("Hello"));
+        QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 5000));
+        QElapsedTimer clock;
+        clock.start();
+        client.cancel_request();
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(!client.is_request_in_progress());
+        QTest::qWait(200);
+        QCOMPARE(log.events, QStringList{"started"});
+
+        server.set_reply({200, reply_body});
+        QVERIFY(client.send_message_async("Again"));
+        QVERIFY(wait_for_finish(log));
+        QCOMPARE(log.events.size(), 4);
+    }
+
+    void cancel_right_after_the_start() {
+        TestHttpsServer server;
+        server.set_reply({200, reply_body});
+        Talvern client(server.url(proxy_path));
+        SignalLog log(client);
+        QVERIFY(client.send_message_async("Hello"));
+        client.cancel_request();
+        QTest::qWait(200);
+        QCOMPARE(log.events, QStringList{"started"});
+    }
+
+    void a_client_with_a_running_request_can_be_destroyed() {
+        TestHttpsServer server;
+        server.set_reply({200, reply_body, "application/json", 20s});
+        auto client = std::make_unique<Talvern>(server.url(proxy_path));
+        QVERIFY(client->send_message_async("Hello"));
+        QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 5000));
+        client.reset();
+        QTest::qWait(100);
+    }
+
+    void handle_response_takes_objects_only() {
+        Talvern client;
+        SignalLog log(client);
+        QVERIFY_THROWS_EXCEPTION(JsonKindError, client._handle_response(Json::array()));
+        QVERIFY(log.events.isEmpty());
+        client._handle_response(Json{{"success", true}});
+        QCOMPARE(log.events, QStringList{R"(response {"success":true})"});
+    }
+
+    void factory_falls_back_to_the_default_endpoint() {
+        QCOMPARE(create_talvern()->get_api_url(), DEFAULT_PROXY_URL);
+        QCOMPARE(create_talvern("")->get_api_url(), DEFAULT_PROXY_URL);
+        QCOMPARE(create_talvern("https://127.0.0.1:9/x")->get_api_url(),
+                 QString("https://127.0.0.1:9/x"));
+        QCOMPARE(Talvern().get_api_url(), DEFAULT_PROXY_URL);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTalvern)
+#include "test_talvern.moc"
