@@ -1,0 +1,44 @@
+#pragma once
+
+#include "TestPaths.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+// The built quorvane-standin, started on a free port with the build's certificates and
+// terminated when the object goes.
+class StandinProcess {
+public:
+    explicit StandinProcess(const QStringList& extra_arguments = {}) {
+        process.setProgram(QString(test_paths::output_dir) + "/quorvane-standin");
+        process.setArguments(QStringList{"--port", "0", "--certificate",
+                                         test_paths::server_certificate, "--key",
+                                         test_paths::server_key} +
+                             extra_arguments);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+    }
+    ~StandinProcess() {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            process.waitForFinished(10000);
+        }
+    }
+    StandinProcess(const StandinProcess&) = delete;
+    StandinProcess& operator=(const StandinProcess&) = delete;
+
+    // The port from the line the stand-in prints once it listens; 0 when none came.
+    int wait_until_listening() {
+        if (!process.waitForReadyRead(20000))
+            return 0;
+        const QString line = QString::fromUtf8(process.readLine()).trimmed();
+        const auto match =
+            QRegularExpression(R"(^quorvane-standin listening on https://127\.0\.0\.1:(\d+)$)")
+                .match(line);
+        return match.hasMatch() ? match.captured(1).toInt() : 0;
+    }
+
+    QProcess process;
+};
