@@ -1,6 +1,7 @@
 #include "FillBlanksWidget.h"
 
 #include "EditorForms.h"
+#include "RecordFields.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -25,36 +26,47 @@ FillBlanksWidget::FillBlanksWidget(QWidget* parent)
 }
 
 void FillBlanksWidget::setup_fill_blanks_ui() {
-    auto* basic_group = new QGroupBox(QStringLiteral("Basic Settings"));
-    auto* basic_form = new QFormLayout;
     task_description = EditorForms::text_edit(
         QStringLiteral("Insert the missing words in this text about berries found in Norwegian "
                        "forests and mountainous regions."),
         80);
-    basic_form->addRow(QStringLiteral("Task Description:"), task_description);
     text_content = EditorForms::text_edit(QString::fromUtf8(exercise_text), 120);
-    basic_form->addRow(QStringLiteral("Text with Blanks (use *word*):"), text_content);
     num_blanks = EditorForms::spin_box(1, 20, 5);
-    basic_form->addRow(QStringLiteral("Number of Blanks:"), num_blanks);
-    basic_group->setLayout(basic_form);
-    settings_layout->addWidget(basic_group);
+    settings_layout->addWidget(
+        EditorForms::form_group(QStringLiteral("Basic Settings"),
+                                {{QStringLiteral("Task Description:"), task_description},
+                                 {QStringLiteral("Text with Blanks (use *word*):"), text_content},
+                                 {QStringLiteral("Number of Blanks:"), num_blanks}}));
 
-    settings_layout->addWidget(EditorForms::line_group(
-        QStringLiteral("Button Labels"),
-        {{&check_button, "Check Button:", "Check"},
-         {&try_again_button, "Try Again Button:", "Retry"},
-         {&show_solution_button, "Show Solution Button:", "Show solution"}}));
-    settings_layout->addWidget(EditorForms::flag_rows_group(
+    check_button = new QLineEdit(QStringLiteral("Check"));
+    try_again_button = new QLineEdit(QStringLiteral("Retry"));
+    show_solution_button = new QLineEdit(QStringLiteral("Show solution"));
+    settings_layout->addWidget(
+        EditorForms::form_group(QStringLiteral("Button Labels"),
+                                {{QStringLiteral("Check Button:"), check_button},
+                                 {QStringLiteral("Try Again Button:"), try_again_button},
+                                 {QStringLiteral("Show Solution Button:"), show_solution_button}}));
+
+    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
+    enable_solutions_button =
+        EditorForms::check_box(QStringLiteral("Enable Solutions Button"), true);
+    auto_check = EditorForms::check_box(QStringLiteral("Auto Check"), false);
+    case_sensitive = EditorForms::check_box(QStringLiteral("Case Sensitive"), true);
+    settings_layout->addWidget(EditorForms::lines_group(
         QStringLiteral("Behavior Settings"),
-        {{{&enable_retry, "Enable Retry", true},
-          {&enable_solutions_button, "Enable Solutions Button", true}},
-         {{&auto_check, "Auto Check", false}, {&case_sensitive, "Case Sensitive", true}}}));
-    content_layout->addWidget(EditorForms::line_group(
-        QStringLiteral("Feedback Messages"),
-        {{&not_filled_message, "Not Filled Message:", "Please fill in all blanks to view solution"},
-         {&correct_answer_message, "Correct Answer:", "':ans' is correct"},
-         {&wrong_answer_message, "Wrong Answer:", "':ans' is wrong"},
-         {&score_message, "Score Message:", "You got @score of @total points"}}));
+        {{enable_retry, enable_solutions_button}, {auto_check, case_sensitive}}));
+
+    not_filled_message =
+        new QLineEdit(QStringLiteral("Please fill in all blanks to view solution"));
+    correct_answer_message = new QLineEdit(QStringLiteral("':ans' is correct"));
+    wrong_answer_message = new QLineEdit(QStringLiteral("':ans' is wrong"));
+    score_message = new QLineEdit(QStringLiteral("You got @score of @total points"));
+    content_layout->addWidget(
+        EditorForms::form_group(QStringLiteral("Feedback Messages"),
+                                {{QStringLiteral("Not Filled Message:"), not_filled_message},
+                                 {QStringLiteral("Correct Answer:"), correct_answer_message},
+                                 {QStringLiteral("Wrong Answer:"), wrong_answer_message},
+                                 {QStringLiteral("Score Message:"), score_message}}));
 
     language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/fill_blanks.json"));
     language_mapping_G = PlayerTextTable(QStringLiteral(":/editors/data/fill_blanks_g.json"));
@@ -83,10 +95,10 @@ Json FillBlanksWidget::get_activity_data() {
         record[key] = g_texts.at(key);
     for (const char* key : table_texts)
         record[key] = main_texts.at(key);
-    Json behaviour = EditorForms::ticked({{"enableRetry", enable_retry},
-                                          {"enableSolutionsButton", enable_solutions_button},
-                                          {"autoCheck", auto_check},
-                                          {"caseSensitive", case_sensitive}});
+    Json behaviour = RecordFields::ticked({{"enableRetry", enable_retry},
+                                           {"enableSolutionsButton", enable_solutions_button},
+                                           {"autoCheck", auto_check},
+                                           {"caseSensitive", case_sensitive}});
     behaviour["showSolutionsRequiresInput"] = true;
     behaviour["separateLines"] = false;
     behaviour["confirmCheckDialog"] = false;

@@ -1,6 +1,7 @@
 #include "FindWordsWidget.h"
 
 #include "EditorForms.h"
+#include "RecordFields.h"
 
 #include <QFormLayout>
 #include <QGridLayout>
@@ -42,39 +43,54 @@ FindWordsWidget::FindWordsWidget(QWidget* parent)
 void FindWordsWidget::setup_find_words_ui() {
     add_basic_group();
     add_orientations_group();
-    content_layout->addWidget(EditorForms::flag_group(
-        QStringLiteral("Behavior Settings"), {{&prefer_overlap, "Prefer Word Overlap", true},
-                                              {&show_vocabulary, "Show Vocabulary List", true},
-                                              {&enable_show_solution, "Enable Show Solution", true},
-                                              {&enable_retry, "Enable Retry", true}}));
-    content_layout->addWidget(EditorForms::line_group(
-        QStringLiteral("Button Labels"),
-        {{&check_button, "Check Button:", "Check"},
-         {&try_again_button, "Try Again Button:", "Retry"},
-         {&show_solution_button, "Show Solution Button:", "Show Solution"}}));
-    content_layout->addWidget(EditorForms::line_group(
-        QStringLiteral("Feedback Messages"),
-        {{&found_message, "Found Message:", "@found of @totalWords found"},
-         {&time_spent_label, "Time Spent Label:", "Time Spent"},
-         {&score_message, "Score Message:", "You got @score of @total points"}}));
+    add_behaviour_group();
+    add_labels_and_messages();
     language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/find_words.json"));
 }
 
 void FindWordsWidget::add_basic_group() {
-    auto* group = new QGroupBox(QStringLiteral("Basic Settings"));
-    auto* form = new QFormLayout;
     task_description = new QLineEdit(QStringLiteral("Find the words in the grid below"));
-    form->addRow(QStringLiteral("Task Description:"), task_description);
     word_list = EditorForms::text_edit(QStringLiteral("word1,word2,word3,word4,word5"), 120);
-    form->addRow(QStringLiteral("Word List (comma-separated):"), word_list);
     num_words = EditorForms::spin_box(1, 20, 5);
-    form->addRow(QStringLiteral("Number of words:"), num_words);
     fill_pool = new QLineEdit(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
-    form->addRow(QStringLiteral("Fill Pool (random letters):"), fill_pool);
     word_list_header = new QLineEdit(QStringLiteral("Words to Find"));
-    form->addRow(QStringLiteral("Word List Header:"), word_list_header);
-    group->setLayout(form);
-    settings_layout->addWidget(group);
+    settings_layout->addWidget(
+        EditorForms::form_group(QStringLiteral("Basic Settings"),
+                                {{QStringLiteral("Task Description:"), task_description},
+                                 {QStringLiteral("Word List (comma-separated):"), word_list},
+                                 {QStringLiteral("Number of words:"), num_words},
+                                 {QStringLiteral("Fill Pool (random letters):"), fill_pool},
+                                 {QStringLiteral("Word List Header:"), word_list_header}}));
+}
+
+void FindWordsWidget::add_behaviour_group() {
+    prefer_overlap = EditorForms::check_box(QStringLiteral("Prefer Word Overlap"), true);
+    show_vocabulary = EditorForms::check_box(QStringLiteral("Show Vocabulary List"), true);
+    enable_show_solution = EditorForms::check_box(QStringLiteral("Enable Show Solution"), true);
+    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
+    content_layout->addWidget(EditorForms::lines_group(
+        QStringLiteral("Behavior Settings"),
+        {{prefer_overlap}, {show_vocabulary}, {enable_show_solution}, {enable_retry}}));
+}
+
+void FindWordsWidget::add_labels_and_messages() {
+    check_button = new QLineEdit(QStringLiteral("Check"));
+    try_again_button = new QLineEdit(QStringLiteral("Retry"));
+    show_solution_button = new QLineEdit(QStringLiteral("Show Solution"));
+    content_layout->addWidget(
+        EditorForms::form_group(QStringLiteral("Button Labels"),
+                                {{QStringLiteral("Check Button:"), check_button},
+                                 {QStringLiteral("Try Again Button:"), try_again_button},
+                                 {QStringLiteral("Show Solution Button:"), show_solution_button}}));
+
+    found_message = new QLineEdit(QStringLiteral("@found of @totalWords found"));
+    time_spent_label = new QLineEdit(QStringLiteral("Time Spent"));
+    score_message = new QLineEdit(QStringLiteral("You got @score of @total points"));
+    content_layout->addWidget(
+        EditorForms::form_group(QStringLiteral("Feedback Messages"),
+                                {{QStringLiteral("Found Message:"), found_message},
+                                 {QStringLiteral("Time Spent Label:"), time_spent_label},
+                                 {QStringLiteral("Score Message:"), score_message}}));
 }
 
 void FindWordsWidget::add_orientations_group() {
@@ -113,10 +129,10 @@ Json FindWordsWidget::get_activity_data() {
     Json behaviour = Json::object();
     behaviour["orientations"] = orientations();
     behaviour["fillPool"] = fill_pool->text().toStdString();
-    behaviour.update(EditorForms::ticked({{"preferOverlap", prefer_overlap},
-                                          {"showVocabulary", show_vocabulary},
-                                          {"enableShowSolution", enable_show_solution},
-                                          {"enableRetry", enable_retry}}));
+    behaviour.update(RecordFields::ticked({{"preferOverlap", prefer_overlap},
+                                           {"showVocabulary", show_vocabulary},
+                                           {"enableShowSolution", enable_show_solution},
+                                           {"enableRetry", enable_retry}}));
     Json l10n = Json::object();
     for (const char* key : table_texts)
         l10n[key] = texts.at(key);

@@ -1,19 +1,9 @@
 #include "MarkWordsWidget.h"
 
-#include "EditorFields.h"
-#include "EditorParts.h"
+#include "EditorForms.h"
+#include "RecordFields.h"
 
 #include <QGroupBox>
-
-namespace {
-
-QTextEdit* text_edit(const QString& text) {
-    auto* edit = new QTextEdit;
-    edit->setPlainText(text);
-    return edit;
-}
-
-} // namespace
 
 MarkWordsWidget::MarkWordsWidget(QWidget* parent)
     : ActivityWidget(QStringLiteral("Mark the Words"), parent) {
@@ -31,18 +21,18 @@ void MarkWordsWidget::setup_mark_words_ui() {
 }
 
 void MarkWordsWidget::add_activity_settings() {
-    task_description = text_edit(
-        QStringLiteral("Click the various types of berries mentioned in the text below!"));
-    task_description->setMaximumHeight(80);
-    text_field = text_edit(
+    task_description = EditorForms::text_edit(
+        QStringLiteral("Click the various types of berries mentioned in the text below!"), 80);
+    text_field = EditorForms::text_edit(
         QStringLiteral("*Bilberries*, also known as *blueberries* are edible, nearly black berries "
                        "found in nutrient-poor soils.\n\n*Cloudberries* are edible orange berries "
                        "similar to *raspberries* or *blackberries* found in alpine and arctic "
-                       "tundra."));
+                       "tundra."),
+        QWIDGETSIZE_MAX);
     text_field->setMinimumHeight(150);
-    num_words = editor_fields::spin_box(1, 20, 5);
+    num_words = EditorForms::spin_box(1, 20, 5);
     settings_layout->addWidget(
-        EditorParts::form_group(QStringLiteral("Activity Settings"),
+        EditorForms::form_group(QStringLiteral("Activity Settings"),
                                 {{QStringLiteral("Task Description:"), task_description},
                                  {QStringLiteral("Text Field (use * to mark words):"), text_field},
                                  {QStringLiteral("Number of words:"), num_words}}));
@@ -55,7 +45,7 @@ void MarkWordsWidget::add_feedback_messages() {
     display_solution_description =
         new QLineEdit(QStringLiteral("Task is updated to contain the solution."));
     score_bar_label = new QLineEdit(QStringLiteral("You got :num out of :total points"));
-    settings_layout->addWidget(EditorParts::form_group(
+    settings_layout->addWidget(EditorForms::form_group(
         QStringLiteral("Feedback Messages"),
         {{QStringLiteral("Correct Answer:"), correct_answer},
          {QStringLiteral("Incorrect Answer:"), incorrect_answer},
@@ -70,7 +60,7 @@ void MarkWordsWidget::add_button_labels() {
     show_solution_button = new QLineEdit(QStringLiteral("Show solution"));
     submit_answer_button = new QLineEdit(QStringLiteral("Submit"));
     content_layout->addWidget(
-        EditorParts::form_group(QStringLiteral("Button Labels"),
+        EditorForms::form_group(QStringLiteral("Button Labels"),
                                 {{QStringLiteral("Check Button:"), check_answer_button},
                                  {QStringLiteral("Try Again Button:"), try_again_button},
                                  {QStringLiteral("Show Solution Button:"), show_solution_button},
@@ -78,22 +68,22 @@ void MarkWordsWidget::add_button_labels() {
 }
 
 void MarkWordsWidget::add_behaviour_settings() {
-    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
-    enable_solutions = EditorParts::check_box(QStringLiteral("Enable Solutions"), true);
-    enable_check_button = EditorParts::check_box(QStringLiteral("Enable Check Button"), true);
-    show_score_points = EditorParts::check_box(QStringLiteral("Show Score Points"), true);
-    disable_image_zooming = EditorParts::check_box(QStringLiteral("Disable Image Zooming"), false);
-    content_layout->addWidget(EditorParts::lines_group(QStringLiteral("Behavior Settings"),
+    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
+    enable_solutions = EditorForms::check_box(QStringLiteral("Enable Solutions"), true);
+    enable_check_button = EditorForms::check_box(QStringLiteral("Enable Check Button"), true);
+    show_score_points = EditorForms::check_box(QStringLiteral("Show Score Points"), true);
+    disable_image_zooming = EditorForms::check_box(QStringLiteral("Disable Image Zooming"), false);
+    content_layout->addWidget(EditorForms::lines_group(QStringLiteral("Behavior Settings"),
                                                        {{enable_retry, enable_solutions},
                                                         {enable_check_button, show_score_points},
                                                         {disable_image_zooming}}));
 }
 
 void MarkWordsWidget::add_overall_feedback() {
-    overall_feedback = text_edit(QStringLiteral("You got @score of @total points."));
-    overall_feedback->setMaximumHeight(60);
+    overall_feedback =
+        EditorForms::text_edit(QStringLiteral("You got @score of @total points."), 60);
     content_layout->addWidget(
-        EditorParts::form_group(QStringLiteral("Overall Feedback"),
+        EditorForms::form_group(QStringLiteral("Overall Feedback"),
                                 {{QStringLiteral("Feedback Text:"), overall_feedback}}));
 }
 
@@ -107,7 +97,7 @@ Json MarkWordsWidget::get_activity_data() {
     for (const char* key : {"checkAnswerButton", "tryAgainButton", "showSolutionButton"})
         record[key] = texts.at(key);
     record["behaviour"] = behaviour();
-    record["taskDescription"] = html_paragraph(task_description->toPlainText()) + "\n";
+    record["taskDescription"] = RecordFields::paragraph(task_description->toPlainText()) + "\n";
     record["textField"] = text.toStdString();
     for (const char* key : {"overallFeedback", "correctAnswer", "incorrectAnswer", "missedAnswer",
                             "displaySolutionDescription", "scoreBarLabel", "a11yFullTextLabel",

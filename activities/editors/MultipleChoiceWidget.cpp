@@ -1,13 +1,10 @@
 #include "MultipleChoiceWidget.h"
 
-#include "EditorFields.h"
-#include "EditorParts.h"
+#include "EditorForms.h"
 #include "ItemRows.h"
 #include "PlayerTextTable.h"
 
 #include <QGroupBox>
-
-using editor_fields::spin_box;
 
 MultipleChoiceWidget::MultipleChoiceWidget(QWidget* parent)
     : ActivityWidget(QStringLiteral("Multiple Choice Set"), parent) {
@@ -29,24 +26,24 @@ void MultipleChoiceWidget::setup_multiple_choice_ui() {
 }
 
 void MultipleChoiceWidget::add_quiz_settings() {
-    num_questions = EditorParts::count_spin_box(1, 50, 3, this, [this] { update_questions(); });
-    pass_percentage = spin_box(0, 100, 50, QStringLiteral("%"));
+    num_questions = EditorForms::count_spin_box(1, 50, 3, this, [this] { update_questions(); });
+    pass_percentage = EditorForms::spin_box(0, 100, 50, QStringLiteral("%"));
     progress_type = new QComboBox;
     progress_type->addItems({QStringLiteral("dots"), QStringLiteral("textual")});
-    settings_layout->addWidget(EditorParts::form_group(
+    settings_layout->addWidget(EditorForms::form_group(
         QStringLiteral("Quiz Settings"), {{QStringLiteral("Number of Questions:"), num_questions},
                                           {QStringLiteral("Pass Percentage:"), pass_percentage},
                                           {QStringLiteral("Progress Type:"), progress_type}}));
 }
 
 void MultipleChoiceWidget::add_behaviour_settings() {
-    show_intro_page = EditorParts::check_box(QStringLiteral("Show Intro Page"), false);
-    random_questions = EditorParts::check_box(QStringLiteral("Random Questions"), false);
+    show_intro_page = EditorForms::check_box(QStringLiteral("Show Intro Page"), false);
+    random_questions = EditorForms::check_box(QStringLiteral("Random Questions"), false);
     disable_backwards =
-        EditorParts::check_box(QStringLiteral("Disable Backwards Navigation"), false);
-    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
+        EditorForms::check_box(QStringLiteral("Disable Backwards Navigation"), false);
+    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
     settings_layout->addWidget(
-        EditorParts::lines_group(QStringLiteral("Behavior"), {{show_intro_page, random_questions},
+        EditorForms::lines_group(QStringLiteral("Behavior"), {{show_intro_page, random_questions},
                                                               {disable_backwards, enable_retry}}));
 }
 

@@ -1,7 +1,8 @@
 #include "TrueFalseWidget.h"
 
-#include "EditorParts.h"
+#include "EditorForms.h"
 #include "ItemRows.h"
+#include "RecordFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTextEdit>
-#include <QUuid>
 
 TrueFalseWidget::TrueFalseWidget(QWidget* parent)
     : ActivityWidget(QStringLiteral("True/False Quiz"), parent) {
@@ -17,25 +17,22 @@ TrueFalseWidget::TrueFalseWidget(QWidget* parent)
 }
 
 void TrueFalseWidget::setup_true_false_ui() {
-    num_questions = EditorParts::count_spin_box(1, 50, 3, this, [this] { update_questions(); });
-    pass_percentage = new QSpinBox;
-    pass_percentage->setRange(0, 100);
-    pass_percentage->setValue(50);
-    pass_percentage->setSuffix(QStringLiteral("%"));
+    num_questions = EditorForms::count_spin_box(1, 50, 3, this, [this] { update_questions(); });
+    pass_percentage = EditorForms::spin_box(0, 100, 50, QStringLiteral("%"));
     progress_type = new QComboBox;
     progress_type->addItems({QStringLiteral("dots"), QStringLiteral("textual")});
-    settings_layout->addWidget(EditorParts::form_group(
+    settings_layout->addWidget(EditorForms::form_group(
         QStringLiteral("Quiz Settings"), {{QStringLiteral("Number of Questions:"), num_questions},
                                           {QStringLiteral("Pass Percentage:"), pass_percentage},
                                           {QStringLiteral("Progress Type:"), progress_type}}));
 
-    show_intro_page = EditorParts::check_box(QStringLiteral("Show Intro Page"), false);
-    random_questions = EditorParts::check_box(QStringLiteral("Random Questions"), false);
+    show_intro_page = EditorForms::check_box(QStringLiteral("Show Intro Page"), false);
+    random_questions = EditorForms::check_box(QStringLiteral("Random Questions"), false);
     disable_backwards =
-        EditorParts::check_box(QStringLiteral("Disable Backwards Navigation"), false);
-    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
+        EditorForms::check_box(QStringLiteral("Disable Backwards Navigation"), false);
+    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
     settings_layout->addWidget(
-        EditorParts::lines_group(QStringLiteral("Behavior"), {{show_intro_page, random_questions},
+        EditorForms::lines_group(QStringLiteral("Behavior"), {{show_intro_page, random_questions},
                                                               {disable_backwards, enable_retry}}));
     settings_layout->addStretch();
 
@@ -59,18 +56,19 @@ Json TrueFalseWidget::question_record(const TrueFalseQuestionRow& row, const Jso
     Json params = Json::object();
     params["media"] = {{"disableImageZooming", false}};
     params["correct"] = row.correct_answer->currentText().toLower().toStdString();
-    params["behaviour"] = {{"enableRetry", enable_retry->isChecked()},
-                           {"enableSolutionsButton", true},
-                           {"enableCheckButton", true},
-                           {"confirmCheckDialog", false},
-                           {"confirmRetryDialog", false},
-                           {"autoCheck", false},
-                           {"feedbackOnCorrect", html_escaped(row.correct_feedback->text())},
-                           {"feedbackOnWrong", html_escaped(row.wrong_feedback->text())}};
+    params["behaviour"] = {
+        {"enableRetry", enable_retry->isChecked()},
+        {"enableSolutionsButton", true},
+        {"enableCheckButton", true},
+        {"confirmCheckDialog", false},
+        {"confirmRetryDialog", false},
+        {"autoCheck", false},
+        {"feedbackOnCorrect", RecordFields::escaped(row.correct_feedback->text())},
+        {"feedbackOnWrong", RecordFields::escaped(row.wrong_feedback->text())}};
     params["l10n"] = texts.at("l10n");
     params["confirmCheck"] = texts.at("confirmCheck");
     params["confirmRetry"] = texts.at("confirmRetry");
-    params["question"] = html_paragraph(row.question_text->toPlainText());
+    params["question"] = RecordFields::paragraph(row.question_text->toPlainText());
 
     Json question = Json::object();
     question["params"] = std::move(params);
@@ -81,7 +79,7 @@ Json TrueFalseWidget::question_record(const TrueFalseQuestionRow& row, const Jso
                             {"authors", Json::array()},
                             {"changes", Json::array()},
                             {"extraTitle", "Untitled True/False Question"}};
-    question["subContentId"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    question["subContentId"] = RecordFields::new_sub_content_id();
     return question;
 }
 
