@@ -150,7 +150,7 @@ QString DragWordsWidget::player_text_field(const QString& text) {
 std::string DragWordsWidget::distractors_value(const QStringList& distractors) {
     std::string value;
     for (const QString& distractor : distractors)
-        value += "*" + distractor.toStdString() + "*";
+        value += "*" + RecordFields::escaped(distractor) + "*";
     return value;
 }
 
@@ -202,7 +202,8 @@ Json DragWordsWidget::get_activity_data() {
                                                 {"instantFeedback", instant_feedback}});
     for (const char* key : texts_after_behaviour)
         record[key] = texts.at(key);
-    record["textField"] = player_text_field(text_field->toPlainText()).toStdString();
+    // Escaping leaves the '*' marks alone, so the drop zones survive it.
+    record["textField"] = RecordFields::escaped(player_text_field(text_field->toPlainText()));
     record["distractors"] = distractors_value(distractors);
     return record;
 }

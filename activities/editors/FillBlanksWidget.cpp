@@ -88,9 +88,9 @@ Json FillBlanksWidget::get_activity_data() {
     const Json& main_texts = player_texts(language_mapping);
     const Json& g_texts = language_mapping_G.entry_for(morvish->get_language());
 
-    // Both texts are plain text in this content type: no markup around them.
+    // Both texts are plain text in this content type: escaped, with no markup around them.
     Json record = Json::object();
-    record["text"] = task_description->toPlainText().toStdString();
+    record["text"] = RecordFields::escaped(task_description->toPlainText());
     for (const char* key : table_g_texts)
         record[key] = g_texts.at(key);
     for (const char* key : table_texts)
@@ -108,7 +108,7 @@ Json FillBlanksWidget::get_activity_data() {
     record["behaviour"] = behaviour;
     record["confirmCheck"] = main_texts.at("confirmCheck");
     record["confirmRetry"] = main_texts.at("confirmRetry");
-    record["questions"] = Json::array({exercise.toStdString()});
+    record["questions"] = Json::array({RecordFields::escaped(exercise)});
     record["overallFeedback"] = main_texts.at("overallFeedback");
     record["scoreBarLabel"] = main_texts.at("scoreBarLabel");
     record["media"] = Json{{"disableImageZooming", false}};

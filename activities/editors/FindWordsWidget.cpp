@@ -128,7 +128,7 @@ Json FindWordsWidget::get_activity_data() {
 
     Json behaviour = Json::object();
     behaviour["orientations"] = orientations();
-    behaviour["fillPool"] = fill_pool->text().toStdString();
+    behaviour["fillPool"] = RecordFields::escaped(fill_pool->text());
     behaviour.update(RecordFields::ticked({{"preferOverlap", prefer_overlap},
                                            {"showVocabulary", show_vocabulary},
                                            {"enableShowSolution", enable_show_solution},
@@ -136,11 +136,11 @@ Json FindWordsWidget::get_activity_data() {
     Json l10n = Json::object();
     for (const char* key : table_texts)
         l10n[key] = texts.at(key);
-    l10n["wordListHeader"] = word_list_header->text().toStdString();
+    l10n["wordListHeader"] = RecordFields::escaped(word_list_header->text());
 
     Json record = Json::object();
-    record["taskDescription"] = task_description->text().toStdString();
-    record["wordList"] = player_word_list(word_list->toPlainText()).toStdString();
+    record["taskDescription"] = RecordFields::escaped(task_description->text());
+    record["wordList"] = RecordFields::escaped(player_word_list(word_list->toPlainText()));
     record["behaviour"] = behaviour;
     record["l10n"] = l10n;
     return record;

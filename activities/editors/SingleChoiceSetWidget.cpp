@@ -105,10 +105,10 @@ Json SingleChoiceSetWidget::choices() const {
             continue;
 
         Json item = Json::object();
-        item["question"] = question.toStdString();
+        item["question"] = RecordFields::escaped(question);
         item["answers"] = Json::array();
         for (const QString& answer : answers)
-            item["answers"].push_back(answer.toStdString());
+            item["answers"].push_back(RecordFields::escaped(answer));
         item["subContentId"] = RecordFields::new_sub_content_id();
         items.push_back(item);
     }

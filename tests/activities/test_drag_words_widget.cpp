@@ -116,8 +116,10 @@ private slots:
                                   << numbered_marks(25).remove('(').remove(')');
         QTest::newRow("line breaks and an unmatched mark") << "(*a*) x\n(*b\nc*) (y)"
                                                            << "*a* x\n(*b\nc*) (y)";
-        QTest::newRow("empty mark and markup") << "(**) <b>&</b>"
-                                               << "** <b>&</b>";
+        QTest::newRow("empty mark and markup escaped") << "(**) <b>&</b>"
+                                                       << "** &lt;b&gt;&amp;&lt;/b&gt;";
+        QTest::newRow("marks survive escaping") << "(*R&D*) \"x\" (*<i>*)"
+                                                << "*R&amp;D* &quot;x&quot; *&lt;i&gt;*";
     }
     void text_field_keeps_every_mark_in_the_player_form() {
         QFETCH(QString, text);
@@ -154,6 +156,8 @@ private slots:
         QTest::newRow("all blank") << QStringList({" ", "", "\t"}) << "";
         QTest::newRow("no rows") << QStringList() << "";
         QTest::newRow("inner space kept") << QStringList({"ice cream"}) << "*ice cream*";
+        QTest::newRow("escaped inside the marks")
+            << QStringList({"<b>", "R&D", "\"q\""}) << "*&lt;b&gt;**R&amp;D**&quot;q&quot;*";
     }
     void distractors_value() {
         QFETCH(QStringList, rows);

@@ -60,18 +60,24 @@ private slots:
 
     void questions_hold_the_whole_text_as_one_element_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("emptied") << "";
-        QTest::newRow("five lines") << "*a*\n*b*\nc\n\n*e*";
-        QTest::newRow("markup unchanged") << "x < y & *R&D*";
+        QTest::addColumn<QString>("written");
+        QTest::newRow("emptied") << ""
+                                 << "";
+        QTest::newRow("five lines") << "*a*\n*b*\nc\n\n*e*"
+                                    << "*a*\n*b*\nc\n\n*e*";
+        QTest::newRow("markup escaped, marks kept")
+            << "x < y & *R&D* \"<b>q</b>\""
+            << "x &lt; y &amp; *R&amp;D* &quot;&lt;b&gt;q&lt;/b&gt;&quot;";
     }
     void questions_hold_the_whole_text_as_one_element() {
         QFETCH(QString, text);
+        QFETCH(QString, written);
         FillBlanksWidget editor;
         editor.text_content->setPlainText(text);
         editor.task_description->setPlainText(text);
         const Json record = editor.get_activity_data();
-        QCOMPARE(record["questions"], Json::array({text.toStdString()}));
-        QCOMPARE(record["text"], text.toStdString()); // plain text: no markup around it
+        QCOMPARE(record["questions"], Json::array({written.toStdString()}));
+        QCOMPARE(record["text"], written.toStdString()); // plain text: no markup around it
     }
 
     void parse_text_with_blanks_data() {

@@ -66,8 +66,9 @@ private slots:
                                              << "a,b,c";
         QTest::newRow("blank lines only") << " \n , \n"
                                           << "";
-        QTest::newRow("case and markup kept") << "Sun,R&D"
-                                              << "Sun,R&D";
+        QTest::newRow("case kept, markup escaped")
+            << "Sun,R&D,<b>x</b>,\"q\""
+            << "Sun,R&amp;D,&lt;b&gt;x&lt;/b&gt;,&quot;q&quot;";
     }
     void word_list() {
         QFETCH(QString, typed);
@@ -117,17 +118,17 @@ private slots:
                              R"("diagonalUp":false,"diagonalUpBack":false})"));
     }
 
-    void typed_fields_pass_as_typed() {
+    void typed_fields_are_escaped() {
         FindWordsWidget editor;
-        editor.task_description->setText("Find <b>all</b> & more");
-        editor.fill_pool->setText("äbc ");
-        editor.word_list_header->setText("Wörter");
+        editor.task_description->setText("Find <b>all</b> & \"more\"");
+        editor.fill_pool->setText("äbc <&");
+        editor.word_list_header->setText("Wörter & <i>");
         editor.prefer_overlap->setChecked(false);
         const Json record = editor.get_activity_data();
-        QCOMPARE(record["taskDescription"], "Find <b>all</b> & more");
-        QCOMPARE(record["behaviour"]["fillPool"], "äbc ");
+        QCOMPARE(record["taskDescription"], "Find &lt;b&gt;all&lt;/b&gt; &amp; &quot;more&quot;");
+        QCOMPARE(record["behaviour"]["fillPool"], "äbc &lt;&amp;");
         QCOMPARE(record["behaviour"]["preferOverlap"], false);
-        QCOMPARE(record["l10n"]["wordListHeader"], "Wörter");
+        QCOMPARE(record["l10n"]["wordListHeader"], "Wörter &amp; &lt;i&gt;");
     }
 
     void shown_labels_and_messages_leave_the_record_unchanged() {
