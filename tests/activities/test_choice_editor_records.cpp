@@ -5,6 +5,7 @@
 #include "QuestionInputWidget.h"
 #include "SingleChoiceSetWidget.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
