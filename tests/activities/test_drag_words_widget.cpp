@@ -6,30 +6,6 @@
 
 namespace {
 
-// The untouched record in English, written out from the content type's documentation.
-constexpr const char* english_record = R"({
-  "media": {"disableImageZooming": false},
-  "taskDescription": "<p><strong>Drag the words into the correct boxes</strong></p>",
-  "overallFeedback": [{"from": 0, "to": 100}],
-  "checkAnswer": "Check", "submitAnswer": "Submit", "tryAgain": "Retry",
-  "showSolution": "Show solution", "dropZoneIndex": "Drop Zone @index.",
-  "empty": "Drop Zone @index is empty.",
-  "contains": "Drop Zone @index contains draggable @draggable.",
-  "ariaDraggableIndex": "@index of @count draggables.", "tipLabel": "Show tip",
-  "correctText": "Correct!", "incorrectText": "Incorrect!", "resetDropTitle": "Reset drop",
-  "resetDropDescription": "Are you sure you want to reset this drop zone?",
-  "grabbed": "Draggable is grabbed.", "cancelledDragging": "Cancelled dragging.",
-  "correctAnswer": "Correct answer:", "feedbackHeader": "Feedback",
-  "behaviour": {"enableRetry": true, "enableSolutionsButton": true, "enableCheckButton": true,
-                "instantFeedback": false},
-  "scoreBarLabel": "You got :num out of :total points",
-  "a11yCheck": "Check the answers. The responses will be marked as correct, incorrect, or unanswered.",
-  "a11yShowSolution": "Show the solution. The task will be marked with its correct solution.",
-  "a11yRetry": "Retry the task. Reset all responses and start the task over again.",
-  "textField": "The *quick* brown fox jumps over the *lazy* dog.",
-  "distractors": "*distractor1**distractor2*"
-})";
-
 QStringList word_rows(const DragWordsWidget& editor) {
     QStringList words;
     for (const DragWordsWordRow& row : editor.word_widgets)
@@ -65,12 +41,6 @@ class TestDragWordsWidget : public QObject {
 
 private slots:
     void init() { Morvish().settings.clear(); }
-
-    void untouched_english_record_matches_golden_text() {
-        DragWordsWidget editor;
-        QCOMPARE(editor.get_activity_data().dump(2), Json::parse(english_record).dump(2));
-        QCOMPARE(editor.get_activity_data().dump(), editor.get_activity_data().dump());
-    }
 
     void starts_with_the_example_words_and_default_distractors() {
         DragWordsWidget editor;

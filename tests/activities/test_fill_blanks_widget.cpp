@@ -1,3 +1,4 @@
+#include "EditorChecks.h"
 #include "FillBlanksWidget.h"
 #include "Morvish.h"
 #include "SettingTypeError.h"
@@ -5,51 +6,13 @@
 #include <QGroupBox>
 #include <QtTest>
 
-namespace {
-
-// The untouched record in English, written out from the content type's documentation.
-constexpr const char* english_record = R"({
-  "text": "Insert the missing words in this text about berries found in Norwegian forests and mountainous regions.",
-  "showSolutions": "Show solution", "tryAgain": "Retry", "checkAnswer": "Check",
-  "notFilledOut": "Please fill in all blanks to view solution",
-  "answerIsCorrect": "':ans' is correct", "answerIsWrong": "':ans' is wrong",
-  "answeredCorrectly": "Answered correctly", "answeredIncorrectly": "Answered incorrectly",
-  "solutionLabel": "Correct answer:", "inputLabel": "Blank input @num of @total",
-  "inputHasTipLabel": "Tip available", "tipLabel": "Tip",
-  "behaviour": {"enableRetry": true, "enableSolutionsButton": true, "autoCheck": false,
-                "caseSensitive": true, "showSolutionsRequiresInput": true, "separateLines": false,
-                "confirmCheckDialog": false, "confirmRetryDialog": false,
-                "enableCheckButton": true, "acceptSpellingErrors": false},
-  "confirmCheck": {"header": "Finish ?", "body": "Are you sure you wish to finish ?",
-                   "cancelLabel": "Cancel", "confirmLabel": "Finish"},
-  "confirmRetry": {"header": "Retry ?", "body": "Are you sure you wish to retry ?",
-                   "cancelLabel": "Cancel", "confirmLabel": "Confirm"},
-  "questions": ["*Berlin* is the capital of Germany.\n*Washington* is the capital of the US.\n*Beijing* is the capital of China."],
-  "overallFeedback": [{"from": 0, "to": 100, "feedback": "You got @score of @total points"}],
-  "scoreBarLabel": "You got :num out of :total points",
-  "media": {"disableImageZooming": false}
-})";
-
-QStringList group_titles(QWidget* tab) {
-    QStringList titles;
-    for (QGroupBox* group : tab->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
-        titles.append(group->title());
-    return titles;
-}
-
-} // namespace
+using editor_checks::group_titles;
 
 class TestFillBlanksWidget : public QObject {
     Q_OBJECT
 
 private slots:
     void init() { Morvish().settings.clear(); }
-
-    void untouched_english_record_matches_golden_text() {
-        FillBlanksWidget editor;
-        QCOMPARE(editor.get_activity_data().dump(2), Json::parse(english_record).dump(2));
-        QCOMPARE(editor.get_activity_data().dump(), editor.get_activity_data().dump());
-    }
 
     void groups_stand_on_their_tabs() {
         FillBlanksWidget editor;

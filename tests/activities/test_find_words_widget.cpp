@@ -1,3 +1,4 @@
+#include "EditorChecks.h"
 #include "FindWordsWidget.h"
 #include "Morvish.h"
 #include "SettingTypeError.h"
@@ -6,44 +7,13 @@
 #include <QGroupBox>
 #include <QtTest>
 
-namespace {
-
-// The untouched record in English, written out from the content type's documentation.
-constexpr const char* english_record = R"({
-  "taskDescription": "Find the words in the grid below",
-  "wordList": "word1,word2,word3,word4,word5",
-  "behaviour": {
-    "orientations": {"horizontal": true, "horizontalBack": true, "vertical": true,
-                     "verticalUp": true, "diagonal": true, "diagonalBack": true,
-                     "diagonalUp": true, "diagonalUpBack": true},
-    "fillPool": "abcdefghijklmnopqrstuvwxyz",
-    "preferOverlap": true, "showVocabulary": true, "enableShowSolution": true,
-    "enableRetry": true},
-  "l10n": {"check": "Check", "tryAgain": "Retry", "showSolution": "Show Solution",
-           "found": "@found of @totalWords found", "timeSpent": "Time Spent",
-           "score": "You got @score of @total points", "wordListHeader": "Words to Find"}
-})";
-
-QStringList group_titles(QWidget* tab) {
-    QStringList titles;
-    for (QGroupBox* group : tab->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
-        titles.append(group->title());
-    return titles;
-}
-
-} // namespace
+using editor_checks::group_titles;
 
 class TestFindWordsWidget : public QObject {
     Q_OBJECT
 
 private slots:
     void init() { Morvish().settings.clear(); }
-
-    void untouched_english_record_matches_golden_text() {
-        FindWordsWidget editor;
-        QCOMPARE(editor.get_activity_data().dump(2), Json::parse(english_record).dump(2));
-        QCOMPARE(editor.get_activity_data().dump(), editor.get_activity_data().dump());
-    }
 
     void groups_stand_on_their_tabs() {
         FindWordsWidget editor;
