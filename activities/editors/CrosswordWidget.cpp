@@ -21,16 +21,15 @@ void CrosswordWidget::setup_crossword_ui() {
     task_description = EditorForms::text_edit(QStringLiteral("Solve the crossword puzzle"), 80);
     overall_solution = new QLineEdit;
     overall_solution->setPlaceholderText(QStringLiteral("Optional solution word"));
-    instant_feedback = EditorForms::check_box(QStringLiteral("Instant Feedback"), false);
-    score_words = EditorForms::check_box(QStringLiteral("Score Words"), true);
-    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
 
     settings_layout->addWidget(EditorForms::form_group(
         QStringLiteral("Basic Settings"), {{QStringLiteral("Number of Words:"), num_words},
                                            {QStringLiteral("Description:"), task_description},
                                            {QStringLiteral("Solution Word:"), overall_solution}}));
-    settings_layout->addWidget(EditorForms::lines_group(
-        QStringLiteral("Behavior"), {{instant_feedback, score_words, enable_retry}}));
+    settings_layout->addWidget(EditorForms::check_boxes_group(
+        QStringLiteral("Behavior"), {{{&instant_feedback, "Instant Feedback", false},
+                                      {&score_words, "Score Words", true},
+                                      {&enable_retry, "Enable Retry", true}}}));
     settings_layout->addStretch();
 
     const RowsArea rows = add_rows_area();

@@ -108,13 +108,10 @@ void DragWordsWidget::add_text_group() {
 }
 
 void DragWordsWidget::add_behavior_group() {
-    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
-    enable_solutions = EditorForms::check_box(QStringLiteral("Enable Solutions"), true);
-    enable_check = EditorForms::check_box(QStringLiteral("Enable Check"), true);
-    instant_feedback = EditorForms::check_box(QStringLiteral("Instant Feedback"), false);
-    behavior_group =
-        EditorForms::lines_group(QStringLiteral("Behavior"), {{enable_retry, enable_solutions},
-                                                              {enable_check, instant_feedback}});
+    behavior_group = EditorForms::check_boxes_group(
+        QStringLiteral("Behavior"),
+        {{{&enable_retry, "Enable Retry", true}, {&enable_solutions, "Enable Solutions", true}},
+         {{&enable_check, "Enable Check", true}, {&instant_feedback, "Instant Feedback", false}}});
     settings_layout->addWidget(behavior_group);
 }
 

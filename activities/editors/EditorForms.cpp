@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -64,4 +65,28 @@ QGroupBox* EditorForms::lines_group(const QString& title, const QList<QList<QWid
         column->addLayout(line_of(widgets));
     group->setLayout(column);
     return group;
+}
+
+QGroupBox* EditorForms::line_edits_group(const QString& title,
+                                         std::initializer_list<LineEdit> edits) {
+    QList<QPair<QString, QWidget*>> rows;
+    for (const LineEdit& line : edits) {
+        *line.edit = new QLineEdit(QString::fromUtf8(line.text));
+        rows.append({QString::fromUtf8(line.label), *line.edit});
+    }
+    return form_group(title, rows);
+}
+
+QGroupBox* EditorForms::check_boxes_group(const QString& title,
+                                          std::initializer_list<CheckBoxLine> lines) {
+    QList<QList<QWidget*>> widget_lines;
+    for (const CheckBoxLine& line : lines) {
+        QList<QWidget*> widgets;
+        for (const CheckBox& entry : line) {
+            *entry.box = check_box(QString::fromUtf8(entry.label), entry.ticked);
+            widgets.append(*entry.box);
+        }
+        widget_lines.append(widgets);
+    }
+    return lines_group(title, widget_lines);
 }

@@ -5,9 +5,11 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QGroupBox;
+class QLineEdit;
 class QObject;
 class QSpinBox;
 class QTextEdit;
@@ -17,6 +19,20 @@ class QWidget;
 // the labels, ranges and defaults they pass.
 class EditorForms {
 public:
+    // A line edit to make: where to keep it, its label and its first text.
+    struct LineEdit {
+        QLineEdit** edit;
+        const char* label;
+        const char* text;
+    };
+    // A check box to make: where to keep it, its label and whether it starts ticked.
+    struct CheckBox {
+        QCheckBox** box;
+        const char* label;
+        bool ticked;
+    };
+    using CheckBoxLine = std::initializer_list<CheckBox>;
+
     static QSpinBox* spin_box(int minimum, int maximum, int value, const QString& suffix = {});
     // Range first, then the value, and only then the rebuild on change, so setting the default
     // builds nothing. rebuild runs with context's lifetime.
@@ -30,4 +46,10 @@ public:
     // A group box with one horizontal line of widgets per entry; a single line is the group's
     // own layout, several lines stack in a vertical layout.
     static QGroupBox* lines_group(const QString& title, const QList<QList<QWidget*>>& lines);
+
+    // A form_group of labelled line edits, each made and kept as its entry says.
+    static QGroupBox* line_edits_group(const QString& title, std::initializer_list<LineEdit> edits);
+    // A lines_group of check boxes, each made and kept as its entry says.
+    static QGroupBox* check_boxes_group(const QString& title,
+                                        std::initializer_list<CheckBoxLine> lines);
 };

@@ -38,35 +38,24 @@ void FillBlanksWidget::setup_fill_blanks_ui() {
                                  {QStringLiteral("Text with Blanks (use *word*):"), text_content},
                                  {QStringLiteral("Number of Blanks:"), num_blanks}}));
 
-    check_button = new QLineEdit(QStringLiteral("Check"));
-    try_again_button = new QLineEdit(QStringLiteral("Retry"));
-    show_solution_button = new QLineEdit(QStringLiteral("Show solution"));
-    settings_layout->addWidget(
-        EditorForms::form_group(QStringLiteral("Button Labels"),
-                                {{QStringLiteral("Check Button:"), check_button},
-                                 {QStringLiteral("Try Again Button:"), try_again_button},
-                                 {QStringLiteral("Show Solution Button:"), show_solution_button}}));
+    settings_layout->addWidget(EditorForms::line_edits_group(
+        QStringLiteral("Button Labels"),
+        {{&check_button, "Check Button:", "Check"},
+         {&try_again_button, "Try Again Button:", "Retry"},
+         {&show_solution_button, "Show Solution Button:", "Show solution"}}));
 
-    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
-    enable_solutions_button =
-        EditorForms::check_box(QStringLiteral("Enable Solutions Button"), true);
-    auto_check = EditorForms::check_box(QStringLiteral("Auto Check"), false);
-    case_sensitive = EditorForms::check_box(QStringLiteral("Case Sensitive"), true);
-    settings_layout->addWidget(EditorForms::lines_group(
+    settings_layout->addWidget(EditorForms::check_boxes_group(
         QStringLiteral("Behavior Settings"),
-        {{enable_retry, enable_solutions_button}, {auto_check, case_sensitive}}));
+        {{{&enable_retry, "Enable Retry", true},
+          {&enable_solutions_button, "Enable Solutions Button", true}},
+         {{&auto_check, "Auto Check", false}, {&case_sensitive, "Case Sensitive", true}}}));
 
-    not_filled_message =
-        new QLineEdit(QStringLiteral("Please fill in all blanks to view solution"));
-    correct_answer_message = new QLineEdit(QStringLiteral("':ans' is correct"));
-    wrong_answer_message = new QLineEdit(QStringLiteral("':ans' is wrong"));
-    score_message = new QLineEdit(QStringLiteral("You got @score of @total points"));
-    content_layout->addWidget(
-        EditorForms::form_group(QStringLiteral("Feedback Messages"),
-                                {{QStringLiteral("Not Filled Message:"), not_filled_message},
-                                 {QStringLiteral("Correct Answer:"), correct_answer_message},
-                                 {QStringLiteral("Wrong Answer:"), wrong_answer_message},
-                                 {QStringLiteral("Score Message:"), score_message}}));
+    content_layout->addWidget(EditorForms::line_edits_group(
+        QStringLiteral("Feedback Messages"),
+        {{&not_filled_message, "Not Filled Message:", "Please fill in all blanks to view solution"},
+         {&correct_answer_message, "Correct Answer:", "':ans' is correct"},
+         {&wrong_answer_message, "Wrong Answer:", "':ans' is wrong"},
+         {&score_message, "Score Message:", "You got @score of @total points"}}));
 
     language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/fill_blanks.json"));
     language_mapping_G = PlayerTextTable(QStringLiteral(":/editors/data/fill_blanks_g.json"));

@@ -64,33 +64,26 @@ void FindWordsWidget::add_basic_group() {
 }
 
 void FindWordsWidget::add_behaviour_group() {
-    prefer_overlap = EditorForms::check_box(QStringLiteral("Prefer Word Overlap"), true);
-    show_vocabulary = EditorForms::check_box(QStringLiteral("Show Vocabulary List"), true);
-    enable_show_solution = EditorForms::check_box(QStringLiteral("Enable Show Solution"), true);
-    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
-    content_layout->addWidget(EditorForms::lines_group(
-        QStringLiteral("Behavior Settings"),
-        {{prefer_overlap}, {show_vocabulary}, {enable_show_solution}, {enable_retry}}));
+    content_layout->addWidget(
+        EditorForms::check_boxes_group(QStringLiteral("Behavior Settings"),
+                                       {{{&prefer_overlap, "Prefer Word Overlap", true}},
+                                        {{&show_vocabulary, "Show Vocabulary List", true}},
+                                        {{&enable_show_solution, "Enable Show Solution", true}},
+                                        {{&enable_retry, "Enable Retry", true}}}));
 }
 
 void FindWordsWidget::add_labels_and_messages() {
-    check_button = new QLineEdit(QStringLiteral("Check"));
-    try_again_button = new QLineEdit(QStringLiteral("Retry"));
-    show_solution_button = new QLineEdit(QStringLiteral("Show Solution"));
-    content_layout->addWidget(
-        EditorForms::form_group(QStringLiteral("Button Labels"),
-                                {{QStringLiteral("Check Button:"), check_button},
-                                 {QStringLiteral("Try Again Button:"), try_again_button},
-                                 {QStringLiteral("Show Solution Button:"), show_solution_button}}));
+    content_layout->addWidget(EditorForms::line_edits_group(
+        QStringLiteral("Button Labels"),
+        {{&check_button, "Check Button:", "Check"},
+         {&try_again_button, "Try Again Button:", "Retry"},
+         {&show_solution_button, "Show Solution Button:", "Show Solution"}}));
 
-    found_message = new QLineEdit(QStringLiteral("@found of @totalWords found"));
-    time_spent_label = new QLineEdit(QStringLiteral("Time Spent"));
-    score_message = new QLineEdit(QStringLiteral("You got @score of @total points"));
-    content_layout->addWidget(
-        EditorForms::form_group(QStringLiteral("Feedback Messages"),
-                                {{QStringLiteral("Found Message:"), found_message},
-                                 {QStringLiteral("Time Spent Label:"), time_spent_label},
-                                 {QStringLiteral("Score Message:"), score_message}}));
+    content_layout->addWidget(EditorForms::line_edits_group(
+        QStringLiteral("Feedback Messages"),
+        {{&found_message, "Found Message:", "@found of @totalWords found"},
+         {&time_spent_label, "Time Spent Label:", "Time Spent"},
+         {&score_message, "Score Message:", "You got @score of @total points"}}));
 }
 
 void FindWordsWidget::add_orientations_group() {

@@ -39,44 +39,32 @@ void MarkWordsWidget::add_activity_settings() {
 }
 
 void MarkWordsWidget::add_feedback_messages() {
-    correct_answer = new QLineEdit(QStringLiteral("Correct!"));
-    incorrect_answer = new QLineEdit(QStringLiteral("Incorrect!"));
-    missed_answer = new QLineEdit(QStringLiteral("Missed!"));
-    display_solution_description =
-        new QLineEdit(QStringLiteral("Task is updated to contain the solution."));
-    score_bar_label = new QLineEdit(QStringLiteral("You got :num out of :total points"));
-    settings_layout->addWidget(EditorForms::form_group(
+    settings_layout->addWidget(EditorForms::line_edits_group(
         QStringLiteral("Feedback Messages"),
-        {{QStringLiteral("Correct Answer:"), correct_answer},
-         {QStringLiteral("Incorrect Answer:"), incorrect_answer},
-         {QStringLiteral("Missed Answer:"), missed_answer},
-         {QStringLiteral("Solution Description:"), display_solution_description},
-         {QStringLiteral("Score Bar Label:"), score_bar_label}}));
+        {{&correct_answer, "Correct Answer:", "Correct!"},
+         {&incorrect_answer, "Incorrect Answer:", "Incorrect!"},
+         {&missed_answer, "Missed Answer:", "Missed!"},
+         {&display_solution_description,
+          "Solution Description:", "Task is updated to contain the solution."},
+         {&score_bar_label, "Score Bar Label:", "You got :num out of :total points"}}));
 }
 
 void MarkWordsWidget::add_button_labels() {
-    check_answer_button = new QLineEdit(QStringLiteral("Check"));
-    try_again_button = new QLineEdit(QStringLiteral("Retry"));
-    show_solution_button = new QLineEdit(QStringLiteral("Show solution"));
-    submit_answer_button = new QLineEdit(QStringLiteral("Submit"));
-    content_layout->addWidget(
-        EditorForms::form_group(QStringLiteral("Button Labels"),
-                                {{QStringLiteral("Check Button:"), check_answer_button},
-                                 {QStringLiteral("Try Again Button:"), try_again_button},
-                                 {QStringLiteral("Show Solution Button:"), show_solution_button},
-                                 {QStringLiteral("Submit Button:"), submit_answer_button}}));
+    content_layout->addWidget(EditorForms::line_edits_group(
+        QStringLiteral("Button Labels"),
+        {{&check_answer_button, "Check Button:", "Check"},
+         {&try_again_button, "Try Again Button:", "Retry"},
+         {&show_solution_button, "Show Solution Button:", "Show solution"},
+         {&submit_answer_button, "Submit Button:", "Submit"}}));
 }
 
 void MarkWordsWidget::add_behaviour_settings() {
-    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
-    enable_solutions = EditorForms::check_box(QStringLiteral("Enable Solutions"), true);
-    enable_check_button = EditorForms::check_box(QStringLiteral("Enable Check Button"), true);
-    show_score_points = EditorForms::check_box(QStringLiteral("Show Score Points"), true);
-    disable_image_zooming = EditorForms::check_box(QStringLiteral("Disable Image Zooming"), false);
-    content_layout->addWidget(EditorForms::lines_group(QStringLiteral("Behavior Settings"),
-                                                       {{enable_retry, enable_solutions},
-                                                        {enable_check_button, show_score_points},
-                                                        {disable_image_zooming}}));
+    content_layout->addWidget(EditorForms::check_boxes_group(
+        QStringLiteral("Behavior Settings"),
+        {{{&enable_retry, "Enable Retry", true}, {&enable_solutions, "Enable Solutions", true}},
+         {{&enable_check_button, "Enable Check Button", true},
+          {&show_score_points, "Show Score Points", true}},
+         {{&disable_image_zooming, "Disable Image Zooming", false}}}));
 }
 
 void MarkWordsWidget::add_overall_feedback() {

@@ -17,14 +17,11 @@ void QuestionSetWidget::add_set_settings() {
                                           {QStringLiteral("Pass Percentage:"), pass_percentage},
                                           {QStringLiteral("Progress Type:"), progress_type}}));
 
-    show_intro_page = EditorForms::check_box(QStringLiteral("Show Intro Page"), false);
-    random_questions = EditorForms::check_box(QStringLiteral("Random Questions"), false);
-    disable_backwards =
-        EditorForms::check_box(QStringLiteral("Disable Backwards Navigation"), false);
-    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
-    settings_layout->addWidget(
-        EditorForms::lines_group(QStringLiteral("Behavior"), {{show_intro_page, random_questions},
-                                                              {disable_backwards, enable_retry}}));
+    settings_layout->addWidget(EditorForms::check_boxes_group(
+        QStringLiteral("Behavior"), {{{&show_intro_page, "Show Intro Page", false},
+                                      {&random_questions, "Random Questions", false}},
+                                     {{&disable_backwards, "Disable Backwards Navigation", false},
+                                      {&enable_retry, "Enable Retry", true}}}));
     settings_layout->addStretch();
 
     const RowsArea rows = add_rows_area();

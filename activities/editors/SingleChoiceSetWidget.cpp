@@ -38,13 +38,11 @@ void SingleChoiceSetWidget::add_quiz_settings() {
 }
 
 void SingleChoiceSetWidget::add_behaviour_settings() {
-    sound_effects = EditorForms::check_box(QStringLiteral("Sound Effects"), true);
-    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
-    enable_solutions = EditorForms::check_box(QStringLiteral("Enable Solutions Button"), true);
-    auto_continue = EditorForms::check_box(QStringLiteral("Auto Continue"), true);
-    QGroupBox* group =
-        EditorForms::lines_group(QStringLiteral("Behavior"), {{sound_effects, enable_retry},
-                                                              {enable_solutions, auto_continue}});
+    QGroupBox* group = EditorForms::check_boxes_group(
+        QStringLiteral("Behavior"),
+        {{{&sound_effects, "Sound Effects", true}, {&enable_retry, "Enable Retry", true}},
+         {{&enable_solutions, "Enable Solutions Button", true},
+          {&auto_continue, "Auto Continue", true}}});
 
     auto* timeouts = new QFormLayout;
     timeout_correct = EditorForms::spin_box(0, 10000, 1000, QStringLiteral(" ms"));
