@@ -1,6 +1,5 @@
 #include "DragWordsWidget.h"
 #include "Morvish.h"
-#include "SettingTypeError.h"
 
 #include <QtTest>
 
@@ -167,47 +166,6 @@ private slots:
         QCOMPARE(editor.get_activity_data()["behaviour"].dump(),
                  std::string(R"({"enableRetry":false,"enableSolutionsButton":true,)"
                              R"("enableCheckButton":true,"instantFeedback":true})"));
-    }
-
-    void player_texts_follow_the_output_language_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("Japanese score") << "Japanese"
-                                        << "scoreBarLabel"
-                                        << ":total 点中 :num 点を獲得しました";
-        QTest::newRow("Chinese zone") << "Chinese"
-                                      << "dropZoneIndex"
-                                      << "放置区 @index。";
-        QTest::newRow("French question") << "French"
-                                         << "resetDropDescription"
-                                         << "Êtes-vous sûr de vouloir réinitialiser cette zone de "
-                                            "dépôt ?";
-        QTest::newRow("Korean index") << "Korean"
-                                      << "ariaDraggableIndex"
-                                      << "@count개 드래그 가능한 요소 중 @index번째.";
-        QTest::newRow("Polish") << "Polish"
-                                << "checkAnswer"
-                                << "Sprawdź";
-        QTest::newRow("unknown name") << "Klingon"
-                                      << "checkAnswer"
-                                      << "Check";
-    }
-    void player_texts_follow_the_output_language() {
-        QFETCH(QString, language);
-        QFETCH(QString, key);
-        QFETCH(QString, text);
-        DragWordsWidget editor;
-        Morvish().set_language(language);
-        const Json record = editor.get_activity_data();
-        QCOMPARE(QString::fromStdString(record[key.toStdString()]), text);
-        QCOMPARE(record.size(), size_t(27));
-    }
-
-    void language_of_another_kind_reaches_the_caller() {
-        DragWordsWidget editor;
-        Morvish().settings.setValue("language", 7);
-        QVERIFY_THROWS_EXCEPTION(SettingTypeError, editor.get_activity_data());
     }
 };
 

@@ -1,4 +1,5 @@
 #include "EditorChecks.h"
+#include "SettingTypeError.h"
 
 #include <QtTest>
 
@@ -165,6 +166,85 @@ private slots:
                                       << ""
                                       << "/missedAnswer"
                                       << "Missed!";
+        QTest::newRow("drag words Japanese score") << "drag_words"
+                                                   << "Japanese"
+                                                   << "/scoreBarLabel"
+                                                   << ":total 点中 :num 点を獲得しました";
+        QTest::newRow("drag words Chinese zone") << "drag_words"
+                                                 << "Chinese"
+                                                 << "/dropZoneIndex"
+                                                 << "放置区 @index。";
+        QTest::newRow("drag words French question")
+            << "drag_words"
+            << "French"
+            << "/resetDropDescription"
+            << "Êtes-vous sûr de vouloir réinitialiser cette zone de "
+               "dépôt ?";
+        QTest::newRow("drag words Korean index") << "drag_words"
+                                                 << "Korean"
+                                                 << "/ariaDraggableIndex"
+                                                 << "@count개 드래그 가능한 요소 중 @index번째.";
+        QTest::newRow("drag words Polish") << "drag_words"
+                                           << "Polish"
+                                           << "/checkAnswer"
+                                           << "Sprawdź";
+        QTest::newRow("drag words unknown name") << "drag_words"
+                                                 << "Klingon"
+                                                 << "/checkAnswer"
+                                                 << "Check";
+        QTest::newRow("fill blanks Japanese score") << "fill_blanks"
+                                                    << "Japanese"
+                                                    << "/scoreBarLabel"
+                                                    << ":total 点中 :num 点を獲得しました";
+        QTest::newRow("fill blanks Japanese band") << "fill_blanks"
+                                                   << "Japanese"
+                                                   << "/overallFeedback/0/feedback"
+                                                   << "@total 点中 @score 点を獲得しました";
+        QTest::newRow("fill blanks German check") << "fill_blanks"
+                                                  << "German"
+                                                  << "/checkAnswer"
+                                                  << "Prüfen";
+        QTest::newRow("fill blanks German not filled")
+            << "fill_blanks"
+            << "German"
+            << "/notFilledOut"
+            << "Bitte füllen Sie alle Lücken aus, um die Lösung zu sehen";
+        QTest::newRow("fill blanks French header") << "fill_blanks"
+                                                   << "French"
+                                                   << "/confirmCheck/header"
+                                                   << "Terminer ?";
+        QTest::newRow("fill blanks Arabic answer") << "fill_blanks"
+                                                   << "Arabic"
+                                                   << "/answerIsWrong"
+                                                   << "':ans' خاطئ";
+        QTest::newRow("fill blanks Chinese input") << "fill_blanks"
+                                                   << "Chinese"
+                                                   << "/inputLabel"
+                                                   << "空白输入 @num / @total";
+        QTest::newRow("fill blanks unknown name, main table") << "fill_blanks"
+                                                              << "Klingon"
+                                                              << "/tipLabel"
+                                                              << "Tip";
+        QTest::newRow("fill blanks unknown name, second table") << "fill_blanks"
+                                                                << "Klingon"
+                                                                << "/checkAnswer"
+                                                                << "Check";
+        QTest::newRow("find words French") << "find_words"
+                                           << "French"
+                                           << "/l10n/check"
+                                           << "Vérifier";
+        QTest::newRow("find words Japanese order") << "find_words"
+                                                   << "Japanese"
+                                                   << "/l10n/found"
+                                                   << "@totalWords 語中 @found 語発見";
+        QTest::newRow("find words Turkish score") << "find_words"
+                                                  << "Turkish"
+                                                  << "/l10n/score"
+                                                  << "@total üzerinden @score puan aldınız";
+        QTest::newRow("find words unknown name") << "find_words"
+                                                 << "Klingon"
+                                                 << "/l10n/showSolution"
+                                                 << "Show Solution";
     }
 
     void player_texts_follow_language() {
@@ -178,8 +258,27 @@ private slots:
         Morvish().set_language(language);
         const Json record = editor->get_activity_data();
         QCOMPARE(text_at(record, pointer), expected);
-        // Only the texts change: the same keys in the same order, the same items.
+        // Only the texts change.
         same_shape(record, english);
+    }
+
+    void language_of_another_kind_reaches_the_caller_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariant>("setting");
+        const QVariant settings[] = {QStringList({"French"}), true, 7};
+        int next = 0;
+        for (const char* kind :
+             {"crossword", "dialog_cards", "true_false", "drag_words", "fill_blanks", "find_words",
+              "single_choice_set", "multiple_choice", "mark_words"})
+            QTest::newRow(kind) << kind << settings[next++ % 3];
+    }
+
+    void language_of_another_kind_reaches_the_caller() {
+        QFETCH(QString, kind);
+        QFETCH(QVariant, setting);
+        auto editor = make_editor(kind);
+        Morvish().settings.setValue("language", setting);
+        QVERIFY_THROWS_EXCEPTION(SettingTypeError, editor->get_activity_data());
     }
 };
 

@@ -1,7 +1,6 @@
 #include "EditorChecks.h"
 #include "FillBlanksWidget.h"
 #include "Morvish.h"
-#include "SettingTypeError.h"
 
 #include <QGroupBox>
 #include <QtTest>
@@ -96,57 +95,6 @@ private slots:
             field->setText("changed");
         editor.num_blanks->setValue(20);
         QCOMPARE(editor.get_activity_data().dump(), before);
-    }
-
-    void player_texts_follow_the_output_language_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("Japanese score") << "Japanese"
-                                        << "/scoreBarLabel"
-                                        << ":total 点中 :num 点を獲得しました";
-        QTest::newRow("Japanese band") << "Japanese"
-                                       << "/overallFeedback/0/feedback"
-                                       << "@total 点中 @score 点を獲得しました";
-        QTest::newRow("German check") << "German"
-                                      << "/checkAnswer"
-                                      << "Prüfen";
-        QTest::newRow("German not filled")
-            << "German"
-            << "/notFilledOut"
-            << "Bitte füllen Sie alle Lücken aus, um die Lösung zu sehen";
-        QTest::newRow("French header") << "French"
-                                       << "/confirmCheck/header"
-                                       << "Terminer ?";
-        QTest::newRow("Arabic answer") << "Arabic"
-                                       << "/answerIsWrong"
-                                       << "':ans' خاطئ";
-        QTest::newRow("Chinese input") << "Chinese"
-                                       << "/inputLabel"
-                                       << "空白输入 @num / @total";
-        QTest::newRow("unknown name, main table") << "Klingon"
-                                                  << "/tipLabel"
-                                                  << "Tip";
-        QTest::newRow("unknown name, second table") << "Klingon"
-                                                    << "/checkAnswer"
-                                                    << "Check";
-    }
-    void player_texts_follow_the_output_language() {
-        QFETCH(QString, language);
-        QFETCH(QString, path);
-        QFETCH(QString, text);
-        FillBlanksWidget editor;
-        Morvish().set_language(language);
-        const Json record = editor.get_activity_data();
-        QCOMPARE(QString::fromStdString(record.at(Json::json_pointer(path.toStdString()))), text);
-        QCOMPARE(record["overallFeedback"][0]["from"], 0);
-        QCOMPARE(record["overallFeedback"][0]["to"], 100);
-    }
-
-    void language_of_another_kind_reaches_the_caller() {
-        FillBlanksWidget editor;
-        Morvish().settings.setValue("language", QStringList({"French"}));
-        QVERIFY_THROWS_EXCEPTION(SettingTypeError, editor.get_activity_data());
     }
 };
 

@@ -1,7 +1,6 @@
 #include "EditorChecks.h"
 #include "FindWordsWidget.h"
 #include "Morvish.h"
-#include "SettingTypeError.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -101,6 +100,12 @@ private slots:
         QCOMPARE(record["l10n"]["wordListHeader"], "Wörter &amp; &lt;i&gt;");
     }
 
+    void typed_header_stays_in_another_language() {
+        FindWordsWidget editor;
+        Morvish().set_language("French");
+        QCOMPARE(editor.get_activity_data()["l10n"]["wordListHeader"], "Words to Find");
+    }
+
     void shown_labels_and_messages_leave_the_record_unchanged() {
         FindWordsWidget editor;
         const std::string before = editor.get_activity_data().dump();
@@ -110,40 +115,6 @@ private slots:
             field->setText("changed");
         editor.num_words->setValue(1);
         QCOMPARE(editor.get_activity_data().dump(), before);
-    }
-
-    void player_texts_follow_the_output_language_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("French") << "French"
-                                << "check"
-                                << "Vérifier";
-        QTest::newRow("Japanese order") << "Japanese"
-                                        << "found"
-                                        << "@totalWords 語中 @found 語発見";
-        QTest::newRow("Turkish score") << "Turkish"
-                                       << "score"
-                                       << "@total üzerinden @score puan aldınız";
-        QTest::newRow("unknown name") << "Klingon"
-                                      << "showSolution"
-                                      << "Show Solution";
-    }
-    void player_texts_follow_the_output_language() {
-        QFETCH(QString, language);
-        QFETCH(QString, key);
-        QFETCH(QString, text);
-        FindWordsWidget editor;
-        Morvish().set_language(language);
-        const Json record = editor.get_activity_data();
-        QCOMPARE(QString::fromStdString(record["l10n"][key.toStdString()]), text);
-        QCOMPARE(record["l10n"]["wordListHeader"], "Words to Find");
-    }
-
-    void language_of_another_kind_reaches_the_caller() {
-        FindWordsWidget editor;
-        Morvish().settings.setValue("language", true);
-        QVERIFY_THROWS_EXCEPTION(SettingTypeError, editor.get_activity_data());
     }
 };
 

@@ -82,10 +82,16 @@ inline QString text_at(const Json& record, const QString& pointer) {
     return QString::fromStdString(value.get<std::string>());
 }
 
-// a and b have the same keys in the same order, the same item counts and the same kinds of value.
+// a and b differ at most in their texts: the same keys in the same order, the same item counts,
+// the same kinds of value and the same numbers and flags.
 inline void same_shape(const Json& a, const Json& b) {
     QCOMPARE(a.type(), b.type());
     QCOMPARE(a.size(), b.size());
+    if (a.is_primitive() && !a.is_string())
+        QCOMPARE(a.dump(), b.dump());
+    if (a.is_array())
+        for (size_t i = 0; i < a.size(); ++i)
+            same_shape(a[i], b[i]);
     if (a.is_object())
         for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
             QCOMPARE(ia.key(), ib.key());
