@@ -3,7 +3,6 @@
 #include "EditorForms.h"
 #include "RecordFields.h"
 
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QRegularExpression>
 
