@@ -56,11 +56,3 @@ QString ActivityWidget::output_language() {
 const Json& ActivityWidget::player_texts(const PlayerTextTable& table) {
     return table.entry_for(output_language());
 }
-
-std::string ActivityWidget::html_paragraph(const QString& text) {
-    return "<p>" + html_escaped(text) + "</p>";
-}
-
-std::string ActivityWidget::html_escaped(const QString& text) {
-    return text.toHtmlEscaped().toStdString();
-}

@@ -51,8 +51,4 @@ protected:
     QString output_language();
     // Reads the output language from a fresh settings store and returns its entry of table.
     const Json& player_texts(const PlayerTextTable& table);
-
-    // Teacher or AI text as H5P rich text: escaped, so it shows as typed and cannot inject markup.
-    static std::string html_paragraph(const QString& text);
-    static std::string html_escaped(const QString& text);
 };

@@ -1,8 +1,6 @@
 #include "ChoiceFields.h"
 
-#include "EditorFields.h"
-
-using editor_fields::html_element;
+#include "RecordFields.h"
 
 ChoiceFields::ChoiceFields(int choice_number, const QString& tip_placeholder, QWidget* parent)
     : QFrame(parent)
@@ -20,13 +18,13 @@ ChoiceFields::ChoiceFields(int choice_number, const QString& tip_placeholder, QW
 
 Json ChoiceFields::get_choice_data() const {
     Json feedback = Json::object();
-    feedback["tip"] = html_element("p", tip->text());
-    feedback["chosenFeedback"] = html_element("div", chosen_feedback->text());
-    feedback["notChosenFeedback"] = html_element("div", not_chosen_feedback->text());
+    feedback["tip"] = RecordFields::element("p", tip->text());
+    feedback["chosenFeedback"] = RecordFields::element("div", chosen_feedback->text());
+    feedback["notChosenFeedback"] = RecordFields::element("div", not_chosen_feedback->text());
 
     Json answer = Json::object();
     answer["correct"] = is_correct->isChecked();
     answer["tipsAndFeedback"] = feedback;
-    answer["text"] = html_element("div", choice_text->text());
+    answer["text"] = RecordFields::element("div", choice_text->text());
     return answer;
 }

@@ -1,7 +1,8 @@
 #include "CrosswordWidget.h"
 
-#include "EditorParts.h"
+#include "EditorForms.h"
 #include "ItemRows.h"
+#include "RecordFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,22 +17,19 @@ CrosswordWidget::CrosswordWidget(QWidget* parent)
 }
 
 void CrosswordWidget::setup_crossword_ui() {
-    num_words = EditorParts::count_spin_box(2, 50, 5, this, [this] { update_words(); });
-    task_description = new QTextEdit;
-    task_description->setMaximumHeight(80);
-    task_description->setPlainText(QStringLiteral("Solve the crossword puzzle"));
+    num_words = EditorForms::count_spin_box(2, 50, 5, this, [this] { update_words(); });
+    task_description = EditorForms::text_edit(QStringLiteral("Solve the crossword puzzle"), 80);
     overall_solution = new QLineEdit;
     overall_solution->setPlaceholderText(QStringLiteral("Optional solution word"));
-    instant_feedback = EditorParts::check_box(QStringLiteral("Instant Feedback"), false);
-    score_words = EditorParts::check_box(QStringLiteral("Score Words"), true);
-    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
 
-    settings_layout->addWidget(EditorParts::form_group(
+    settings_layout->addWidget(EditorForms::form_group(
         QStringLiteral("Basic Settings"), {{QStringLiteral("Number of Words:"), num_words},
                                            {QStringLiteral("Description:"), task_description},
                                            {QStringLiteral("Solution Word:"), overall_solution}}));
-    settings_layout->addWidget(EditorParts::lines_group(
-        QStringLiteral("Behavior"), {{instant_feedback, score_words, enable_retry}}));
+    settings_layout->addWidget(EditorForms::check_boxes_group(
+        QStringLiteral("Behavior"), {{{&instant_feedback, "Instant Feedback", false},
+                                      {&score_words, "Score Words", true},
+                                      {&enable_retry, "Enable Retry", true}}}));
     settings_layout->addStretch();
 
     const RowsArea rows = add_rows_area();
@@ -51,14 +49,14 @@ Json CrosswordWidget::get_activity_data() {
     Json words = Json::array();
     const Json& texts = player_texts(language_mapping);
     for (const CrosswordWordRow& row : word_widgets)
-        words.push_back({{"answer", html_escaped(row.answer->text())},
-                         {"clue", html_escaped(row.clue->text())},
+        words.push_back({{"answer", RecordFields::escaped(row.answer->text())},
+                         {"clue", RecordFields::escaped(row.clue->text())},
                          {"orientation", row.orientation->currentText().toStdString()},
                          {"fixWord", false}});
     Json record = Json::object();
     record["words"] = std::move(words);
-    record["taskDescription"] = html_escaped(task_description->toPlainText());
-    record["overallSolution"] = html_escaped(overall_solution->text());
+    record["taskDescription"] = RecordFields::escaped(task_description->toPlainText());
+    record["overallSolution"] = RecordFields::escaped(overall_solution->text());
     record["behaviour"] = {{"enableInstantFeedback", instant_feedback->isChecked()},
                            {"scoreWords", score_words->isChecked()},
                            {"enableRetry", enable_retry->isChecked()}};

@@ -1,7 +1,8 @@
 #include "DialogCardsWidget.h"
 
-#include "EditorParts.h"
+#include "EditorForms.h"
 #include "ItemRows.h"
+#include "RecordFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,21 +18,20 @@ DialogCardsWidget::DialogCardsWidget(QWidget* parent)
 }
 
 void DialogCardsWidget::setup_cards_ui() {
-    num_cards = EditorParts::count_spin_box(1, 50, 5, this, [this] { update_cards(); });
+    num_cards = EditorForms::count_spin_box(1, 50, 5, this, [this] { update_cards(); });
     title = new QLineEdit(QStringLiteral("Learn new vocabulary"));
-    description = new QTextEdit;
-    description->setMaximumHeight(80);
-    description->setPlainText(QStringLiteral("Practice vocabulary with interactive cards"));
-    settings_layout->addWidget(EditorParts::form_group(
+    description =
+        EditorForms::text_edit(QStringLiteral("Practice vocabulary with interactive cards"), 80);
+    settings_layout->addWidget(EditorForms::form_group(
         QStringLiteral("Basic Settings"), {{QStringLiteral("Number of Cards:"), num_cards},
                                            {QStringLiteral("Title:"), title},
                                            {QStringLiteral("Description:"), description}}));
 
     mode = new QComboBox;
     mode->addItems({QStringLiteral("normal"), QStringLiteral("repetition")});
-    random_cards = EditorParts::check_box(QStringLiteral("Random Cards"), false);
-    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
-    settings_layout->addWidget(EditorParts::lines_group(
+    random_cards = EditorForms::check_box(QStringLiteral("Random Cards"), false);
+    enable_retry = EditorForms::check_box(QStringLiteral("Enable Retry"), true);
+    settings_layout->addWidget(EditorForms::lines_group(
         QStringLiteral("Behavior"),
         {{new QLabel(QStringLiteral("Mode:")), mode}, {random_cards, enable_retry}}));
     settings_layout->addStretch();
@@ -53,12 +53,12 @@ Json DialogCardsWidget::get_activity_data() {
     const Json& texts = player_texts(language_mapping);
     Json dialogs = Json::array();
     for (const DialogCardRow& row : card_widgets)
-        dialogs.push_back({{"text", html_paragraph(row.front->toPlainText())},
-                           {"answer", html_paragraph(row.back->toPlainText())},
+        dialogs.push_back({{"text", RecordFields::paragraph(row.front->toPlainText())},
+                           {"answer", RecordFields::paragraph(row.back->toPlainText())},
                            {"tips", Json::object()}});
     Json record = Json::object();
-    record["title"] = html_paragraph(title->text());
-    record["description"] = html_paragraph(description->toPlainText());
+    record["title"] = RecordFields::paragraph(title->text());
+    record["description"] = RecordFields::paragraph(description->toPlainText());
     record["dialogs"] = std::move(dialogs);
     record["mode"] = mode->currentText().toStdString();
     record["behaviour"] = {{"scaleTextNotCard", true},

@@ -2,6 +2,7 @@
 
 #include "EditorForms.h"
 #include "ItemRows.h"
+#include "RecordFields.h"
 
 #include <QFont>
 #include <QFormLayout>
@@ -76,12 +77,11 @@ void DragWordsWidget::add_basic_group() {
 
     counters_layout = new QHBoxLayout;
     counters_layout->addWidget(new QLabel(QStringLiteral("Words:")));
-    num_words = EditorForms::spin_box(1, 20, 3);
-    connect(num_words, &QSpinBox::valueChanged, this, [this] { update_words(QStringList()); });
+    num_words =
+        EditorForms::count_spin_box(1, 20, 3, this, [this] { update_words(QStringList()); });
     counters_layout->addWidget(num_words);
     counters_layout->addWidget(new QLabel(QStringLiteral("Distractors:")));
-    num_distractors = EditorForms::spin_box(0, 20, 2);
-    connect(num_distractors, &QSpinBox::valueChanged, this, [this] { update_distractors(); });
+    num_distractors = EditorForms::count_spin_box(0, 20, 2, this, [this] { update_distractors(); });
     counters_layout->addWidget(num_distractors);
     counters_layout->addStretch();
     form->addRow(QStringLiteral("Counts:"), counters_layout);
@@ -108,7 +108,7 @@ void DragWordsWidget::add_text_group() {
 }
 
 void DragWordsWidget::add_behavior_group() {
-    behavior_group = EditorForms::flag_rows_group(
+    behavior_group = EditorForms::check_boxes_group(
         QStringLiteral("Behavior"),
         {{{&enable_retry, "Enable Retry", true}, {&enable_solutions, "Enable Solutions", true}},
          {{&enable_check, "Enable Check", true}, {&instant_feedback, "Instant Feedback", false}}});
@@ -147,7 +147,7 @@ QString DragWordsWidget::player_text_field(const QString& text) {
 std::string DragWordsWidget::distractors_value(const QStringList& distractors) {
     std::string value;
     for (const QString& distractor : distractors)
-        value += "*" + distractor.toStdString() + "*";
+        value += "*" + RecordFields::escaped(distractor) + "*";
     return value;
 }
 
@@ -189,17 +189,18 @@ Json DragWordsWidget::get_activity_data() {
     Json record = Json::object();
     record["media"] = Json{{"disableImageZooming", false}};
     record["taskDescription"] =
-        "<p><strong>" + html_escaped(task_description->toPlainText()) + "</strong></p>";
+        "<p><strong>" + RecordFields::escaped(task_description->toPlainText()) + "</strong></p>";
     record["overallFeedback"] = Json::array({Json{{"from", 0}, {"to", 100}}});
     for (const char* key : texts_before_behaviour)
         record[key] = texts.at(key);
-    record["behaviour"] = EditorForms::ticked({{"enableRetry", enable_retry},
-                                               {"enableSolutionsButton", enable_solutions},
-                                               {"enableCheckButton", enable_check},
-                                               {"instantFeedback", instant_feedback}});
+    record["behaviour"] = RecordFields::ticked({{"enableRetry", enable_retry},
+                                                {"enableSolutionsButton", enable_solutions},
+                                                {"enableCheckButton", enable_check},
+                                                {"instantFeedback", instant_feedback}});
     for (const char* key : texts_after_behaviour)
         record[key] = texts.at(key);
-    record["textField"] = player_text_field(text_field->toPlainText()).toStdString();
+    // Escaping leaves the '*' marks alone, so the drop zones survive it.
+    record["textField"] = RecordFields::escaped(player_text_field(text_field->toPlainText()));
     record["distractors"] = distractors_value(distractors);
     return record;
 }

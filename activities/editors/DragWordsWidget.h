@@ -50,7 +50,7 @@ public:
     static QStringList marked_words(const QString& text);
     // The player marks a drop zone as "*word*": the text with every "(*word*)" so written.
     static QString player_text_field(const QString& text);
-    // Every retained distractor enclosed in single asterisks, one after the other.
+    // Every retained distractor, escaped and enclosed in single asterisks, one after the other.
     static std::string distractors_value(const QStringList& distractors);
 
     QList<DragWordsWordRow> word_widgets;

@@ -1,21 +1,27 @@
 #include "EditorForms.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
-QTextEdit* EditorForms::text_edit(const QString& plain_text, int maximum_height) {
-    auto* edit = new QTextEdit;
-    edit->setMaximumHeight(maximum_height);
-    edit->setPlainText(plain_text);
-    return edit;
+QSpinBox* EditorForms::spin_box(int minimum, int maximum, int value, const QString& suffix) {
+    auto* spin_box = new QSpinBox;
+    spin_box->setRange(minimum, maximum);
+    spin_box->setValue(value);
+    spin_box->setSuffix(suffix);
+    return spin_box;
 }
 
-QSpinBox* EditorForms::spin_box(int minimum, int maximum, int value) {
-    auto* spin = new QSpinBox;
-    spin->setRange(minimum, maximum);
-    spin->setValue(value);
-    return spin;
+QSpinBox* EditorForms::count_spin_box(int minimum, int maximum, int value, QObject* context,
+                                      const std::function<void()>& rebuild) {
+    QSpinBox* count = spin_box(minimum, maximum, value);
+    QObject::connect(count, &QSpinBox::valueChanged, context, [rebuild] { rebuild(); });
+    return count;
 }
 
 QCheckBox* EditorForms::check_box(const QString& label, bool ticked) {
@@ -24,46 +30,63 @@ QCheckBox* EditorForms::check_box(const QString& label, bool ticked) {
     return box;
 }
 
-QGroupBox* EditorForms::line_group(const QString& title, std::initializer_list<LineField> fields) {
+QTextEdit* EditorForms::text_edit(const QString& plain_text, int maximum_height) {
+    auto* edit = new QTextEdit;
+    edit->setMaximumHeight(maximum_height);
+    edit->setPlainText(plain_text);
+    return edit;
+}
+
+QGroupBox* EditorForms::form_group(const QString& title,
+                                   const QList<QPair<QString, QWidget*>>& rows) {
     auto* group = new QGroupBox(title);
-    auto* layout = new QFormLayout;
-    for (const LineField& line : fields)
-        *line.field = new QLineEdit(QString::fromUtf8(line.text));
-    for (const LineField& line : fields)
-        layout->addRow(QString::fromUtf8(line.label), *line.field);
-    group->setLayout(layout);
+    auto* form = new QFormLayout;
+    for (const auto& [label, widget] : rows)
+        form->addRow(label, widget);
+    group->setLayout(form);
     return group;
 }
 
-QGroupBox* EditorForms::flag_group(const QString& title, std::initializer_list<Flag> flags) {
+static QHBoxLayout* line_of(const QList<QWidget*>& widgets) {
+    auto* line = new QHBoxLayout;
+    for (QWidget* widget : widgets)
+        line->addWidget(widget);
+    return line;
+}
+
+QGroupBox* EditorForms::lines_group(const QString& title, const QList<QList<QWidget*>>& lines) {
     auto* group = new QGroupBox(title);
-    auto* layout = new QVBoxLayout;
-    for (const Flag& flag : flags) {
-        *flag.box = check_box(QString::fromUtf8(flag.label), flag.ticked);
-        layout->addWidget(*flag.box);
+    if (lines.size() == 1) {
+        group->setLayout(line_of(lines.first()));
+        return group;
     }
-    group->setLayout(layout);
+    auto* column = new QVBoxLayout;
+    for (const auto& widgets : lines)
+        column->addLayout(line_of(widgets));
+    group->setLayout(column);
     return group;
 }
 
-QGroupBox* EditorForms::flag_rows_group(const QString& title, std::initializer_list<FlagRow> rows) {
-    auto* group = new QGroupBox(title);
-    auto* layout = new QVBoxLayout;
-    for (const FlagRow& row : rows) {
-        auto* row_layout = new QHBoxLayout;
-        for (const Flag& flag : row) {
-            *flag.box = check_box(QString::fromUtf8(flag.label), flag.ticked);
-            row_layout->addWidget(*flag.box);
+QGroupBox* EditorForms::line_edits_group(const QString& title,
+                                         std::initializer_list<LineEdit> edits) {
+    QList<QPair<QString, QWidget*>> rows;
+    for (const LineEdit& line : edits) {
+        *line.edit = new QLineEdit(QString::fromUtf8(line.text));
+        rows.append({QString::fromUtf8(line.label), *line.edit});
+    }
+    return form_group(title, rows);
+}
+
+QGroupBox* EditorForms::check_boxes_group(const QString& title,
+                                          std::initializer_list<CheckBoxLine> lines) {
+    QList<QList<QWidget*>> widget_lines;
+    for (const CheckBoxLine& line : lines) {
+        QList<QWidget*> widgets;
+        for (const CheckBox& entry : line) {
+            *entry.box = check_box(QString::fromUtf8(entry.label), entry.ticked);
+            widgets.append(*entry.box);
         }
-        layout->addLayout(row_layout);
+        widget_lines.append(widgets);
     }
-    group->setLayout(layout);
-    return group;
-}
-
-Json EditorForms::ticked(std::initializer_list<TickedKey> boxes) {
-    Json record = Json::object();
-    for (const auto& [key, box] : boxes)
-        record[key] = box->isChecked();
-    return record;
+    return lines_group(title, widget_lines);
 }

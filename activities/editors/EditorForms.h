@@ -1,45 +1,55 @@
 #pragma once
 
-#include "JsonValue.h"
-
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QSpinBox>
+#include <QList>
+#include <QPair>
 #include <QString>
-#include <QTextEdit>
 
+#include <functional>
 #include <initializer_list>
-#include <utility>
 
-// Builds the settings groups of the editors from small tables of fields, so that editors that
-// differ only in labels, defaults and keys share one piece of code.
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QObject;
+class QSpinBox;
+class QTextEdit;
+class QWidget;
+
+// Builds the widgets and groups the editors' tabs are made of, so that editors differ only in
+// the labels, ranges and defaults they pass.
 class EditorForms {
 public:
-    struct LineField {
-        QLineEdit** field;
+    // A line edit to make: where to keep it, its label and its first text.
+    struct LineEdit {
+        QLineEdit** edit;
         const char* label;
         const char* text;
     };
-    struct Flag {
+    // A check box to make: where to keep it, its label and whether it starts ticked.
+    struct CheckBox {
         QCheckBox** box;
         const char* label;
         bool ticked;
     };
-    using FlagRow = std::initializer_list<Flag>;
-    using TickedKey = std::pair<const char*, const QCheckBox*>;
+    using CheckBoxLine = std::initializer_list<CheckBox>;
 
-    static QTextEdit* text_edit(const QString& plain_text, int maximum_height);
-    static QSpinBox* spin_box(int minimum, int maximum, int value);
+    static QSpinBox* spin_box(int minimum, int maximum, int value, const QString& suffix = {});
+    // Range first, then the value, and only then the rebuild on change, so setting the default
+    // builds nothing. rebuild runs with context's lifetime.
+    static QSpinBox* count_spin_box(int minimum, int maximum, int value, QObject* context,
+                                    const std::function<void()>& rebuild);
     static QCheckBox* check_box(const QString& label, bool ticked);
+    static QTextEdit* text_edit(const QString& plain_text, int maximum_height);
 
-    // A group whose form layout holds one labelled line edit per field, in table order.
-    static QGroupBox* line_group(const QString& title, std::initializer_list<LineField> fields);
-    // A group whose vertical layout holds the boxes one below the other.
-    static QGroupBox* flag_group(const QString& title, std::initializer_list<Flag> flags);
-    // A group whose vertical layout holds one horizontal row of boxes per table row.
-    static QGroupBox* flag_rows_group(const QString& title, std::initializer_list<FlagRow> rows);
+    // A group box with a form layout of labelled widgets, in the order given.
+    static QGroupBox* form_group(const QString& title, const QList<QPair<QString, QWidget*>>& rows);
+    // A group box with one horizontal line of widgets per entry; a single line is the group's
+    // own layout, several lines stack in a vertical layout.
+    static QGroupBox* lines_group(const QString& title, const QList<QList<QWidget*>>& lines);
 
-    // A record of one boolean per key: whether its box is ticked now.
-    static Json ticked(std::initializer_list<TickedKey> boxes);
+    // A form_group of labelled line edits, each made and kept as its entry says.
+    static QGroupBox* line_edits_group(const QString& title, std::initializer_list<LineEdit> edits);
+    // A lines_group of check boxes, each made and kept as its entry says.
+    static QGroupBox* check_boxes_group(const QString& title,
+                                        std::initializer_list<CheckBoxLine> lines);
 };

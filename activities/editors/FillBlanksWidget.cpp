@@ -1,8 +1,8 @@
 #include "FillBlanksWidget.h"
 
 #include "EditorForms.h"
+#include "RecordFields.h"
 
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QRegularExpression>
 
@@ -25,31 +25,31 @@ FillBlanksWidget::FillBlanksWidget(QWidget* parent)
 }
 
 void FillBlanksWidget::setup_fill_blanks_ui() {
-    auto* basic_group = new QGroupBox(QStringLiteral("Basic Settings"));
-    auto* basic_form = new QFormLayout;
     task_description = EditorForms::text_edit(
         QStringLiteral("Insert the missing words in this text about berries found in Norwegian "
                        "forests and mountainous regions."),
         80);
-    basic_form->addRow(QStringLiteral("Task Description:"), task_description);
     text_content = EditorForms::text_edit(QString::fromUtf8(exercise_text), 120);
-    basic_form->addRow(QStringLiteral("Text with Blanks (use *word*):"), text_content);
     num_blanks = EditorForms::spin_box(1, 20, 5);
-    basic_form->addRow(QStringLiteral("Number of Blanks:"), num_blanks);
-    basic_group->setLayout(basic_form);
-    settings_layout->addWidget(basic_group);
+    settings_layout->addWidget(
+        EditorForms::form_group(QStringLiteral("Basic Settings"),
+                                {{QStringLiteral("Task Description:"), task_description},
+                                 {QStringLiteral("Text with Blanks (use *word*):"), text_content},
+                                 {QStringLiteral("Number of Blanks:"), num_blanks}}));
 
-    settings_layout->addWidget(EditorForms::line_group(
+    settings_layout->addWidget(EditorForms::line_edits_group(
         QStringLiteral("Button Labels"),
         {{&check_button, "Check Button:", "Check"},
          {&try_again_button, "Try Again Button:", "Retry"},
          {&show_solution_button, "Show Solution Button:", "Show solution"}}));
-    settings_layout->addWidget(EditorForms::flag_rows_group(
+
+    settings_layout->addWidget(EditorForms::check_boxes_group(
         QStringLiteral("Behavior Settings"),
         {{{&enable_retry, "Enable Retry", true},
           {&enable_solutions_button, "Enable Solutions Button", true}},
          {{&auto_check, "Auto Check", false}, {&case_sensitive, "Case Sensitive", true}}}));
-    content_layout->addWidget(EditorForms::line_group(
+
+    content_layout->addWidget(EditorForms::line_edits_group(
         QStringLiteral("Feedback Messages"),
         {{&not_filled_message, "Not Filled Message:", "Please fill in all blanks to view solution"},
          {&correct_answer_message, "Correct Answer:", "':ans' is correct"},
@@ -76,17 +76,17 @@ Json FillBlanksWidget::get_activity_data() {
     const Json& main_texts = player_texts(language_mapping);
     const Json& g_texts = language_mapping_G.entry_for(morvish->get_language());
 
-    // Both texts are plain text in this content type: no markup around them.
+    // Both texts are plain text in this content type: escaped, with no markup around them.
     Json record = Json::object();
-    record["text"] = task_description->toPlainText().toStdString();
+    record["text"] = RecordFields::escaped(task_description->toPlainText());
     for (const char* key : table_g_texts)
         record[key] = g_texts.at(key);
     for (const char* key : table_texts)
         record[key] = main_texts.at(key);
-    Json behaviour = EditorForms::ticked({{"enableRetry", enable_retry},
-                                          {"enableSolutionsButton", enable_solutions_button},
-                                          {"autoCheck", auto_check},
-                                          {"caseSensitive", case_sensitive}});
+    Json behaviour = RecordFields::ticked({{"enableRetry", enable_retry},
+                                           {"enableSolutionsButton", enable_solutions_button},
+                                           {"autoCheck", auto_check},
+                                           {"caseSensitive", case_sensitive}});
     behaviour["showSolutionsRequiresInput"] = true;
     behaviour["separateLines"] = false;
     behaviour["confirmCheckDialog"] = false;
@@ -96,7 +96,7 @@ Json FillBlanksWidget::get_activity_data() {
     record["behaviour"] = behaviour;
     record["confirmCheck"] = main_texts.at("confirmCheck");
     record["confirmRetry"] = main_texts.at("confirmRetry");
-    record["questions"] = Json::array({exercise.toStdString()});
+    record["questions"] = Json::array({RecordFields::escaped(exercise)});
     record["overallFeedback"] = main_texts.at("overallFeedback");
     record["scoreBarLabel"] = main_texts.at("scoreBarLabel");
     record["media"] = Json{{"disableImageZooming", false}};

@@ -1,8 +1,8 @@
 #include "FindWordsWidget.h"
 
 #include "EditorForms.h"
+#include "RecordFields.h"
 
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QRegularExpression>
@@ -42,39 +42,47 @@ FindWordsWidget::FindWordsWidget(QWidget* parent)
 void FindWordsWidget::setup_find_words_ui() {
     add_basic_group();
     add_orientations_group();
-    content_layout->addWidget(EditorForms::flag_group(
-        QStringLiteral("Behavior Settings"), {{&prefer_overlap, "Prefer Word Overlap", true},
-                                              {&show_vocabulary, "Show Vocabulary List", true},
-                                              {&enable_show_solution, "Enable Show Solution", true},
-                                              {&enable_retry, "Enable Retry", true}}));
-    content_layout->addWidget(EditorForms::line_group(
-        QStringLiteral("Button Labels"),
-        {{&check_button, "Check Button:", "Check"},
-         {&try_again_button, "Try Again Button:", "Retry"},
-         {&show_solution_button, "Show Solution Button:", "Show Solution"}}));
-    content_layout->addWidget(EditorForms::line_group(
-        QStringLiteral("Feedback Messages"),
-        {{&found_message, "Found Message:", "@found of @totalWords found"},
-         {&time_spent_label, "Time Spent Label:", "Time Spent"},
-         {&score_message, "Score Message:", "You got @score of @total points"}}));
+    add_behaviour_group();
+    add_labels_and_messages();
     language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/find_words.json"));
 }
 
 void FindWordsWidget::add_basic_group() {
-    auto* group = new QGroupBox(QStringLiteral("Basic Settings"));
-    auto* form = new QFormLayout;
     task_description = new QLineEdit(QStringLiteral("Find the words in the grid below"));
-    form->addRow(QStringLiteral("Task Description:"), task_description);
     word_list = EditorForms::text_edit(QStringLiteral("word1,word2,word3,word4,word5"), 120);
-    form->addRow(QStringLiteral("Word List (comma-separated):"), word_list);
     num_words = EditorForms::spin_box(1, 20, 5);
-    form->addRow(QStringLiteral("Number of words:"), num_words);
     fill_pool = new QLineEdit(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
-    form->addRow(QStringLiteral("Fill Pool (random letters):"), fill_pool);
     word_list_header = new QLineEdit(QStringLiteral("Words to Find"));
-    form->addRow(QStringLiteral("Word List Header:"), word_list_header);
-    group->setLayout(form);
-    settings_layout->addWidget(group);
+    settings_layout->addWidget(
+        EditorForms::form_group(QStringLiteral("Basic Settings"),
+                                {{QStringLiteral("Task Description:"), task_description},
+                                 {QStringLiteral("Word List (comma-separated):"), word_list},
+                                 {QStringLiteral("Number of words:"), num_words},
+                                 {QStringLiteral("Fill Pool (random letters):"), fill_pool},
+                                 {QStringLiteral("Word List Header:"), word_list_header}}));
+}
+
+void FindWordsWidget::add_behaviour_group() {
+    content_layout->addWidget(
+        EditorForms::check_boxes_group(QStringLiteral("Behavior Settings"),
+                                       {{{&prefer_overlap, "Prefer Word Overlap", true}},
+                                        {{&show_vocabulary, "Show Vocabulary List", true}},
+                                        {{&enable_show_solution, "Enable Show Solution", true}},
+                                        {{&enable_retry, "Enable Retry", true}}}));
+}
+
+void FindWordsWidget::add_labels_and_messages() {
+    content_layout->addWidget(EditorForms::line_edits_group(
+        QStringLiteral("Button Labels"),
+        {{&check_button, "Check Button:", "Check"},
+         {&try_again_button, "Try Again Button:", "Retry"},
+         {&show_solution_button, "Show Solution Button:", "Show Solution"}}));
+
+    content_layout->addWidget(EditorForms::line_edits_group(
+        QStringLiteral("Feedback Messages"),
+        {{&found_message, "Found Message:", "@found of @totalWords found"},
+         {&time_spent_label, "Time Spent Label:", "Time Spent"},
+         {&score_message, "Score Message:", "You got @score of @total points"}}));
 }
 
 void FindWordsWidget::add_orientations_group() {
@@ -112,19 +120,19 @@ Json FindWordsWidget::get_activity_data() {
 
     Json behaviour = Json::object();
     behaviour["orientations"] = orientations();
-    behaviour["fillPool"] = fill_pool->text().toStdString();
-    behaviour.update(EditorForms::ticked({{"preferOverlap", prefer_overlap},
-                                          {"showVocabulary", show_vocabulary},
-                                          {"enableShowSolution", enable_show_solution},
-                                          {"enableRetry", enable_retry}}));
+    behaviour["fillPool"] = RecordFields::escaped(fill_pool->text());
+    behaviour.update(RecordFields::ticked({{"preferOverlap", prefer_overlap},
+                                           {"showVocabulary", show_vocabulary},
+                                           {"enableShowSolution", enable_show_solution},
+                                           {"enableRetry", enable_retry}}));
     Json l10n = Json::object();
     for (const char* key : table_texts)
         l10n[key] = texts.at(key);
-    l10n["wordListHeader"] = word_list_header->text().toStdString();
+    l10n["wordListHeader"] = RecordFields::escaped(word_list_header->text());
 
     Json record = Json::object();
-    record["taskDescription"] = task_description->text().toStdString();
-    record["wordList"] = player_word_list(word_list->toPlainText()).toStdString();
+    record["taskDescription"] = RecordFields::escaped(task_description->text());
+    record["wordList"] = RecordFields::escaped(player_word_list(word_list->toPlainText()));
     record["behaviour"] = behaviour;
     record["l10n"] = l10n;
     return record;

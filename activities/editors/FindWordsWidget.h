@@ -53,5 +53,7 @@ public:
 private:
     void add_basic_group();
     void add_orientations_group();
+    void add_behaviour_group();
+    void add_labels_and_messages();
     Json orientations() const;
 };

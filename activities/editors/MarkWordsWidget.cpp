@@ -1,19 +1,9 @@
 #include "MarkWordsWidget.h"
 
-#include "EditorFields.h"
-#include "EditorParts.h"
+#include "EditorForms.h"
+#include "RecordFields.h"
 
 #include <QGroupBox>
-
-namespace {
-
-QTextEdit* text_edit(const QString& text) {
-    auto* edit = new QTextEdit;
-    edit->setPlainText(text);
-    return edit;
-}
-
-} // namespace
 
 MarkWordsWidget::MarkWordsWidget(QWidget* parent)
     : ActivityWidget(QStringLiteral("Mark the Words"), parent) {
@@ -31,69 +21,57 @@ void MarkWordsWidget::setup_mark_words_ui() {
 }
 
 void MarkWordsWidget::add_activity_settings() {
-    task_description = text_edit(
-        QStringLiteral("Click the various types of berries mentioned in the text below!"));
-    task_description->setMaximumHeight(80);
-    text_field = text_edit(
+    task_description = EditorForms::text_edit(
+        QStringLiteral("Click the various types of berries mentioned in the text below!"), 80);
+    text_field = EditorForms::text_edit(
         QStringLiteral("*Bilberries*, also known as *blueberries* are edible, nearly black berries "
                        "found in nutrient-poor soils.\n\n*Cloudberries* are edible orange berries "
                        "similar to *raspberries* or *blackberries* found in alpine and arctic "
-                       "tundra."));
+                       "tundra."),
+        QWIDGETSIZE_MAX);
     text_field->setMinimumHeight(150);
-    num_words = editor_fields::spin_box(1, 20, 5);
+    num_words = EditorForms::spin_box(1, 20, 5);
     settings_layout->addWidget(
-        EditorParts::form_group(QStringLiteral("Activity Settings"),
+        EditorForms::form_group(QStringLiteral("Activity Settings"),
                                 {{QStringLiteral("Task Description:"), task_description},
                                  {QStringLiteral("Text Field (use * to mark words):"), text_field},
                                  {QStringLiteral("Number of words:"), num_words}}));
 }
 
 void MarkWordsWidget::add_feedback_messages() {
-    correct_answer = new QLineEdit(QStringLiteral("Correct!"));
-    incorrect_answer = new QLineEdit(QStringLiteral("Incorrect!"));
-    missed_answer = new QLineEdit(QStringLiteral("Missed!"));
-    display_solution_description =
-        new QLineEdit(QStringLiteral("Task is updated to contain the solution."));
-    score_bar_label = new QLineEdit(QStringLiteral("You got :num out of :total points"));
-    settings_layout->addWidget(EditorParts::form_group(
+    settings_layout->addWidget(EditorForms::line_edits_group(
         QStringLiteral("Feedback Messages"),
-        {{QStringLiteral("Correct Answer:"), correct_answer},
-         {QStringLiteral("Incorrect Answer:"), incorrect_answer},
-         {QStringLiteral("Missed Answer:"), missed_answer},
-         {QStringLiteral("Solution Description:"), display_solution_description},
-         {QStringLiteral("Score Bar Label:"), score_bar_label}}));
+        {{&correct_answer, "Correct Answer:", "Correct!"},
+         {&incorrect_answer, "Incorrect Answer:", "Incorrect!"},
+         {&missed_answer, "Missed Answer:", "Missed!"},
+         {&display_solution_description,
+          "Solution Description:", "Task is updated to contain the solution."},
+         {&score_bar_label, "Score Bar Label:", "You got :num out of :total points"}}));
 }
 
 void MarkWordsWidget::add_button_labels() {
-    check_answer_button = new QLineEdit(QStringLiteral("Check"));
-    try_again_button = new QLineEdit(QStringLiteral("Retry"));
-    show_solution_button = new QLineEdit(QStringLiteral("Show solution"));
-    submit_answer_button = new QLineEdit(QStringLiteral("Submit"));
-    content_layout->addWidget(
-        EditorParts::form_group(QStringLiteral("Button Labels"),
-                                {{QStringLiteral("Check Button:"), check_answer_button},
-                                 {QStringLiteral("Try Again Button:"), try_again_button},
-                                 {QStringLiteral("Show Solution Button:"), show_solution_button},
-                                 {QStringLiteral("Submit Button:"), submit_answer_button}}));
+    content_layout->addWidget(EditorForms::line_edits_group(
+        QStringLiteral("Button Labels"),
+        {{&check_answer_button, "Check Button:", "Check"},
+         {&try_again_button, "Try Again Button:", "Retry"},
+         {&show_solution_button, "Show Solution Button:", "Show solution"},
+         {&submit_answer_button, "Submit Button:", "Submit"}}));
 }
 
 void MarkWordsWidget::add_behaviour_settings() {
-    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
-    enable_solutions = EditorParts::check_box(QStringLiteral("Enable Solutions"), true);
-    enable_check_button = EditorParts::check_box(QStringLiteral("Enable Check Button"), true);
-    show_score_points = EditorParts::check_box(QStringLiteral("Show Score Points"), true);
-    disable_image_zooming = EditorParts::check_box(QStringLiteral("Disable Image Zooming"), false);
-    content_layout->addWidget(EditorParts::lines_group(QStringLiteral("Behavior Settings"),
-                                                       {{enable_retry, enable_solutions},
-                                                        {enable_check_button, show_score_points},
-                                                        {disable_image_zooming}}));
+    content_layout->addWidget(EditorForms::check_boxes_group(
+        QStringLiteral("Behavior Settings"),
+        {{{&enable_retry, "Enable Retry", true}, {&enable_solutions, "Enable Solutions", true}},
+         {{&enable_check_button, "Enable Check Button", true},
+          {&show_score_points, "Show Score Points", true}},
+         {{&disable_image_zooming, "Disable Image Zooming", false}}}));
 }
 
 void MarkWordsWidget::add_overall_feedback() {
-    overall_feedback = text_edit(QStringLiteral("You got @score of @total points."));
-    overall_feedback->setMaximumHeight(60);
+    overall_feedback =
+        EditorForms::text_edit(QStringLiteral("You got @score of @total points."), 60);
     content_layout->addWidget(
-        EditorParts::form_group(QStringLiteral("Overall Feedback"),
+        EditorForms::form_group(QStringLiteral("Overall Feedback"),
                                 {{QStringLiteral("Feedback Text:"), overall_feedback}}));
 }
 
@@ -107,7 +85,7 @@ Json MarkWordsWidget::get_activity_data() {
     for (const char* key : {"checkAnswerButton", "tryAgainButton", "showSolutionButton"})
         record[key] = texts.at(key);
     record["behaviour"] = behaviour();
-    record["taskDescription"] = html_paragraph(task_description->toPlainText()) + "\n";
+    record["taskDescription"] = RecordFields::paragraph(task_description->toPlainText()) + "\n";
     record["textField"] = text.toStdString();
     for (const char* key : {"overallFeedback", "correctAnswer", "incorrectAnswer", "missedAnswer",
                             "displaySolutionDescription", "scoreBarLabel", "a11yFullTextLabel",

@@ -1,6 +1,7 @@
 #include "QuestionPanel.h"
 
-#include "EditorFields.h"
+#include "EditorForms.h"
+#include "RecordFields.h"
 
 #include <QFont>
 #include <QLabel>
@@ -30,7 +31,7 @@ QHBoxLayout* QuestionPanel::heading_row(QSpinBox* choice_count) {
 }
 
 QSpinBox* QuestionPanel::new_choice_count() {
-    return editor_fields::spin_box(2, 7, 4);
+    return EditorForms::spin_box(2, 7, 4);
 }
 
 Json QuestionPanel::get_question_data() {
@@ -60,13 +61,13 @@ Json QuestionPanel::get_question_data() {
     params["UI"] = texts.at("UI");
     params["confirmCheck"] = texts.at("confirmCheck");
     params["confirmRetry"] = texts.at("confirmRetry");
-    params["question"] = editor_fields::html_element("p", question_text->toPlainText());
+    params["question"] = RecordFields::element("p", question_text->toPlainText());
 
     Json record = Json::object();
     record["params"] = params;
     record["library"] = "H5P.MultiChoice 1.16";
     record["metadata"] = metadata();
-    record["subContentId"] = editor_fields::new_sub_content_id();
+    record["subContentId"] = RecordFields::new_sub_content_id();
     return record;
 }
 

@@ -1,15 +1,13 @@
 #include "SingleChoiceSetWidget.h"
 
-#include "EditorFields.h"
-#include "EditorParts.h"
+#include "EditorForms.h"
 #include "ItemRows.h"
+#include "RecordFields.h"
 
 #include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
-
-using editor_fields::spin_box;
 
 SingleChoiceSetWidget::SingleChoiceSetWidget(QWidget* parent)
     : ActivityWidget(QStringLiteral("Single Choice Set Quiz"), parent) {
@@ -32,26 +30,24 @@ void SingleChoiceSetWidget::setup_single_choice_ui() {
 }
 
 void SingleChoiceSetWidget::add_quiz_settings() {
-    num_questions = EditorParts::count_spin_box(1, 50, 3, this, [this] { update_questions(); });
-    pass_percentage = spin_box(0, 100, 50, QStringLiteral("%"));
-    settings_layout->addWidget(EditorParts::form_group(
+    num_questions = EditorForms::count_spin_box(1, 50, 3, this, [this] { update_questions(); });
+    pass_percentage = EditorForms::spin_box(0, 100, 50, QStringLiteral("%"));
+    settings_layout->addWidget(EditorForms::form_group(
         QStringLiteral("Quiz Settings"), {{QStringLiteral("Number of Questions:"), num_questions},
                                           {QStringLiteral("Pass Percentage:"), pass_percentage}}));
 }
 
 void SingleChoiceSetWidget::add_behaviour_settings() {
-    sound_effects = EditorParts::check_box(QStringLiteral("Sound Effects"), true);
-    enable_retry = EditorParts::check_box(QStringLiteral("Enable Retry"), true);
-    enable_solutions = EditorParts::check_box(QStringLiteral("Enable Solutions Button"), true);
-    auto_continue = EditorParts::check_box(QStringLiteral("Auto Continue"), true);
-    QGroupBox* group =
-        EditorParts::lines_group(QStringLiteral("Behavior"), {{sound_effects, enable_retry},
-                                                              {enable_solutions, auto_continue}});
+    QGroupBox* group = EditorForms::check_boxes_group(
+        QStringLiteral("Behavior"),
+        {{{&sound_effects, "Sound Effects", true}, {&enable_retry, "Enable Retry", true}},
+         {{&enable_solutions, "Enable Solutions Button", true},
+          {&auto_continue, "Auto Continue", true}}});
 
     auto* timeouts = new QFormLayout;
-    timeout_correct = spin_box(0, 10000, 1000, QStringLiteral(" ms"));
+    timeout_correct = EditorForms::spin_box(0, 10000, 1000, QStringLiteral(" ms"));
     timeouts->addRow(QStringLiteral("Timeout Correct:"), timeout_correct);
-    timeout_wrong = spin_box(0, 10000, 1000, QStringLiteral(" ms"));
+    timeout_wrong = EditorForms::spin_box(0, 10000, 1000, QStringLiteral(" ms"));
     timeouts->addRow(QStringLiteral("Timeout Wrong:"), timeout_wrong);
     qobject_cast<QVBoxLayout*>(group->layout())->addLayout(timeouts);
     settings_layout->addWidget(group);
@@ -107,11 +103,11 @@ Json SingleChoiceSetWidget::choices() const {
             continue;
 
         Json item = Json::object();
-        item["question"] = question.toStdString();
+        item["question"] = RecordFields::escaped(question);
         item["answers"] = Json::array();
         for (const QString& answer : answers)
-            item["answers"].push_back(answer.toStdString());
-        item["subContentId"] = editor_fields::new_sub_content_id();
+            item["answers"].push_back(RecordFields::escaped(answer));
+        item["subContentId"] = RecordFields::new_sub_content_id();
         items.push_back(item);
     }
     return items;

@@ -1,181 +1,33 @@
-#include "MarkWordsWidget.h"
-#include "MultipleChoiceQuestionWidget.h"
-#include "MultipleChoiceWidget.h"
+#include "EditorChecks.h"
 #include "PlayerTextTable.h"
 #include "QuestionInputWidget.h"
-#include "SingleChoiceSetWidget.h"
 
-#include <QFile>
-#include <QRegularExpression>
+#include <QComboBox>
 #include <QtTest>
 
 #include <functional>
-#include <memory>
+#include <map>
 
-// The content records of the single choice set, multiple choice set and mark the words editors.
+using namespace editor_checks;
+
+// The content records of the single choice set, multiple choice set and mark the words editors
+// beyond their untouched form.
 class TestChoiceEditorRecords : public QObject {
     Q_OBJECT
 
-    static std::unique_ptr<ActivityWidget> make_editor(const QString& kind) {
-        if (kind == "single_choice_set")
-            return std::make_unique<SingleChoiceSetWidget>();
-        if (kind == "multiple_choice")
-            return std::make_unique<MultipleChoiceWidget>();
-        return std::make_unique<MarkWordsWidget>();
-    }
-
-    // Fresh UUIDs cannot be compared: check their canonical version-4 form, then mask them.
-    static void mask_sub_content_ids(Json& value, QStringList* ids = nullptr) {
-        static const QRegularExpression uuid(
-            "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
-        if (value.is_object() && value.contains("subContentId")) {
-            const auto id = QString::fromStdString(value["subContentId"].get<std::string>());
-            QVERIFY2(uuid.match(id).hasMatch(), qPrintable(id));
-            if (ids)
-                ids->append(id);
-            value["subContentId"] = "<uuid>";
-        }
-        if (value.is_structured())
-            for (auto& child : value)
-                mask_sub_content_ids(child, ids);
-    }
-
-    static Json golden(const QString& name) {
-        QFile file(QFINDTESTDATA("golden/" + name + ".json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return Json();
-        return Json::parse(file.readAll().toStdString());
-    }
-
-    static QString text_at(const Json& record, const QString& pointer) {
-        const Json& value = record.at(Json::json_pointer(pointer.toStdString()));
-        return QString::fromStdString(value.get<std::string>());
-    }
-
-    static void same_shape(const Json& a, const Json& b) {
-        QCOMPARE(a.type(), b.type());
-        QCOMPARE(a.size(), b.size());
-        if (a.is_object())
-            for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-                QCOMPARE(ia.key(), ib.key());
-                same_shape(ia.value(), ib.value());
-            }
-    }
-
 private slots:
     void init() { Morvish().set_language("English"); }
-
-    void untouched_english_record_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("single choice set") << "single_choice_set";
-        QTest::newRow("multiple choice set") << "multiple_choice";
-        QTest::newRow("mark the words") << "mark_words";
-    }
-
-    void untouched_english_record() {
-        QFETCH(QString, kind);
-        Json record = make_editor(kind)->get_activity_data();
-        mask_sub_content_ids(record);
-        const std::string written = record.dump(2, ' ', false) + "\n";
-        const std::string expected = golden(kind + "_english").dump(2, ' ', false) + "\n";
-        if (written != expected) {
-            QFile actual(QDir::temp().filePath(kind + "_english.actual.json"));
-            QVERIFY(actual.open(QIODevice::WriteOnly));
-            actual.write(QByteArray::fromStdString(written));
-            QFAIL(qPrintable("record differs, see " + actual.fileName()));
-        }
-    }
 
     void lone_panel_record_matches_its_place_in_the_set() {
         MultipleChoiceQuestionWidget panel(2);
         Json record = panel.get_question_data();
         mask_sub_content_ids(record);
-        QCOMPARE(record.dump(2), golden("multiple_choice_english")["questions"][1].dump(2));
+        QFile golden(QFINDTESTDATA("golden/multiple_choice_english.json"));
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        QCOMPARE(record.dump(2),
+                 Json::parse(golden.readAll().toStdString())["questions"][1].dump(2));
         QVERIFY(record["params"]["answers"][0]["correct"].is_boolean());
         QVERIFY(panel.morvish);
-    }
-
-    void player_texts_follow_language_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("pointer");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("single Japanese total first") << "single_choice_set"
-                                                     << "Japanese"
-                                                     << "/l10n/slideOfTotal"
-                                                     << ":total 枚中 :num 枚目";
-        QTest::newRow("single French spaced mark") << "single_choice_set"
-                                                   << "French"
-                                                   << "/l10n/correctText"
-                                                   << "Correct !";
-        QTest::newRow("single Spanish inverted mark") << "single_choice_set"
-                                                      << "Spanish"
-                                                      << "/l10n/incorrectText"
-                                                      << "¡Incorrecto!";
-        QTest::newRow("single Polish feedback") << "single_choice_set"
-                                                << "Polish"
-                                                << "/overallFeedback/0/feedback"
-                                                << "Masz :numcorrect z :maxscore poprawnych";
-        QTest::newRow("single unknown") << "single_choice_set"
-                                        << "Klingon"
-                                        << "/overallFeedback/0/feedback"
-                                        << "You got :numcorrect of :maxscore correct";
-        QTest::newRow("panel German check") << "multiple_choice"
-                                            << "German"
-                                            << "/questions/0/params/UI/checkAnswerButton"
-                                            << "Prüfen";
-        QTest::newRow("panel German score") << "multiple_choice"
-                                            << "German"
-                                            << "/questions/1/params/UI/scoreBarLabel"
-                                            << "Sie haben :num von :total Punkten erreicht";
-        QTest::newRow("panel Turkish score uses the player's placeholders")
-            << "multiple_choice"
-            << "Turkish"
-            << "/questions/2/params/UI/scoreBarLabel"
-            << ":total üzerinden :num puan aldınız";
-        QTest::newRow("panel French confirm") << "multiple_choice"
-                                              << "French"
-                                              << "/questions/0/params/confirmRetry/body"
-                                              << "Êtes-vous sûr de vouloir réessayer ?";
-        QTest::newRow("panel Spanish confirm without blank")
-            << "multiple_choice"
-            << "Spanish"
-            << "/questions/0/params/confirmCheck/header"
-            << "¿Terminar?";
-        QTest::newRow("panel unknown") << "multiple_choice"
-                                       << "english"
-                                       << "/questions/0/params/confirmCheck/header"
-                                       << "Finish ?";
-        QTest::newRow("mark Spanish") << "mark_words"
-                                      << "Spanish"
-                                      << "/correctAnswer"
-                                      << "¡Correcto!";
-        QTest::newRow("mark Japanese band") << "mark_words"
-                                            << "Japanese"
-                                            << "/overallFeedback/0/feedback"
-                                            << "@total 点中 @score 点を獲得しました。";
-        QTest::newRow("mark Hindi score") << "mark_words"
-                                          << "Hindi"
-                                          << "/scoreBarLabel"
-                                          << "आपने :total में से :num अंक प्राप्त किए";
-        QTest::newRow("mark unknown") << "mark_words"
-                                      << ""
-                                      << "/missedAnswer"
-                                      << "Missed!";
-    }
-
-    void player_texts_follow_language() {
-        QFETCH(QString, kind);
-        QFETCH(QString, language);
-        QFETCH(QString, pointer);
-        QFETCH(QString, expected);
-        auto editor = make_editor(kind);
-        const Json english = editor->get_activity_data();
-        Morvish().set_language(language);
-        const Json record = editor->get_activity_data();
-        QCOMPARE(text_at(record, pointer), expected);
-        // Only the texts change: the same keys in the same order, the same items.
-        same_shape(record, english);
     }
 
     void set_level_texts_come_from_the_true_false_tables_data() {

@@ -44,6 +44,10 @@ private slots:
             << "Q?" << QStringList{"a", "b", "c"} << "Q?" << QStringList{"a", "b", "c"};
         QTest::newRow("trimmed") << "  Q?\t" << QStringList{" a ", "b  ", "  c"} << "Q?"
                                  << QStringList{"a", "b", "c"};
+        QTest::newRow("typed text escaped")
+            << "<b>Q</b> & \"q\"" << QStringList{"a<b", "R&D", "\"c\""}
+            << "&lt;b&gt;Q&lt;/b&gt; &amp; &quot;q&quot;"
+            << QStringList{"a&lt;b", "R&amp;D", "&quot;c&quot;"};
         QTest::newRow("two answers are enough")
             << "Q" << QStringList{"a", "", "c"} << "Q" << QStringList{"a", "c"};
         QTest::newRow("blank question")

@@ -1,34 +1,9 @@
 #include "DragWordsWidget.h"
 #include "Morvish.h"
-#include "SettingTypeError.h"
 
 #include <QtTest>
 
 namespace {
-
-// The untouched record in English, written out from the content type's documentation.
-constexpr const char* english_record = R"({
-  "media": {"disableImageZooming": false},
-  "taskDescription": "<p><strong>Drag the words into the correct boxes</strong></p>",
-  "overallFeedback": [{"from": 0, "to": 100}],
-  "checkAnswer": "Check", "submitAnswer": "Submit", "tryAgain": "Retry",
-  "showSolution": "Show solution", "dropZoneIndex": "Drop Zone @index.",
-  "empty": "Drop Zone @index is empty.",
-  "contains": "Drop Zone @index contains draggable @draggable.",
-  "ariaDraggableIndex": "@index of @count draggables.", "tipLabel": "Show tip",
-  "correctText": "Correct!", "incorrectText": "Incorrect!", "resetDropTitle": "Reset drop",
-  "resetDropDescription": "Are you sure you want to reset this drop zone?",
-  "grabbed": "Draggable is grabbed.", "cancelledDragging": "Cancelled dragging.",
-  "correctAnswer": "Correct answer:", "feedbackHeader": "Feedback",
-  "behaviour": {"enableRetry": true, "enableSolutionsButton": true, "enableCheckButton": true,
-                "instantFeedback": false},
-  "scoreBarLabel": "You got :num out of :total points",
-  "a11yCheck": "Check the answers. The responses will be marked as correct, incorrect, or unanswered.",
-  "a11yShowSolution": "Show the solution. The task will be marked with its correct solution.",
-  "a11yRetry": "Retry the task. Reset all responses and start the task over again.",
-  "textField": "The *quick* brown fox jumps over the *lazy* dog.",
-  "distractors": "*distractor1**distractor2*"
-})";
 
 QStringList word_rows(const DragWordsWidget& editor) {
     QStringList words;
@@ -65,12 +40,6 @@ class TestDragWordsWidget : public QObject {
 
 private slots:
     void init() { Morvish().settings.clear(); }
-
-    void untouched_english_record_matches_golden_text() {
-        DragWordsWidget editor;
-        QCOMPARE(editor.get_activity_data().dump(2), Json::parse(english_record).dump(2));
-        QCOMPARE(editor.get_activity_data().dump(), editor.get_activity_data().dump());
-    }
 
     void starts_with_the_example_words_and_default_distractors() {
         DragWordsWidget editor;
@@ -116,8 +85,10 @@ private slots:
                                   << numbered_marks(25).remove('(').remove(')');
         QTest::newRow("line breaks and an unmatched mark") << "(*a*) x\n(*b\nc*) (y)"
                                                            << "*a* x\n(*b\nc*) (y)";
-        QTest::newRow("empty mark and markup") << "(**) <b>&</b>"
-                                               << "** <b>&</b>";
+        QTest::newRow("empty mark and markup escaped") << "(**) <b>&</b>"
+                                                       << "** &lt;b&gt;&amp;&lt;/b&gt;";
+        QTest::newRow("marks survive escaping") << "(*R&D*) \"x\" (*<i>*)"
+                                                << "*R&amp;D* &quot;x&quot; *&lt;i&gt;*";
     }
     void text_field_keeps_every_mark_in_the_player_form() {
         QFETCH(QString, text);
@@ -154,6 +125,8 @@ private slots:
         QTest::newRow("all blank") << QStringList({" ", "", "\t"}) << "";
         QTest::newRow("no rows") << QStringList() << "";
         QTest::newRow("inner space kept") << QStringList({"ice cream"}) << "*ice cream*";
+        QTest::newRow("escaped inside the marks")
+            << QStringList({"<b>", "R&D", "\"q\""}) << "*&lt;b&gt;**R&amp;D**&quot;q&quot;*";
     }
     void distractors_value() {
         QFETCH(QStringList, rows);
@@ -193,47 +166,6 @@ private slots:
         QCOMPARE(editor.get_activity_data()["behaviour"].dump(),
                  std::string(R"({"enableRetry":false,"enableSolutionsButton":true,)"
                              R"("enableCheckButton":true,"instantFeedback":true})"));
-    }
-
-    void player_texts_follow_the_output_language_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("Japanese score") << "Japanese"
-                                        << "scoreBarLabel"
-                                        << ":total 点中 :num 点を獲得しました";
-        QTest::newRow("Chinese zone") << "Chinese"
-                                      << "dropZoneIndex"
-                                      << "放置区 @index。";
-        QTest::newRow("French question") << "French"
-                                         << "resetDropDescription"
-                                         << "Êtes-vous sûr de vouloir réinitialiser cette zone de "
-                                            "dépôt ?";
-        QTest::newRow("Korean index") << "Korean"
-                                      << "ariaDraggableIndex"
-                                      << "@count개 드래그 가능한 요소 중 @index번째.";
-        QTest::newRow("Polish") << "Polish"
-                                << "checkAnswer"
-                                << "Sprawdź";
-        QTest::newRow("unknown name") << "Klingon"
-                                      << "checkAnswer"
-                                      << "Check";
-    }
-    void player_texts_follow_the_output_language() {
-        QFETCH(QString, language);
-        QFETCH(QString, key);
-        QFETCH(QString, text);
-        DragWordsWidget editor;
-        Morvish().set_language(language);
-        const Json record = editor.get_activity_data();
-        QCOMPARE(QString::fromStdString(record[key.toStdString()]), text);
-        QCOMPARE(record.size(), size_t(27));
-    }
-
-    void language_of_another_kind_reaches_the_caller() {
-        DragWordsWidget editor;
-        Morvish().settings.setValue("language", 7);
-        QVERIFY_THROWS_EXCEPTION(SettingTypeError, editor.get_activity_data());
     }
 };
 

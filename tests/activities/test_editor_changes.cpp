@@ -1,17 +1,15 @@
-#include "CrosswordWidget.h"
-#include "DialogCardsWidget.h"
-#include "TrueFalseWidget.h"
+#include "EditorChecks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QtTest>
 
 #include <functional>
-#include <memory>
+
+using editor_checks::make_editor;
 
 using Change = std::function<void(ActivityWidget*)>;
 Q_DECLARE_METATYPE(Change)
@@ -19,14 +17,6 @@ Q_DECLARE_METATYPE(Change)
 // What the teacher changes in an editor's widgets shows up where it belongs in the record.
 class TestEditorChanges : public QObject {
     Q_OBJECT
-
-    static std::unique_ptr<ActivityWidget> make_editor(const QString& kind) {
-        if (kind == "crossword")
-            return std::make_unique<CrosswordWidget>();
-        if (kind == "dialog_cards")
-            return std::make_unique<DialogCardsWidget>();
-        return std::make_unique<TrueFalseWidget>();
-    }
 
     template <class Editor> static Change on(std::function<void(Editor*)> change) {
         return [change](ActivityWidget* editor) { change(static_cast<Editor*>(editor)); };
@@ -60,6 +50,17 @@ class TestEditorChanges : public QObject {
                 [=](auto* e) { e->question_widgets[0].correct_feedback->setText(text); });
         return on<TrueFalseWidget>(
             [=](auto* e) { e->question_widgets[0].wrong_feedback->setText(text); });
+    }
+
+    // The value at the row's pointer in the record of a fresh editor of the row's kind, once the
+    // row's change is made.
+    static Json changed_value() {
+        QFETCH(QString, kind);
+        QFETCH(Change, change);
+        QFETCH(QString, pointer);
+        auto editor = make_editor(kind);
+        change(editor.get());
+        return editor->get_activity_data().at(Json::json_pointer(pointer.toStdString()));
     }
 
     struct Field {
@@ -117,15 +118,8 @@ private slots:
     }
 
     void typed_text_is_escaped() {
-        QFETCH(QString, kind);
-        QFETCH(Change, change);
-        QFETCH(QString, pointer);
         QFETCH(QString, expected);
-        auto editor = make_editor(kind);
-        change(editor.get());
-        const Json record = editor->get_activity_data();
-        const auto at = Json::json_pointer(pointer.toStdString());
-        QCOMPARE(QString::fromStdString(record.at(at).get<std::string>()), expected);
+        QCOMPARE(QString::fromStdString(changed_value().get<std::string>()), expected);
     }
 
     void settings_reach_the_record_data() {
@@ -205,15 +199,8 @@ private slots:
     }
 
     void settings_reach_the_record() {
-        QFETCH(QString, kind);
-        QFETCH(Change, change);
-        QFETCH(QString, pointer);
         QFETCH(QString, expected);
-        auto editor = make_editor(kind);
-        change(editor.get());
-        const Json record = editor->get_activity_data();
-        QCOMPARE(record.at(Json::json_pointer(pointer.toStdString())).dump(),
-                 expected.toStdString());
+        QCOMPARE(changed_value().dump(), expected.toStdString());
     }
 
     void each_call_draws_new_sub_content_ids() {
@@ -221,17 +208,10 @@ private slots:
         quiz.num_questions->setValue(5);
         Json first = quiz.get_activity_data();
         Json second = quiz.get_activity_data();
-        static const QRegularExpression canonical(
-            "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
-        QSet<std::string> ids;
-        for (Json* record : {&first, &second})
-            for (Json& question : (*record)["questions"]) {
-                const std::string id = question["subContentId"].get<std::string>();
-                QVERIFY(canonical.match(QString::fromStdString(id)).hasMatch());
-                ids.insert(id);
-                question.erase("subContentId");
-            }
-        QCOMPARE(ids.size(), 10);
+        QStringList ids;
+        editor_checks::mask_sub_content_ids(first, &ids);
+        editor_checks::mask_sub_content_ids(second, &ids);
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 10);
         QCOMPARE(first, second); // nothing else differs
     }
 };

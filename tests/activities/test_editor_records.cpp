@@ -1,62 +1,34 @@
-#include "CrosswordWidget.h"
-#include "DialogCardsWidget.h"
-#include "TrueFalseWidget.h"
+#include "EditorChecks.h"
+#include "SettingTypeError.h"
 
-#include <QFile>
-#include <QRegularExpression>
 #include <QtTest>
 
-#include <functional>
-#include <memory>
+using namespace editor_checks;
 
-// What every editor's content record holds when nothing was changed, in each output language.
+// What every editor's content record holds when nothing was changed, and how its player texts
+// follow the output language.
 class TestEditorRecords : public QObject {
     Q_OBJECT
-
-    static std::unique_ptr<ActivityWidget> make_editor(const QString& kind) {
-        if (kind == "crossword")
-            return std::make_unique<CrosswordWidget>();
-        if (kind == "dialog_cards")
-            return std::make_unique<DialogCardsWidget>();
-        return std::make_unique<TrueFalseWidget>();
-    }
-
-    // Fresh UUIDs cannot be compared: check their canonical version-4 form, then mask them.
-    static void mask_sub_content_ids(Json& value) {
-        static const QRegularExpression uuid(
-            "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
-        if (value.is_object() && value.contains("subContentId")) {
-            const auto id = QString::fromStdString(value["subContentId"].get<std::string>());
-            QVERIFY2(uuid.match(id).hasMatch(), qPrintable(id));
-            value["subContentId"] = "<uuid>";
-        }
-        if (value.is_structured())
-            for (auto& child : value)
-                mask_sub_content_ids(child);
-    }
 
 private slots:
     void untouched_english_record_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("crossword") << "crossword";
-        QTest::newRow("dialog cards") << "dialog_cards";
-        QTest::newRow("true/false") << "true_false";
+        for (const char* kind :
+             {"crossword", "dialog_cards", "true_false", "drag_words", "fill_blanks", "find_words",
+              "single_choice_set", "multiple_choice", "mark_words"})
+            QTest::newRow(kind) << kind;
     }
 
     void untouched_english_record() {
         QFETCH(QString, kind);
         Morvish().set_language("English");
-        Json record = make_editor(kind)->get_activity_data();
+        auto editor = make_editor(kind);
+        Json record = editor->get_activity_data();
         mask_sub_content_ids(record);
-        QFile golden(QFINDTESTDATA("golden/" + kind + "_english.json"));
-        QVERIFY(golden.open(QIODevice::ReadOnly));
-        const std::string written = record.dump(2, ' ', false) + "\n";
-        if (written != golden.readAll().toStdString()) {
-            QFile actual(QDir::temp().filePath(kind + "_english.actual.json"));
-            QVERIFY(actual.open(QIODevice::WriteOnly));
-            actual.write(QByteArray::fromStdString(written));
-            QFAIL(qPrintable("record differs, see " + actual.fileName()));
-        }
+        compare_with_golden(record, QFINDTESTDATA("golden/" + kind + "_english.json"));
+        Json again = editor->get_activity_data();
+        mask_sub_content_ids(again);
+        QCOMPARE(again.dump(), record.dump()); // built anew, the same
     }
 
     void player_texts_follow_language_data() {
@@ -132,6 +104,147 @@ private slots:
                                       << "english"
                                       << "/questions/1/params/confirmCheck/header"
                                       << "Finish ?";
+        QTest::newRow("single Japanese total first") << "single_choice_set"
+                                                     << "Japanese"
+                                                     << "/l10n/slideOfTotal"
+                                                     << ":total 枚中 :num 枚目";
+        QTest::newRow("single French spaced mark") << "single_choice_set"
+                                                   << "French"
+                                                   << "/l10n/correctText"
+                                                   << "Correct !";
+        QTest::newRow("single Spanish inverted mark") << "single_choice_set"
+                                                      << "Spanish"
+                                                      << "/l10n/incorrectText"
+                                                      << "¡Incorrecto!";
+        QTest::newRow("single Polish feedback") << "single_choice_set"
+                                                << "Polish"
+                                                << "/overallFeedback/0/feedback"
+                                                << "Masz :numcorrect z :maxscore poprawnych";
+        QTest::newRow("single unknown") << "single_choice_set"
+                                        << "Klingon"
+                                        << "/overallFeedback/0/feedback"
+                                        << "You got :numcorrect of :maxscore correct";
+        QTest::newRow("panel German check") << "multiple_choice"
+                                            << "German"
+                                            << "/questions/0/params/UI/checkAnswerButton"
+                                            << "Prüfen";
+        QTest::newRow("panel German score") << "multiple_choice"
+                                            << "German"
+                                            << "/questions/1/params/UI/scoreBarLabel"
+                                            << "Sie haben :num von :total Punkten erreicht";
+        QTest::newRow("panel Turkish score uses the player's placeholders")
+            << "multiple_choice"
+            << "Turkish"
+            << "/questions/2/params/UI/scoreBarLabel"
+            << ":total üzerinden :num puan aldınız";
+        QTest::newRow("panel French confirm") << "multiple_choice"
+                                              << "French"
+                                              << "/questions/0/params/confirmRetry/body"
+                                              << "Êtes-vous sûr de vouloir réessayer ?";
+        QTest::newRow("panel Spanish confirm without blank")
+            << "multiple_choice"
+            << "Spanish"
+            << "/questions/0/params/confirmCheck/header"
+            << "¿Terminar?";
+        QTest::newRow("panel unknown") << "multiple_choice"
+                                       << "english"
+                                       << "/questions/0/params/confirmCheck/header"
+                                       << "Finish ?";
+        QTest::newRow("mark Spanish") << "mark_words"
+                                      << "Spanish"
+                                      << "/correctAnswer"
+                                      << "¡Correcto!";
+        QTest::newRow("mark Japanese band") << "mark_words"
+                                            << "Japanese"
+                                            << "/overallFeedback/0/feedback"
+                                            << "@total 点中 @score 点を獲得しました。";
+        QTest::newRow("mark Hindi score") << "mark_words"
+                                          << "Hindi"
+                                          << "/scoreBarLabel"
+                                          << "आपने :total में से :num अंक प्राप्त किए";
+        QTest::newRow("mark unknown") << "mark_words"
+                                      << ""
+                                      << "/missedAnswer"
+                                      << "Missed!";
+        QTest::newRow("drag words Japanese score") << "drag_words"
+                                                   << "Japanese"
+                                                   << "/scoreBarLabel"
+                                                   << ":total 点中 :num 点を獲得しました";
+        QTest::newRow("drag words Chinese zone") << "drag_words"
+                                                 << "Chinese"
+                                                 << "/dropZoneIndex"
+                                                 << "放置区 @index。";
+        QTest::newRow("drag words French question")
+            << "drag_words"
+            << "French"
+            << "/resetDropDescription"
+            << "Êtes-vous sûr de vouloir réinitialiser cette zone de "
+               "dépôt ?";
+        QTest::newRow("drag words Korean index") << "drag_words"
+                                                 << "Korean"
+                                                 << "/ariaDraggableIndex"
+                                                 << "@count개 드래그 가능한 요소 중 @index번째.";
+        QTest::newRow("drag words Polish") << "drag_words"
+                                           << "Polish"
+                                           << "/checkAnswer"
+                                           << "Sprawdź";
+        QTest::newRow("drag words unknown name") << "drag_words"
+                                                 << "Klingon"
+                                                 << "/checkAnswer"
+                                                 << "Check";
+        QTest::newRow("fill blanks Japanese score") << "fill_blanks"
+                                                    << "Japanese"
+                                                    << "/scoreBarLabel"
+                                                    << ":total 点中 :num 点を獲得しました";
+        QTest::newRow("fill blanks Japanese band") << "fill_blanks"
+                                                   << "Japanese"
+                                                   << "/overallFeedback/0/feedback"
+                                                   << "@total 点中 @score 点を獲得しました";
+        QTest::newRow("fill blanks German check") << "fill_blanks"
+                                                  << "German"
+                                                  << "/checkAnswer"
+                                                  << "Prüfen";
+        QTest::newRow("fill blanks German not filled")
+            << "fill_blanks"
+            << "German"
+            << "/notFilledOut"
+            << "Bitte füllen Sie alle Lücken aus, um die Lösung zu sehen";
+        QTest::newRow("fill blanks French header") << "fill_blanks"
+                                                   << "French"
+                                                   << "/confirmCheck/header"
+                                                   << "Terminer ?";
+        QTest::newRow("fill blanks Arabic answer") << "fill_blanks"
+                                                   << "Arabic"
+                                                   << "/answerIsWrong"
+                                                   << "':ans' خاطئ";
+        QTest::newRow("fill blanks Chinese input") << "fill_blanks"
+                                                   << "Chinese"
+                                                   << "/inputLabel"
+                                                   << "空白输入 @num / @total";
+        QTest::newRow("fill blanks unknown name, main table") << "fill_blanks"
+                                                              << "Klingon"
+                                                              << "/tipLabel"
+                                                              << "Tip";
+        QTest::newRow("fill blanks unknown name, second table") << "fill_blanks"
+                                                                << "Klingon"
+                                                                << "/checkAnswer"
+                                                                << "Check";
+        QTest::newRow("find words French") << "find_words"
+                                           << "French"
+                                           << "/l10n/check"
+                                           << "Vérifier";
+        QTest::newRow("find words Japanese order") << "find_words"
+                                                   << "Japanese"
+                                                   << "/l10n/found"
+                                                   << "@totalWords 語中 @found 語発見";
+        QTest::newRow("find words Turkish score") << "find_words"
+                                                  << "Turkish"
+                                                  << "/l10n/score"
+                                                  << "@total üzerinden @score puan aldınız";
+        QTest::newRow("find words unknown name") << "find_words"
+                                                 << "Klingon"
+                                                 << "/l10n/showSolution"
+                                                 << "Show Solution";
     }
 
     void player_texts_follow_language() {
@@ -144,20 +257,28 @@ private slots:
         const Json english = editor->get_activity_data();
         Morvish().set_language(language);
         const Json record = editor->get_activity_data();
-        const auto at = Json::json_pointer(pointer.toStdString());
-        QCOMPARE(QString::fromStdString(record.at(at).get<std::string>()), expected);
-        // Only the texts change: the same keys in the same order, the same items.
-        std::function<void(const Json&, const Json&)> same_shape = [&](const Json& a,
-                                                                       const Json& b) {
-            QCOMPARE(a.type(), b.type());
-            QCOMPARE(a.size(), b.size());
-            if (a.is_object())
-                for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
-                    QCOMPARE(ia.key(), ib.key());
-                    same_shape(ia.value(), ib.value());
-                }
-        };
+        QCOMPARE(text_at(record, pointer), expected);
+        // Only the texts change.
         same_shape(record, english);
+    }
+
+    void language_of_another_kind_reaches_the_caller_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariant>("setting");
+        const QVariant settings[] = {QStringList({"French"}), true, 7};
+        int next = 0;
+        for (const char* kind :
+             {"crossword", "dialog_cards", "true_false", "drag_words", "fill_blanks", "find_words",
+              "single_choice_set", "multiple_choice", "mark_words"})
+            QTest::newRow(kind) << kind << settings[next++ % 3];
+    }
+
+    void language_of_another_kind_reaches_the_caller() {
+        QFETCH(QString, kind);
+        QFETCH(QVariant, setting);
+        auto editor = make_editor(kind);
+        Morvish().settings.setValue("language", setting);
+        QVERIFY_THROWS_EXCEPTION(SettingTypeError, editor->get_activity_data());
     }
 };
 

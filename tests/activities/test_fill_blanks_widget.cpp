@@ -1,55 +1,17 @@
+#include "EditorChecks.h"
 #include "FillBlanksWidget.h"
 #include "Morvish.h"
-#include "SettingTypeError.h"
 
 #include <QGroupBox>
 #include <QtTest>
 
-namespace {
-
-// The untouched record in English, written out from the content type's documentation.
-constexpr const char* english_record = R"({
-  "text": "Insert the missing words in this text about berries found in Norwegian forests and mountainous regions.",
-  "showSolutions": "Show solution", "tryAgain": "Retry", "checkAnswer": "Check",
-  "notFilledOut": "Please fill in all blanks to view solution",
-  "answerIsCorrect": "':ans' is correct", "answerIsWrong": "':ans' is wrong",
-  "answeredCorrectly": "Answered correctly", "answeredIncorrectly": "Answered incorrectly",
-  "solutionLabel": "Correct answer:", "inputLabel": "Blank input @num of @total",
-  "inputHasTipLabel": "Tip available", "tipLabel": "Tip",
-  "behaviour": {"enableRetry": true, "enableSolutionsButton": true, "autoCheck": false,
-                "caseSensitive": true, "showSolutionsRequiresInput": true, "separateLines": false,
-                "confirmCheckDialog": false, "confirmRetryDialog": false,
-                "enableCheckButton": true, "acceptSpellingErrors": false},
-  "confirmCheck": {"header": "Finish ?", "body": "Are you sure you wish to finish ?",
-                   "cancelLabel": "Cancel", "confirmLabel": "Finish"},
-  "confirmRetry": {"header": "Retry ?", "body": "Are you sure you wish to retry ?",
-                   "cancelLabel": "Cancel", "confirmLabel": "Confirm"},
-  "questions": ["*Berlin* is the capital of Germany.\n*Washington* is the capital of the US.\n*Beijing* is the capital of China."],
-  "overallFeedback": [{"from": 0, "to": 100, "feedback": "You got @score of @total points"}],
-  "scoreBarLabel": "You got :num out of :total points",
-  "media": {"disableImageZooming": false}
-})";
-
-QStringList group_titles(QWidget* tab) {
-    QStringList titles;
-    for (QGroupBox* group : tab->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
-        titles.append(group->title());
-    return titles;
-}
-
-} // namespace
+using editor_checks::group_titles;
 
 class TestFillBlanksWidget : public QObject {
     Q_OBJECT
 
 private slots:
     void init() { Morvish().settings.clear(); }
-
-    void untouched_english_record_matches_golden_text() {
-        FillBlanksWidget editor;
-        QCOMPARE(editor.get_activity_data().dump(2), Json::parse(english_record).dump(2));
-        QCOMPARE(editor.get_activity_data().dump(), editor.get_activity_data().dump());
-    }
 
     void groups_stand_on_their_tabs() {
         FillBlanksWidget editor;
@@ -60,18 +22,24 @@ private slots:
 
     void questions_hold_the_whole_text_as_one_element_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("emptied") << "";
-        QTest::newRow("five lines") << "*a*\n*b*\nc\n\n*e*";
-        QTest::newRow("markup unchanged") << "x < y & *R&D*";
+        QTest::addColumn<QString>("written");
+        QTest::newRow("emptied") << ""
+                                 << "";
+        QTest::newRow("five lines") << "*a*\n*b*\nc\n\n*e*"
+                                    << "*a*\n*b*\nc\n\n*e*";
+        QTest::newRow("markup escaped, marks kept")
+            << "x < y & *R&D* \"<b>q</b>\""
+            << "x &lt; y &amp; *R&amp;D* &quot;&lt;b&gt;q&lt;/b&gt;&quot;";
     }
     void questions_hold_the_whole_text_as_one_element() {
         QFETCH(QString, text);
+        QFETCH(QString, written);
         FillBlanksWidget editor;
         editor.text_content->setPlainText(text);
         editor.task_description->setPlainText(text);
         const Json record = editor.get_activity_data();
-        QCOMPARE(record["questions"], Json::array({text.toStdString()}));
-        QCOMPARE(record["text"], text.toStdString()); // plain text: no markup around it
+        QCOMPARE(record["questions"], Json::array({written.toStdString()}));
+        QCOMPARE(record["text"], written.toStdString()); // plain text: no markup around it
     }
 
     void parse_text_with_blanks_data() {
@@ -127,57 +95,6 @@ private slots:
             field->setText("changed");
         editor.num_blanks->setValue(20);
         QCOMPARE(editor.get_activity_data().dump(), before);
-    }
-
-    void player_texts_follow_the_output_language_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("Japanese score") << "Japanese"
-                                        << "/scoreBarLabel"
-                                        << ":total 点中 :num 点を獲得しました";
-        QTest::newRow("Japanese band") << "Japanese"
-                                       << "/overallFeedback/0/feedback"
-                                       << "@total 点中 @score 点を獲得しました";
-        QTest::newRow("German check") << "German"
-                                      << "/checkAnswer"
-                                      << "Prüfen";
-        QTest::newRow("German not filled")
-            << "German"
-            << "/notFilledOut"
-            << "Bitte füllen Sie alle Lücken aus, um die Lösung zu sehen";
-        QTest::newRow("French header") << "French"
-                                       << "/confirmCheck/header"
-                                       << "Terminer ?";
-        QTest::newRow("Arabic answer") << "Arabic"
-                                       << "/answerIsWrong"
-                                       << "':ans' خاطئ";
-        QTest::newRow("Chinese input") << "Chinese"
-                                       << "/inputLabel"
-                                       << "空白输入 @num / @total";
-        QTest::newRow("unknown name, main table") << "Klingon"
-                                                  << "/tipLabel"
-                                                  << "Tip";
-        QTest::newRow("unknown name, second table") << "Klingon"
-                                                    << "/checkAnswer"
-                                                    << "Check";
-    }
-    void player_texts_follow_the_output_language() {
-        QFETCH(QString, language);
-        QFETCH(QString, path);
-        QFETCH(QString, text);
-        FillBlanksWidget editor;
-        Morvish().set_language(language);
-        const Json record = editor.get_activity_data();
-        QCOMPARE(QString::fromStdString(record.at(Json::json_pointer(path.toStdString()))), text);
-        QCOMPARE(record["overallFeedback"][0]["from"], 0);
-        QCOMPARE(record["overallFeedback"][0]["to"], 100);
-    }
-
-    void language_of_another_kind_reaches_the_caller() {
-        FillBlanksWidget editor;
-        Morvish().settings.setValue("language", QStringList({"French"}));
-        QVERIFY_THROWS_EXCEPTION(SettingTypeError, editor.get_activity_data());
     }
 };
 

@@ -1,49 +1,18 @@
+#include "EditorChecks.h"
 #include "FindWordsWidget.h"
 #include "Morvish.h"
-#include "SettingTypeError.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QtTest>
 
-namespace {
-
-// The untouched record in English, written out from the content type's documentation.
-constexpr const char* english_record = R"({
-  "taskDescription": "Find the words in the grid below",
-  "wordList": "word1,word2,word3,word4,word5",
-  "behaviour": {
-    "orientations": {"horizontal": true, "horizontalBack": true, "vertical": true,
-                     "verticalUp": true, "diagonal": true, "diagonalBack": true,
-                     "diagonalUp": true, "diagonalUpBack": true},
-    "fillPool": "abcdefghijklmnopqrstuvwxyz",
-    "preferOverlap": true, "showVocabulary": true, "enableShowSolution": true,
-    "enableRetry": true},
-  "l10n": {"check": "Check", "tryAgain": "Retry", "showSolution": "Show Solution",
-           "found": "@found of @totalWords found", "timeSpent": "Time Spent",
-           "score": "You got @score of @total points", "wordListHeader": "Words to Find"}
-})";
-
-QStringList group_titles(QWidget* tab) {
-    QStringList titles;
-    for (QGroupBox* group : tab->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
-        titles.append(group->title());
-    return titles;
-}
-
-} // namespace
+using editor_checks::group_titles;
 
 class TestFindWordsWidget : public QObject {
     Q_OBJECT
 
 private slots:
     void init() { Morvish().settings.clear(); }
-
-    void untouched_english_record_matches_golden_text() {
-        FindWordsWidget editor;
-        QCOMPARE(editor.get_activity_data().dump(2), Json::parse(english_record).dump(2));
-        QCOMPARE(editor.get_activity_data().dump(), editor.get_activity_data().dump());
-    }
 
     void groups_stand_on_their_tabs() {
         FindWordsWidget editor;
@@ -66,8 +35,9 @@ private slots:
                                              << "a,b,c";
         QTest::newRow("blank lines only") << " \n , \n"
                                           << "";
-        QTest::newRow("case and markup kept") << "Sun,R&D"
-                                              << "Sun,R&D";
+        QTest::newRow("case kept, markup escaped")
+            << "Sun,R&D,<b>x</b>,\"q\""
+            << "Sun,R&amp;D,&lt;b&gt;x&lt;/b&gt;,&quot;q&quot;";
     }
     void word_list() {
         QFETCH(QString, typed);
@@ -117,17 +87,23 @@ private slots:
                              R"("diagonalUp":false,"diagonalUpBack":false})"));
     }
 
-    void typed_fields_pass_as_typed() {
+    void typed_fields_are_escaped() {
         FindWordsWidget editor;
-        editor.task_description->setText("Find <b>all</b> & more");
-        editor.fill_pool->setText("äbc ");
-        editor.word_list_header->setText("Wörter");
+        editor.task_description->setText("Find <b>all</b> & \"more\"");
+        editor.fill_pool->setText("äbc <&");
+        editor.word_list_header->setText("Wörter & <i>");
         editor.prefer_overlap->setChecked(false);
         const Json record = editor.get_activity_data();
-        QCOMPARE(record["taskDescription"], "Find <b>all</b> & more");
-        QCOMPARE(record["behaviour"]["fillPool"], "äbc ");
+        QCOMPARE(record["taskDescription"], "Find &lt;b&gt;all&lt;/b&gt; &amp; &quot;more&quot;");
+        QCOMPARE(record["behaviour"]["fillPool"], "äbc &lt;&amp;");
         QCOMPARE(record["behaviour"]["preferOverlap"], false);
-        QCOMPARE(record["l10n"]["wordListHeader"], "Wörter");
+        QCOMPARE(record["l10n"]["wordListHeader"], "Wörter &amp; &lt;i&gt;");
+    }
+
+    void typed_header_stays_in_another_language() {
+        FindWordsWidget editor;
+        Morvish().set_language("French");
+        QCOMPARE(editor.get_activity_data()["l10n"]["wordListHeader"], "Words to Find");
     }
 
     void shown_labels_and_messages_leave_the_record_unchanged() {
@@ -139,40 +115,6 @@ private slots:
             field->setText("changed");
         editor.num_words->setValue(1);
         QCOMPARE(editor.get_activity_data().dump(), before);
-    }
-
-    void player_texts_follow_the_output_language_data() {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("French") << "French"
-                                << "check"
-                                << "Vérifier";
-        QTest::newRow("Japanese order") << "Japanese"
-                                        << "found"
-                                        << "@totalWords 語中 @found 語発見";
-        QTest::newRow("Turkish score") << "Turkish"
-                                       << "score"
-                                       << "@total üzerinden @score puan aldınız";
-        QTest::newRow("unknown name") << "Klingon"
-                                      << "showSolution"
-                                      << "Show Solution";
-    }
-    void player_texts_follow_the_output_language() {
-        QFETCH(QString, language);
-        QFETCH(QString, key);
-        QFETCH(QString, text);
-        FindWordsWidget editor;
-        Morvish().set_language(language);
-        const Json record = editor.get_activity_data();
-        QCOMPARE(QString::fromStdString(record["l10n"][key.toStdString()]), text);
-        QCOMPARE(record["l10n"]["wordListHeader"], "Words to Find");
-    }
-
-    void language_of_another_kind_reaches_the_caller() {
-        FindWordsWidget editor;
-        Morvish().settings.setValue("language", true);
-        QVERIFY_THROWS_EXCEPTION(SettingTypeError, editor.get_activity_data());
     }
 };
 
