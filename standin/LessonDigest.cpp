@@ -1,6 +1,7 @@
 #include "LessonDigest.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 
