@@ -15,7 +15,8 @@ build_and_test() {
     local dir=$1
     shift
     echo "== Build $dir"
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "$@" >/dev/null
+    # No debug information: it doubles the build time of CI and the tests do not need it.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE= "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     echo "== Tests $dir"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"

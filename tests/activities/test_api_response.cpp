@@ -1,4 +1,5 @@
 #include "ApiResponse.h"
+#include "CapturedOutput.h"
 
 #include <QtTest>
 
@@ -10,21 +11,6 @@
 Q_DECLARE_METATYPE(ApiResponse)
 
 namespace {
-
-// Standard output of the code under test, line by line.
-class CapturedOutput {
-public:
-    CapturedOutput()
-        : previous_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CapturedOutput() { std::cout.rdbuf(previous_); }
-    QStringList lines() const {
-        return QString::fromStdString(text_.str()).split('\n', Qt::SkipEmptyParts);
-    }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* previous_;
-};
 
 using Members = std::initializer_list<std::pair<const char*, QVariant>>;
 

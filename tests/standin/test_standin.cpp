@@ -1,3 +1,4 @@
+#include "StandinProcess.h"
 #include "SyncRequest.h"
 #include "TestPaths.h"
 
@@ -15,39 +16,6 @@ namespace {
 
 const char* const proxy_path = "/api/gemini-proxy";
 const std::size_t one_mib = 1024 * 1024;
-
-// The built stand-in, started on a free port with the build's certificates.
-class Standin {
-public:
-    explicit Standin(const QStringList& extra_arguments = {}) {
-        process.setProgram(QString(test_paths::output_dir) + "/quorvane-standin");
-        process.setArguments(QStringList{"--port", "0", "--certificate",
-                                         test_paths::server_certificate, "--key",
-                                         test_paths::server_key} +
-                             extra_arguments);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start();
-    }
-    ~Standin() {
-        if (process.state() != QProcess::NotRunning) {
-            process.terminate();
-            process.waitForFinished(10000);
-        }
-    }
-
-    // The port from the line the stand-in prints once it listens; 0 when none came.
-    int wait_until_listening() {
-        if (!process.waitForReadyRead(20000))
-            return 0;
-        const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        const auto match =
-            QRegularExpression(R"(^quorvane-standin listening on https://127\.0\.0\.1:(\d+)$)")
-                .match(line);
-        return match.hasMatch() ? match.captured(1).toInt() : 0;
-    }
-
-    QProcess process;
-};
 
 // Posts raw bodies over HTTPS, trusting the build's certificate authority only.
 httplib::Result post(int port, const std::string& body) {
@@ -70,7 +38,7 @@ class TestStandin : public QObject {
 
 private slots:
     void initTestCase() {
-        standin = std::make_unique<Standin>();
+        standin = std::make_unique<StandinProcess>();
         port = standin->wait_until_listening();
         QVERIFY(port > 0);
         url = QString("https://127.0.0.1:%1%2").arg(port).arg(proxy_path);
@@ -138,7 +106,7 @@ private slots:
 
     void stops_cleanly_on_a_signal() {
         QFETCH(int, signal_number);
-        Standin other;
+        StandinProcess other;
         QVERIFY(other.wait_until_listening() > 0);
         ::kill(static_cast<pid_t>(other.process.processId()), signal_number);
         QVERIFY(other.process.waitForFinished(10000));
@@ -153,7 +121,7 @@ private slots:
 
     void unusable_options_end_the_program() {
         QFETCH(QStringList, arguments);
-        Standin other(arguments);
+        StandinProcess other(arguments);
         QVERIFY(other.process.waitForFinished(10000));
         QCOMPARE(other.process.exitStatus(), QProcess::NormalExit);
         QVERIFY(other.process.exitCode() != 0);
@@ -167,7 +135,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<Standin> standin;
+    std::unique_ptr<StandinProcess> standin;
     int port = 0;
     QString url;
 };
