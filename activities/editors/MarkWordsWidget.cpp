@@ -78,8 +78,8 @@ void MarkWordsWidget::add_overall_feedback() {
 Json MarkWordsWidget::get_activity_data() {
     const Json& texts = player_texts(language_mapping);
     // Escaping leaves line breaks and the asterisk marks alone, so both survive into the text.
-    QString text = text_field->toPlainText().toHtmlEscaped();
-    text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    const QString text = QString::fromStdString(RecordFields::escaped(text_field->toPlainText()))
+                             .replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 
     Json record = Json::object();
     for (const char* key : {"checkAnswerButton", "tryAgainButton", "showSolutionButton"})
