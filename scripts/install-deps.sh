@@ -1,8 +1,11 @@
 #!/bin/bash
-# Installs the Debian packages listed in deps/*.txt (one name a line, # for comments).
+# Installs the Debian packages listed in deps/*.txt, or in the files given as arguments (one name
+# a line, # for comments).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-mapfile -t wanted < <(cat "$here"/deps/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=("$@")
+[ ${#lists[@]} -eq 0 ] && lists=("$here"/deps/*.txt)
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 
 missing=()
 for pkg in "${wanted[@]}"; do

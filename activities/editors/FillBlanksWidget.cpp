@@ -14,8 +14,9 @@ constexpr const char* exercise_text = "*Berlin* is the capital of Germany.\n"
 
 constexpr const char* table_g_texts[] = {"showSolutions", "tryAgain",        "checkAnswer",
                                          "notFilledOut",  "answerIsCorrect", "answerIsWrong"};
-constexpr const char* table_texts[] = {"answeredCorrectly", "answeredIncorrectly", "solutionLabel",
-                                       "inputLabel",        "inputHasTipLabel",    "tipLabel"};
+constexpr const char* fill_blanks_table_texts[] = {"answeredCorrectly", "answeredIncorrectly",
+                                                   "solutionLabel",     "inputLabel",
+                                                   "inputHasTipLabel",  "tipLabel"};
 
 } // namespace
 
@@ -81,7 +82,7 @@ Json FillBlanksWidget::get_activity_data() {
     record["text"] = RecordFields::escaped(task_description->toPlainText());
     for (const char* key : table_g_texts)
         record[key] = g_texts.at(key);
-    for (const char* key : table_texts)
+    for (const char* key : fill_blanks_table_texts)
         record[key] = main_texts.at(key);
     Json behaviour = RecordFields::ticked({{"enableRetry", enable_retry},
                                            {"enableSolutionsButton", enable_solutions_button},

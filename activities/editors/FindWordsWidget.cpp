@@ -29,8 +29,8 @@ constexpr Orientation orientation_grid[] = {
     {&FindWordsWidget::diagonal_up_back, "Diagonal Up Backward", 3, 1, "diagonalUpBack"},
 };
 
-constexpr const char* table_texts[] = {"check", "tryAgain",  "showSolution",
-                                       "found", "timeSpent", "score"};
+constexpr const char* find_words_table_texts[] = {"check", "tryAgain",  "showSolution",
+                                                  "found", "timeSpent", "score"};
 
 } // namespace
 
@@ -126,7 +126,7 @@ Json FindWordsWidget::get_activity_data() {
                                            {"enableShowSolution", enable_show_solution},
                                            {"enableRetry", enable_retry}}));
     Json l10n = Json::object();
-    for (const char* key : table_texts)
+    for (const char* key : find_words_table_texts)
         l10n[key] = texts.at(key);
     l10n["wordListHeader"] = RecordFields::escaped(word_list_header->text());
 

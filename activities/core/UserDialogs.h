@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <vector>
+
+class QWidget;
+
+// The one way the program shows message boxes, asks for files and opens web pages, so tests can
+// answer in the user's place. Every box shows its text as plain text: texts from outside (an AI
+// answer, a server's message, a file name) are never rendered as markup.
+//
+// In test mode nothing is shown: boxes are recorded, and each file dialog or browser call takes
+// the next queued answer. A file dialog without a queued answer aborts the test at once instead
+// of waiting for a user who is not there.
+class UserDialogs {
+public:
+    enum class Icon { None, Information, Warning, Critical };
+
+    struct Box {
+        Icon icon;
+        QString title;
+        QString text;
+        QWidget* parent;
+    };
+
+    static void information(QWidget* parent, const QString& title, const QString& text);
+    static void warning(QWidget* parent, const QString& title, const QString& text);
+    static void critical(QWidget* parent, const QString& title, const QString& text);
+    // A box without an icon.
+    static void message(QWidget* parent, const QString& title, const QString& text);
+
+    // The chosen path, or the empty text when the user cancelled.
+    static QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed,
+                                  const QString& filter);
+    static QString open_file_name(QWidget* parent, const QString& caption, const QString& folder,
+                                  const QString& filter);
+
+    // Hands the address to the system's web browser; false when that failed.
+    static bool open_url(const QUrl& url);
+
+    // Test mode: on from the first call until the process ends.
+    static void begin_test_mode();
+    static void queue_file_name(const QString& answer);
+    static void queue_open_url_result(bool opened);
+    // The boxes shown since the last call, oldest first; clears the record.
+    static std::vector<Box> take_boxes();
+    // What the file dialogs and the browser were asked, oldest first ("caption|proposed|filter"
+    // and the address); clears the record.
+    static QStringList take_requests();
+    // Answers queued but never asked for; clears them.
+    static int drop_unused_answers();
+
+private:
+    static void show_box(Icon icon, QWidget* parent, const QString& title, const QString& text);
+    static QString next_file_name(const QString& request);
+};
