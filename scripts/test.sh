@@ -16,7 +16,7 @@ build_and_test() {
     shift
     echo "== Build $dir"
     # No debug information: it doubles the build time of CI and the tests do not need it.
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE= "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE= -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     echo "== Tests $dir"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
