@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
+jobs=${QUORVANE_JOBS:-$(nproc)}
 
 bash scripts/install-deps.sh
 
