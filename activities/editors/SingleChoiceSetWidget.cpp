@@ -23,7 +23,6 @@ void SingleChoiceSetWidget::setup_single_choice_ui() {
     questions_scroll = area.scroll;
     questions_widget = area.widget;
     questions_layout = area.layout;
-    questions_layout->addStretch(); // rows stay at the top
 
     language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/single_choice_set.json"));
     update_questions();
