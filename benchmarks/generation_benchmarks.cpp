@@ -6,7 +6,7 @@
 #include "QuestionGenerator.h"
 #include "TalvernLibrary.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -120,7 +120,10 @@ BENCHMARK(generate_crossword);
 BENCHMARK(export_package);
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // The editor figures build widgets; they need no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -24,7 +24,7 @@ Json ChoiceFields::get_choice_data() const {
 
     Json answer = Json::object();
     answer["correct"] = is_correct->isChecked();
-    answer["tipsAndFeedback"] = feedback;
+    answer["tipsAndFeedback"] = std::move(feedback);
     answer["text"] = RecordFields::element("div", choice_text->text());
     return answer;
 }

@@ -77,7 +77,7 @@ SingleChoiceQuestionRow SingleChoiceSetWidget::new_row(int number) {
 }
 
 Json SingleChoiceSetWidget::get_activity_data() {
-    Json record = Json::object();
+    Json record = RecordFields::object_with_room(4);
     record["choices"] = choices();
     const Json& texts = player_texts(language_mapping);
     record["behaviour"] = behaviour();
@@ -107,7 +107,7 @@ Json SingleChoiceSetWidget::choices() const {
         for (const QString& answer : answers)
             item["answers"].push_back(RecordFields::escaped(answer));
         item["subContentId"] = RecordFields::new_sub_content_id();
-        items.push_back(item);
+        items.push_back(std::move(item));
     }
     return items;
 }
