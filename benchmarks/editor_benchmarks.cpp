@@ -12,14 +12,19 @@
 #include "SingleChoiceSetWidget.h"
 #include "TrueFalseWidget.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
+#include <QSpinBox>
+#include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,14 +71,26 @@ double nine_editors_ms(benchmark::State* state = nullptr, const char* prefix = n
     for (const auto& [kind, make] : benchmark_editors) {
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(make());
-        const double ms = elapsed_ms(timer);
+        const auto editor = make();
+        const double ms = elapsed_ms(timer); // building only, not taking it down
         total += ms;
         if (state)
             state->counters[std::string(prefix) + kind + "_ms"] = ms;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return total;
+}
+
+// Each editor's first record in the process, where its player texts are parsed.
+double nine_first_read_backs_ms() {
+    std::vector<std::unique_ptr<ActivityWidget>> editors;
+    for (const auto& entry : benchmark_editors)
+        editors.push_back(entry.second());
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto& editor : editors)
+        benchmark::DoNotOptimize(editor->get_activity_data());
+    return elapsed_ms(timer);
 }
 
 void report_ratio(benchmark::State& state, double dialog_ms, double editors_ms) {
@@ -91,6 +108,7 @@ void editors_first_build(benchmark::State& state) {
     for (auto _ : state) {
         const double dialog = bare_dialog_start_ms();
         const double editors = nine_editors_ms(&state, "first_");
+        state.counters["nine_first_read_backs_ms"] = nine_first_read_backs_ms();
         state.SetIterationTime((dialog + editors) / 1e3);
         report_ratio(state, dialog, editors);
     }
@@ -109,8 +127,11 @@ void editors_later_build(benchmark::State& state) {
 
 void build_editor(benchmark::State& state, MakeEditor make) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(make());
+        auto editor = make();
+        state.PauseTiming();
+        editor.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 
@@ -122,11 +143,47 @@ std::unique_ptr<MultipleChoiceWidget> large_multiple_choice_set() {
     return set;
 }
 
-void multiple_choice_set_build(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(large_multiple_choice_set());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+// The same widgets as the large set, bare: no layout, texts, records or tables. Only their
+// making is timed, as for the set.
+double large_set_widgets_alone_ms() {
+    QElapsedTimer timer;
+    timer.start();
+    auto set = std::make_unique<QFrame>();
+    for (int panel = 0; panel < large_set_panels; ++panel) {
+        auto* frame = new QFrame(set.get());
+        new QTextEdit(frame);
+        new QSpinBox(frame);
+        new QCheckBox(frame);
+        new QCheckBox(frame);
+        for (int choice = 0; choice < large_set_choices; ++choice) {
+            auto* row = new QFrame(frame);
+            for (int field = 0; field < 4; ++field)
+                new QLineEdit(row);
+            new QCheckBox(row);
+        }
     }
+    return elapsed_ms(timer);
+}
+
+// Floor: creating the same widgets alone.
+void multiple_choice_set_build(benchmark::State& state) {
+    double build = 0;
+    double floor = 0;
+    for (auto _ : state) {
+        floor += large_set_widgets_alone_ms();
+        QElapsedTimer timer;
+        timer.start();
+        auto set = large_multiple_choice_set();
+        build += elapsed_ms(timer);
+        state.PauseTiming();
+        set.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    const auto rounds = double(state.iterations());
+    state.counters["build_ms"] = build / rounds;
+    state.counters["widgets_floor_ms"] = floor / rounds;
+    state.counters["ratio"] = build / floor;
 }
 
 // Floor: copying a record of the same size, which any read back has to produce at least.

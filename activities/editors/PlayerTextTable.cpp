@@ -33,15 +33,23 @@ std::shared_ptr<const Json> shared_player_texts(const QString& resource_file) {
 
 } // namespace
 
-PlayerTextTable::PlayerTextTable() {
-    static const auto no_texts = std::make_shared<const Json>(Json::object());
-    table_ = no_texts;
+PlayerTextTable::PlayerTextTable(const QString& resource_file)
+    : resource_file_(resource_file) {
+    if (!QFile::exists(resource_file))
+        throw std::runtime_error("player texts missing: " + resource_file.toStdString());
 }
 
-PlayerTextTable::PlayerTextTable(const QString& resource_file)
-    : table_(shared_player_texts(resource_file)) {}
+const Json& PlayerTextTable::languages() const {
+    static const Json no_texts = Json::object();
+    if (resource_file_.isEmpty())
+        return no_texts;
+    if (!table_)
+        table_ = shared_player_texts(resource_file_);
+    return *table_;
+}
 
 const Json& PlayerTextTable::entry_for(const QString& language) const {
-    const auto found = table_->find(language.toStdString());
-    return found != table_->end() ? *found : table_->at("English");
+    const Json& table = languages();
+    const auto found = table.find(language.toStdString());
+    return found != table.end() ? *found : table.at("English");
 }
