@@ -1,6 +1,7 @@
 #include "TrustedTls.h"
 
 #include <QDir>
+#include <QSet>
 #include <QSslCertificate>
 
 namespace {
@@ -14,6 +15,18 @@ QList<QSslCertificate> certificates_in_folders(const QString& folders) {
     return certificates;
 }
 
+// A folder of roots often holds a bundle of them as well.
+QList<QSslCertificate> without_repeats(const QList<QSslCertificate>& certificates) {
+    QList<QSslCertificate> kept;
+    QSet<QSslCertificate> seen;
+    for (const QSslCertificate& certificate : certificates)
+        if (!seen.contains(certificate)) {
+            seen.insert(certificate);
+            kept.append(certificate);
+        }
+    return kept;
+}
+
 // As OpenSSL reads them: SSL_CERT_DIR takes the place of the store's folders, and the file of
 // SSL_CERT_FILE comes beside them.
 QList<QSslCertificate> load_system_roots() {
@@ -23,7 +36,7 @@ QList<QSslCertificate> load_system_roots() {
                                                      : certificates_in_folders(folders);
     if (!file.isEmpty())
         roots += QSslCertificate::fromPath(file);
-    return roots;
+    return without_repeats(roots);
 }
 
 } // namespace
