@@ -52,7 +52,7 @@ Json crossword_record() {
 // Answers in talvern's place with a fixed reply, so only this library's work is measured.
 std::string stub_reply;
 
-char* stub_request(const char*, const char*, char** error) {
+char* stub_request(const char*, size_t, const char*, char** error) {
     *error = nullptr;
     return strdup(stub_reply.c_str());
 }
