@@ -145,6 +145,32 @@ private slots:
         demo_password = new_password;
     }
 
+    void passwords_are_stored_only_as_hashes() {
+        QFile database(data.filePath("accounts.sqlite"));
+        QVERIFY(database.open(QIODevice::ReadOnly));
+        const QByteArray content = database.readAll();
+        QVERIFY(content.contains("demo@quorvane.test"));
+        QVERIFY(!content.contains(demo_password.toUtf8()));
+        QVERIFY(!content.contains("Strong1!pw"));
+    }
+
+    void malformed_requests_are_refused_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("not JSON") << QByteArray("email=a");
+        QTest::newRow("not an object") << QByteArray(R"(["a@b.cd", "pw"])");
+        QTest::newRow("password missing") << QByteArray(R"({"email": "a@b.cd"})");
+        QTest::newRow("e-mail not text") << QByteArray(R"({"email": 1, "password": "x"})");
+    }
+    void malformed_requests_are_refused() {
+        QFETCH(QByteArray, body);
+        const auto answer = client()->Post("/api/login", body.toStdString(), "application/json");
+        QVERIFY(answer);
+        QCOMPARE(answer->status, 400);
+        const Json reply = Json::parse(answer->body);
+        QCOMPARE(reply["success"], Json(false));
+        QVERIFY(reply["error"].is_string());
+    }
+
     void pages_and_the_demo_are_served_once() {
         for (const char* page : {"/documentation", "/contact", "/terms", "/privacy"}) {
             const auto served = client()->Get(page);
