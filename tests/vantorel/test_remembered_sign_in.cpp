@@ -170,8 +170,11 @@ private slots:
         auto other_user = std::make_shared<MemoryCredentialStore>();
         SecureLoginDialog elsewhere(QStringLiteral("https://b.test/"), other_user);
         QVERIFY(elsewhere.decrypt_data(sealed).isEmpty());
-        QString tampered = sealed;
-        tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == u'A' ? u'B' : u'A';
+        // One changed byte of the sealed data (not a Base64 padding bit, which decoders ignore).
+        const qsizetype colon = sealed.indexOf(u':') + 1;
+        QByteArray bytes = QByteArray::fromBase64(sealed.mid(colon).toLatin1());
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+        const QString tampered = sealed.left(colon) + QString::fromLatin1(bytes.toBase64());
         QVERIFY(dialog.decrypt_data(tampered).isEmpty());
     }
 
