@@ -225,6 +225,8 @@ void EnhancedUnifiedQuorvane::add_request_test(QVBoxLayout& panel_layout) {
     url_input = new QLineEdit(gemini_api_url);
     // Shows where a request test goes; the address is the program's own.
     url_input->setReadOnly(true);
+    url_input->setCursorPosition(0);
+    url_input->setToolTip(QStringLiteral("Request tests go to the program's AI proxy"));
     input_text = new QTextEdit();
     input_text->setPlaceholderText(QStringLiteral("Message for a secure request test..."));
     input_text->setMaximumHeight(80);
