@@ -44,7 +44,7 @@ constexpr std::array<StandalonePageName, 9> standalone_page_names{{
 
 const char* const standalone_https_prefix = "https://";
 
-QString theme_symbol(bool dark_mode) {
+QString standalone_theme_symbol(bool dark_mode) {
     return dark_mode ? QStringLiteral("\u2600\uFE0F") : QStringLiteral("\U0001F319");
 }
 
@@ -91,7 +91,7 @@ void EnhancedUnifiedQuorvane::add_header(QVBoxLayout& main_layout) {
     update_config_button();
     header->addWidget(config_btn);
 
-    theme_btn = new QPushButton(theme_symbol(morvish.is_dark_mode()));
+    theme_btn = new QPushButton(standalone_theme_symbol(morvish->is_dark_mode()));
     theme_btn->setFixedSize(60, 40);
     connect(theme_btn, &QPushButton::clicked, this, &EnhancedUnifiedQuorvane::toggle_theme);
     header->addWidget(theme_btn);
@@ -159,12 +159,12 @@ QStackedWidget* EnhancedUnifiedQuorvane::make_activity_stack() {
 void EnhancedUnifiedQuorvane::apply_theme(bool dark_mode) {
     ThemeManager::apply_theme(*qApp, dark_mode);
     if (theme_btn)
-        theme_btn->setText(theme_symbol(dark_mode));
+        theme_btn->setText(standalone_theme_symbol(dark_mode));
 }
 
 void EnhancedUnifiedQuorvane::toggle_theme() {
-    const bool dark = !morvish.is_dark_mode();
-    morvish.set_dark_mode(dark);
+    const bool dark = !morvish->is_dark_mode();
+    morvish->set_dark_mode(dark);
     apply_theme(dark);
 }
 

@@ -1,7 +1,15 @@
 #pragma once
 
+#include "EnhancedCrosswordWidget.h"
+#include "EnhancedDialogCardsWidget.h"
+#include "EnhancedDragWordsWidget.h"
+#include "EnhancedFillBlanksWidget.h"
+#include "EnhancedFindWordsWidget.h"
+#include "EnhancedMarkWordsWidget.h"
+#include "EnhancedMultipleChoiceWidget.h"
+#include "EnhancedSingleChoiceSetWidget.h"
+#include "EnhancedTrueFalseWidget.h"
 #include "JsonValue.h"
-#include "PendingAssistedWidgets.h"
 #include "UnifiedQuorvane.h"
 
 #include <QPointer>

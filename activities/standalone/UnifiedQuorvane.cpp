@@ -6,12 +6,7 @@ UnifiedQuorvane::UnifiedQuorvane() {
     resize(1200, 800);
 }
 
-UnifiedQuorvane::~UnifiedQuorvane() {
-    // The editors hold morvish by reference, and Qt would delete them only after it is gone.
-    delete takeCentralWidget();
-}
-
 void UnifiedQuorvane::initialise() {
     setup_ui();
-    apply_theme(morvish.is_dark_mode());
+    apply_theme(morvish->is_dark_mode());
 }

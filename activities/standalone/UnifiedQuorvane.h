@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
 class AssistedActivity;
 
 // The older self-contained generator window, which nothing in the program opens.
@@ -15,10 +17,8 @@ class UnifiedQuorvane : public QMainWindow {
     Q_OBJECT
 
 public:
-    ~UnifiedQuorvane() override;
-
-    // Handed by reference to every editor of the window.
-    Morvish morvish;
+    // The window's settings store, shared with every editor of the window.
+    const std::shared_ptr<Morvish> morvish = std::make_shared<Morvish>();
     // The editor the window shows; null until setup_ui has chosen one.
     AssistedActivity* current_activity = nullptr;
     // The file last chosen through "Browse"; text typed into the path field is never read.

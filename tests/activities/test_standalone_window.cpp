@@ -118,8 +118,8 @@ private slots:
 
     void all_nine_editors_share_the_window_store() {
         const auto window = window_with_theme(false);
-        QCOMPARE(&window->crossword_widget->shared_morvish, &window->morvish);
-        QCOMPARE(&window->mark_words_widget->shared_morvish, &window->morvish);
+        for (AssistedActivity* page : pages_of(*window))
+            QCOMPARE(page->editor_widget()->morvish, window->morvish);
     }
 
     void stored_theme_is_applied_data() {
