@@ -1,0 +1,171 @@
+#pragma once
+
+// The nine AI-assisted editors for tests and fuzzing: how to make each, hand it a result, and
+// read back every field an answer can write.
+
+#include "EnhancedCrosswordWidget.h"
+#include "EnhancedDialogCardsWidget.h"
+#include "EnhancedDragWordsWidget.h"
+#include "EnhancedFillBlanksWidget.h"
+#include "EnhancedFindWordsWidget.h"
+#include "EnhancedMarkWordsWidget.h"
+#include "EnhancedMultipleChoiceWidget.h"
+#include "EnhancedSingleChoiceSetWidget.h"
+#include "EnhancedTrueFalseWidget.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QString>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace assisted_widgets {
+
+inline Json text_of(const QLineEdit* field) {
+    return field->text().toStdString();
+}
+
+inline Json text_of(const QTextEdit* field) {
+    return field->toPlainText().toStdString();
+}
+
+inline Json snapshot(EnhancedCrosswordWidget& w) {
+    Json rows = Json::array();
+    for (const auto& row : w.word_widgets)
+        rows.push_back({{"answer", text_of(row.answer)},
+                        {"clue", text_of(row.clue)},
+                        {"orientation", row.orientation->currentText().toStdString()}});
+    return {{"rows", rows}, {"task_description", text_of(w.task_description)}};
+}
+
+inline Json snapshot(EnhancedDialogCardsWidget& w) {
+    Json rows = Json::array();
+    for (const auto& row : w.card_widgets)
+        rows.push_back({{"front", text_of(row.front)}, {"back", text_of(row.back)}});
+    return {{"rows", rows}, {"title", text_of(w.title)}, {"description", text_of(w.description)}};
+}
+
+inline Json snapshot(EnhancedTrueFalseWidget& w) {
+    Json rows = Json::array();
+    for (const auto& row : w.question_widgets)
+        rows.push_back({{"question", text_of(row.question_text)},
+                        {"answer", row.correct_answer->currentText().toStdString()},
+                        {"correct_feedback", text_of(row.correct_feedback)},
+                        {"wrong_feedback", text_of(row.wrong_feedback)}});
+    return {{"rows", rows}};
+}
+
+inline Json snapshot(EnhancedDragWordsWidget& w) {
+    Json distractors = Json::array();
+    for (const auto& row : w.distractor_widgets)
+        distractors.push_back(text_of(row.distractor_text));
+    return {{"text_field", text_of(w.text_field)},
+            {"task_description", text_of(w.task_description)},
+            {"num_distractors", w.num_distractors->value()},
+            {"distractors", distractors}};
+}
+
+inline Json snapshot(EnhancedFillBlanksWidget& w) {
+    return {{"task_description", text_of(w.task_description)},
+            {"text_content", text_of(w.text_content)}};
+}
+
+inline Json snapshot(EnhancedFindWordsWidget& w) {
+    return {{"task_description", text_of(w.task_description)},
+            {"word_list", text_of(w.word_list)},
+            {"word_list_header", text_of(w.word_list_header)},
+            {"fill_pool", text_of(w.fill_pool)}};
+}
+
+inline Json snapshot(EnhancedSingleChoiceSetWidget& w) {
+    Json rows = Json::array();
+    for (const auto& row : w.question_widgets) {
+        Json answers = Json::array();
+        for (const QLineEdit* input : row.answer_inputs)
+            answers.push_back(text_of(input));
+        rows.push_back({{"question", text_of(row.question_text)}, {"answers", answers}});
+    }
+    return {{"rows", rows}};
+}
+
+inline Json snapshot(EnhancedMultipleChoiceWidget& w) {
+    Json rows = Json::array();
+    for (const auto& question : w.question_widgets) {
+        const MultipleChoiceQuestionWidget* panel = question.widget;
+        Json choices = Json::array();
+        for (const ChoiceWidget* choice : panel->choice_widgets)
+            choices.push_back({{"text", text_of(choice->choice_text)},
+                               {"correct", choice->is_correct->isChecked()},
+                               {"tip", text_of(choice->tip)},
+                               {"chosen_feedback", text_of(choice->chosen_feedback)},
+                               {"not_chosen_feedback", text_of(choice->not_chosen_feedback)}});
+        rows.push_back({{"question", text_of(panel->question_text)},
+                        {"single_point", panel->single_point->isChecked()},
+                        {"random_answers", panel->random_answers->isChecked()},
+                        {"choices", choices}});
+    }
+    return {{"rows", rows}};
+}
+
+inline Json snapshot(EnhancedMarkWordsWidget& w) {
+    return {{"task_description", text_of(w.task_description)},
+            {"text_field", text_of(w.text_field)}};
+}
+
+// One kind of AI-assisted editor, reached through its common faces.
+struct AssistedKind {
+    QString name;
+    std::function<std::unique_ptr<ActivityWidget>(std::shared_ptr<Morvish>)> make;
+    // Hands a result to the class's own result slot.
+    std::function<void(ActivityWidget&, const Json&)> deliver;
+    std::function<Json(ActivityWidget&)> snapshot;
+};
+
+template <class Widget, void (Widget::*slot)(const Json&)>
+AssistedKind assisted_kind(QString name) {
+    return {name, [](std::shared_ptr<Morvish> m) { return std::make_unique<Widget>(m); },
+            [](ActivityWidget& w, const Json& r) { (static_cast<Widget&>(w).*slot)(r); },
+            [](ActivityWidget& w) { return snapshot(static_cast<Widget&>(w)); }};
+}
+
+inline AssistedFrame& frame_of(ActivityWidget& widget) {
+    return dynamic_cast<AssistedFrame&>(widget);
+}
+
+// In the order of the main window.
+inline const std::vector<AssistedKind>& assisted_kinds() {
+    static const std::vector<AssistedKind> kinds{
+        assisted_kind<EnhancedCrosswordWidget, &EnhancedCrosswordWidget::_on_questions_generated>(
+            "crossword"),
+        assisted_kind<EnhancedDialogCardsWidget, &EnhancedDialogCardsWidget::_on_cards_generated>(
+            "dialog_cards"),
+        assisted_kind<EnhancedTrueFalseWidget, &EnhancedTrueFalseWidget::_on_questions_generated>(
+            "true_false"),
+        assisted_kind<EnhancedDragWordsWidget, &EnhancedDragWordsWidget::_on_questions_generated>(
+            "drag_words"),
+        assisted_kind<EnhancedFillBlanksWidget, &EnhancedFillBlanksWidget::_on_questions_generated>(
+            "fill_blanks"),
+        assisted_kind<EnhancedFindWordsWidget, &EnhancedFindWordsWidget::_on_questions_generated>(
+            "find_words"),
+        assisted_kind<EnhancedSingleChoiceSetWidget,
+                      &EnhancedSingleChoiceSetWidget::_on_questions_generated>("single_choice_set"),
+        assisted_kind<EnhancedMultipleChoiceWidget,
+                      &EnhancedMultipleChoiceWidget::_on_questions_generated>("multiple_choice"),
+        assisted_kind<EnhancedMarkWordsWidget, &EnhancedMarkWordsWidget::_on_questions_generated>(
+            "mark_words"),
+    };
+    return kinds;
+}
+
+inline const AssistedKind& assisted_kind_named(const QString& name) {
+    for (const AssistedKind& kind : assisted_kinds())
+        if (kind.name == name)
+            return kind;
+    throw std::invalid_argument("no assisted kind " + name.toStdString());
+}
+
+} // namespace assisted_widgets
