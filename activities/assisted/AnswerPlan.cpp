@@ -1,0 +1,27 @@
+#include "AnswerPlan.h"
+
+#include "AnswerValues.h"
+
+#include <QLineEdit>
+#include <QTextEdit>
+
+#include <utility>
+
+void AnswerPlan::add(std::function<void()> write) {
+    writes_.push_back(std::move(write));
+}
+
+void AnswerPlan::add_text(const Json& answer, const char* key, QLineEdit* field) {
+    if (const auto text = AnswerValues::optional_text(answer, key))
+        add([field, text] { field->setText(*text); });
+}
+
+void AnswerPlan::add_text(const Json& answer, const char* key, QTextEdit* field) {
+    if (const auto text = AnswerValues::optional_text(answer, key))
+        add([field, text] { field->setPlainText(*text); });
+}
+
+void AnswerPlan::apply() const {
+    for (const auto& write : writes_)
+        write();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "JsonValue.h"
+
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+class QTextEdit;
+
+// The writes an AI answer makes into an editor, gathered while the whole answer is checked and
+// applied only once nothing in it was refused, so an editor is never left half-filled.
+class AnswerPlan {
+public:
+    void add(std::function<void()> write);
+    // When answer holds key, its text replaces the field's; throws when it is not text.
+    void add_text(const Json& answer, const char* key, QLineEdit* field);
+    void add_text(const Json& answer, const char* key, QTextEdit* field);
+    void apply() const;
+
+    // Whether the filled answer ends with the success box.
+    bool announce = true;
+
+private:
+    std::vector<std::function<void()>> writes_;
+};

@@ -1,0 +1,100 @@
+#include "AnswerValues.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+[[noreturn]] void refuse_answer_kind(const std::string& what, const char* expected,
+                                     const Json& found) {
+    throw std::invalid_argument(what + " must be " + expected + ", not " + found.type_name());
+}
+
+std::string answer_item_name(std::size_t index, const char* key) {
+    return "Item " + std::to_string(index + 1) + " of \"" + key + "\"";
+}
+
+const Json& empty_answer_list() {
+    static const Json list = Json::array();
+    return list;
+}
+
+bool blank_answer_value(const Json& value) {
+    return value.is_null() || ((value.is_string() || value.is_array()) && value.empty());
+}
+
+} // namespace
+
+const Json& AnswerValues::object(const Json& answer) {
+    if (!answer.is_object())
+        refuse_answer_kind("The answer", "an object", answer);
+    return answer;
+}
+
+QString AnswerValues::text(const Json& object, const char* key, const QString& fallback) {
+    return optional_text(object, key).value_or(fallback);
+}
+
+std::optional<QString> AnswerValues::optional_text(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end())
+        return std::nullopt;
+    if (!found->is_string())
+        refuse_answer_kind(std::string("\"") + key + "\"", "text", *found);
+    return QString::fromStdString(found->get<std::string>());
+}
+
+bool AnswerValues::flag(const Json& object, const char* key, bool fallback) {
+    const auto found = object.find(key);
+    if (found == object.end())
+        return fallback;
+    if (!found->is_boolean())
+        refuse_answer_kind(std::string("\"") + key + "\"", "true or false", *found);
+    return found->get<bool>();
+}
+
+const Json& AnswerValues::list(const Json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end())
+        return empty_answer_list();
+    if (!found->is_array())
+        refuse_answer_kind(std::string("\"") + key + "\"", "a list", *found);
+    return *found;
+}
+
+const Json& AnswerValues::item(const Json& list, std::size_t index, const char* key) {
+    const Json& element = list.at(index);
+    if (!element.is_object())
+        refuse_answer_kind(answer_item_name(index, key), "an object", element);
+    return element;
+}
+
+QString AnswerValues::text_item(const Json& list, std::size_t index, const char* key) {
+    const Json& element = list.at(index);
+    if (!element.is_string())
+        refuse_answer_kind(answer_item_name(index, key), "text", element);
+    return QString::fromStdString(element.get<std::string>());
+}
+
+int AnswerValues::used(const Json& list, qsizetype rows) {
+    return int(std::min<qsizetype>(qsizetype(list.size()), rows));
+}
+
+bool AnswerValues::fills_any(const Json& answer, const QStringList& keys) {
+    if (!answer.is_object())
+        return false;
+    return std::any_of(keys.begin(), keys.end(), [&answer](const QString& key) {
+        const auto found = answer.find(key.toStdString());
+        return found != answer.end() && !blank_answer_value(*found);
+    });
+}
+
+bool AnswerValues::is_error_marker(const Json& answer) {
+    if (!answer.is_object())
+        return false;
+    const auto found = answer.find("task_description");
+    return found != answer.end() && found->is_string() && found->get<std::string>() == "error";
+}

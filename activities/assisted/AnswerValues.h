@@ -1,0 +1,32 @@
+#pragma once
+
+#include "JsonValue.h"
+
+#include <QString>
+
+#include <optional>
+
+// Reads the values of an AI answer for an editor: each must be of the kind the editor writes,
+// else std::invalid_argument names the key and the kind found.
+class AnswerValues {
+public:
+    // answer itself, when it is an object.
+    static const Json& object(const Json& answer);
+    // The text under key, or fallback when the key is missing.
+    static QString text(const Json& object, const char* key, const QString& fallback);
+    // The text under key, or no value when the key is missing.
+    static std::optional<QString> optional_text(const Json& object, const char* key);
+    static bool flag(const Json& object, const char* key, bool fallback);
+    // The list under key; an empty list when the key is missing.
+    static const Json& list(const Json& object, const char* key);
+    // Element index of the list under key, which must be an object.
+    static const Json& item(const Json& list, std::size_t index, const char* key);
+    // Element index of the list under key, which must be text.
+    static QString text_item(const Json& list, std::size_t index, const char* key);
+    // How many elements of a list fill rows rows.
+    static int used(const Json& list, qsizetype rows);
+    // Any answer key among keys present with a value that is not empty.
+    static bool fills_any(const Json& answer, const QStringList& keys);
+    // The answer recognised as the generation error marker.
+    static bool is_error_marker(const Json& answer);
+};

@@ -1,0 +1,243 @@
+#include "AssistedFrame.h"
+
+#include "ActivityWidget.h"
+#include "AnswerCleaner.h"
+#include "AnswerShapeError.h"
+#include "AnswerValues.h"
+#include "LessonFileReader.h"
+#include "UserDialogs.h"
+
+#include <QFileInfo>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString lesson_needed_text = QStringLiteral("Please select a lesson file first.");
+const QString error_marker_text = QStringLiteral(
+    "Oops! Something went wrong with the AI response. Please refresh and try again.");
+
+QString assisted_failure_text(const std::exception& failure) {
+    return QString::fromUtf8(failure.what());
+}
+
+// The file name without its last extension; dots that only begin the name mark none.
+QString assisted_base_name(const QString& file_name) {
+    qsizetype leading_dots = 0;
+    while (leading_dots < file_name.size() && file_name[leading_dots] == u'.')
+        ++leading_dots;
+    const qsizetype last_dot = file_name.lastIndexOf(u'.');
+    return last_dot >= leading_dots ? file_name.left(last_dot) : file_name;
+}
+
+} // namespace
+
+struct AssistedFrame::Box {
+    UserDialogs::Icon icon = UserDialogs::Icon::None;
+    QString title;
+    QString text;
+};
+
+AssistedFrame::AssistedFrame(ActivityWidget* editor, const AssistedProfile& profile)
+    : editor_(editor)
+    , profile_(profile) {}
+
+AssistedFrame::~AssistedFrame() {
+    if (!ai_thread)
+        return;
+    QObject::disconnect(ai_thread.get(), nullptr, editor_, nullptr);
+    // A running QThread must not be destroyed: it deletes itself once its run has ended.
+    AIRequestThread* thread = ai_thread.release();
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished() || !thread->isRunning())
+        thread->deleteLater();
+}
+
+void AssistedFrame::set_instructions(const QString& new_instructions) {
+    instructions = new_instructions;
+}
+
+void AssistedFrame::set_lesson_file_path(const QString& file_path) {
+    lesson_file_path = file_path;
+}
+
+std::optional<QString> AssistedFrame::generate_questions(const Json&) {
+    if (lesson_file_path.isEmpty()) {
+        UserDialogs::warning(editor_, QStringLiteral("Warning"), lesson_needed_text);
+        return std::nullopt;
+    }
+    if (ai_thread) {
+        UserDialogs::warning(editor_, QStringLiteral("Warning"),
+                             QStringLiteral("A generation is already running."));
+        return std::nullopt;
+    }
+    GenerationInputs inputs{QString(), instructions, QString(), QStringLiteral(QUORVANE_PROXY_URL)};
+    try {
+        inputs.lesson_text = _read_lesson_file();
+        if (inputs.lesson_text.isEmpty())
+            return std::nullopt;
+        if (inputs.lesson_text.trimmed().isEmpty()) {
+            UserDialogs::warning(editor_, QStringLiteral("Warning"),
+                                 QStringLiteral("The lesson file contains no readable text."));
+            return std::nullopt;
+        }
+        loading_dialog = new LoadingDialog(editor_, profile_.busy_text);
+        loading_dialog->show();
+        const PromptBuilder builder = bind_counts();
+        inputs.language = editor_->morvish->get_language();
+        start_thread(builder, std::move(inputs));
+        return QStringLiteral("success");
+    } catch (const std::exception& failure) {
+        _cleanup_loading();
+        UserDialogs::critical(editor_, QStringLiteral("Error"),
+                              "Error reading lesson file: " + assisted_failure_text(failure));
+        return std::nullopt;
+    }
+}
+
+void AssistedFrame::start_thread(const PromptBuilder& builder, GenerationInputs inputs) {
+    ai_thread = std::make_unique<AIRequestThread>(
+        [builder, inputs = std::move(inputs)] { return builder(inputs); });
+    connect_thread(ai_thread.get());
+    ai_thread->start();
+}
+
+void AssistedFrame::connect_thread(AIRequestThread* thread) {
+    QObject::connect(thread, &AIRequestThread::finished, editor_, [this, thread](const Json& r) {
+        on_thread_signal(thread, [this, &r] { handle_answer(r); });
+    });
+    QObject::connect(thread, &AIRequestThread::error, editor_, [this, thread](const QString& m) {
+        on_thread_signal(thread, [this, &m] { _on_generation_error(m); });
+    });
+    QObject::connect(thread, &AIRequestThread::status_update, editor_,
+                     [this, thread](const QString& status) {
+                         on_thread_signal(thread, [this, &status] { _on_status_update(status); });
+                     });
+}
+
+template <class Slot> void AssistedFrame::on_thread_signal(AIRequestThread* thread, Slot slot) {
+    if (thread != ai_thread.get())
+        return; // a thread this editor no longer follows
+    signalling_thread_ = thread;
+    slot();
+    signalling_thread_ = nullptr;
+}
+
+QString AssistedFrame::_read_lesson_file() {
+    return LessonFileReader::read(lesson_file_path, editor_);
+}
+
+void AssistedFrame::_on_status_update(const QString& status) {
+    if (loading_dialog)
+        loading_dialog->update_status(status);
+}
+
+void AssistedFrame::_on_generation_error(const QString& error_message) {
+    _cleanup_loading();
+    UserDialogs::critical(editor_, QStringLiteral("Error"), profile_.error_prefix + error_message);
+}
+
+void AssistedFrame::_cleanup_loading() {
+    if (loading_dialog) {
+        loading_dialog->close();
+        loading_dialog->deleteLater();
+        loading_dialog = nullptr;
+    }
+    // Waiting is only for a thread at the end of its run: the one whose last signal is being
+    // handled, or one that never started or has already ended.
+    if (ai_thread && (ai_thread.get() == signalling_thread_ || !ai_thread->isRunning())) {
+        ai_thread->quit();
+        ai_thread->wait();
+        ai_thread.release()->deleteLater();
+    }
+}
+
+void AssistedFrame::handle_answer(const Json& result) {
+    const Box box = settle_answer(result);
+    _cleanup_loading();
+    switch (box.icon) {
+    case UserDialogs::Icon::Information:
+        UserDialogs::information(editor_, box.title, box.text);
+        break;
+    case UserDialogs::Icon::Warning:
+        UserDialogs::warning(editor_, box.title, box.text);
+        break;
+    case UserDialogs::Icon::Critical:
+        UserDialogs::critical(editor_, box.title, box.text);
+        break;
+    case UserDialogs::Icon::None:
+        break;
+    }
+}
+
+AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
+    Json answer;
+    try {
+        answer = parsed_answer(result);
+    } catch (const std::exception& failure) {
+        return unreadable_answer_box(result, failure);
+    }
+    try {
+        if (AnswerValues::is_error_marker(answer))
+            return {UserDialogs::Icon::Critical, QStringLiteral("Error"), error_marker_text};
+        if (!AnswerValues::fills_any(answer, profile_.answer_keys))
+            return {UserDialogs::Icon::Warning, QStringLiteral("Warning"),
+                    QStringLiteral("The AI returned no usable content. Please try again.")};
+        const AnswerPlan plan = plan_answer(answer);
+        plan.apply();
+        if (!plan.announce)
+            return {};
+        return {UserDialogs::Icon::Information, QStringLiteral("Success"), profile_.generated_text};
+    } catch (const AnswerShapeError& shape) {
+        return {UserDialogs::Icon::Warning, QStringLiteral("Warning"),
+                assisted_failure_text(shape)};
+    } catch (const std::exception& failure) {
+        return {UserDialogs::Icon::Critical, QStringLiteral("Error"),
+                profile_.refused_prefix + assisted_failure_text(failure)};
+    }
+}
+
+// A text result is the model's own text; anything else was parsed by the prompt builder.
+Json AssistedFrame::parsed_answer(const Json& result) {
+    if (!result.is_string())
+        return result;
+    return AnswerCleaner::parse(QString::fromStdString(result.get<std::string>()));
+}
+
+AssistedFrame::Box AssistedFrame::unreadable_answer_box(const Json& result,
+                                                        const std::exception& failure) const {
+    const QString reason = assisted_failure_text(failure);
+    if (!profile_.shows_raw_answer)
+        return {UserDialogs::Icon::Critical, QStringLiteral("Error"),
+                profile_.refused_prefix + reason};
+    return {UserDialogs::Icon::Critical, QStringLiteral("Error"),
+            "Failed to parse AI response:\n" + reason + "\nRaw result:\n" +
+                QString::fromStdString(result.get<std::string>())};
+}
+
+void AssistedFrame::export_package() {
+    if (lesson_file_path.isEmpty()) {
+        UserDialogs::warning(editor_, QStringLiteral("Warning"), lesson_needed_text);
+        return;
+    }
+    const QString path = UserDialogs::save_file_name(
+        editor_, profile_.save_title, proposed_file_name(), QStringLiteral("H5P Files (*.h5p)"));
+    if (path.isEmpty())
+        return;
+    QString failure_text = profile_.export_failed_text;
+    try {
+        if (profile_.exporter(editor_->get_activity_data(), path)) {
+            UserDialogs::information(editor_, QStringLiteral("Success"),
+                                     profile_.exported_text + path);
+            return;
+        }
+    } catch (const std::exception& failure) {
+        failure_text += '\n' + assisted_failure_text(failure);
+    }
+    UserDialogs::critical(editor_, QStringLiteral("Error"), failure_text);
+}
+
+QString AssistedFrame::proposed_file_name() const {
+    return assisted_base_name(QFileInfo(lesson_file_path).fileName()) + profile_.save_suffix;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "AIRequestThread.h"
+#include "AnswerPlan.h"
+#include "AssistedActivity.h"
+#include "AssistedProfile.h"
+#include "LoadingDialog.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class ActivityWidget;
+
+// What the GUI thread hands to a prompt builder when a generation starts.
+struct GenerationInputs {
+    QString lesson_text;
+    QString instructions;
+    QString language;
+    QString api_key;
+};
+
+// The generation and export steps of the nine AI-assisted editors, written once. The editor
+// class that mixes it in gives its profile, the prompt builder with its counts, and the writes of
+// an answer.
+//
+// One generation runs at a time. Its thread is held in ai_thread from its start until a slot of
+// its own last signal has waited for it; nothing else waits for it, and an editor destroyed while
+// it runs leaves it to end by itself.
+class AssistedFrame : public AssistedActivity {
+public:
+    using PromptBuilder = std::function<Json(const GenerationInputs&)>;
+
+    AssistedFrame(const AssistedFrame&) = delete;
+    AssistedFrame& operator=(const AssistedFrame&) = delete;
+    ~AssistedFrame() override;
+
+    void set_instructions(const QString& instructions) override;
+    void set_lesson_file_path(const QString& file_path) override;
+    std::optional<QString> generate_questions(const Json& user_data) override;
+
+    QString _read_lesson_file();
+    void _on_status_update(const QString& status);
+    void _on_generation_error(const QString& error_message);
+    void _cleanup_loading();
+
+    QString lesson_file_path;
+    QPointer<LoadingDialog> loading_dialog;
+    std::unique_ptr<AIRequestThread> ai_thread;
+    QString instructions;
+
+protected:
+    AssistedFrame(ActivityWidget* editor, const AssistedProfile& profile);
+
+    // The result procedure: clean, parse, recognise the error marker, check the whole answer,
+    // fill, end the busy state, one box.
+    void handle_answer(const Json& result);
+    void export_package();
+
+    // Reads the editor's counts now and binds them to the activity's prompt builder.
+    virtual PromptBuilder bind_counts() = 0;
+    // Checks the whole answer and gathers its writes. Throws AnswerShapeError for an answer of
+    // an unusable shape and std::exception naming what else it refuses.
+    virtual AnswerPlan plan_answer(const Json& answer) = 0;
+
+private:
+    struct Box;
+
+    void start_thread(const PromptBuilder& builder, GenerationInputs inputs);
+    void connect_thread(AIRequestThread* thread);
+    template <class Slot> void on_thread_signal(AIRequestThread* thread, Slot slot);
+    Box settle_answer(const Json& result);
+    static Json parsed_answer(const Json& result);
+    Box unreadable_answer_box(const Json& result, const std::exception& failure) const;
+    QString proposed_file_name() const;
+
+    ActivityWidget* const editor_;
+    const AssistedProfile& profile_;
+    // The thread whose signal is being handled; only it may be waited for.
+    const AIRequestThread* signalling_thread_ = nullptr;
+};

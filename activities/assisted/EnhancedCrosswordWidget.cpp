@@ -1,0 +1,51 @@
+#include "EnhancedCrosswordWidget.h"
+
+#include "AnswerShapeError.h"
+#include "AnswerValues.h"
+#include "QuestionGenerator.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+
+EnhancedCrosswordWidget::EnhancedCrosswordWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
+    : AssistedEditor(AssistedProfile::Kind::crossword, std::move(morvish), parent) {}
+
+void EnhancedCrosswordWidget::_on_questions_generated(const Json& result) {
+    handle_answer(result);
+}
+
+AssistedFrame::PromptBuilder EnhancedCrosswordWidget::bind_counts() {
+    return [words = num_words->value()](const GenerationInputs& in) {
+        return QuestionGenerator::generate_crossword_questions(in.lesson_text, in.instructions,
+                                                               words, in.language, in.api_key);
+    };
+}
+
+AnswerPlan EnhancedCrosswordWidget::plan_answer(const Json& answer) {
+    if (!answer.contains("words"))
+        throw AnswerShapeError("AI returned an unexpected response format.");
+    AnswerPlan plan;
+    const Json& words = AnswerValues::list(answer, "words");
+    for (int i = 0; i < AnswerValues::used(words, word_widgets.size()); ++i) {
+        const Json& word = AnswerValues::item(words, i, "words");
+        const QString answer_text = AnswerValues::text(word, "answer", QString());
+        const QString clue = AnswerValues::text(word, "clue", QString());
+        const auto orientation = AnswerValues::optional_text(word, "orientation");
+        const CrosswordWordRow row = word_widgets[i];
+        plan.add([row, answer_text, clue, orientation] {
+            row.answer->setText(answer_text);
+            row.clue->setText(clue);
+            // Only an exact item name selects; anything else leaves the choice as it was.
+            if (const int index = orientation ? row.orientation->findText(*orientation) : -1;
+                index >= 0)
+                row.orientation->setCurrentIndex(index);
+        });
+    }
+    const QString task = AnswerValues::text(answer, "task_description", QString());
+    if (!task.isEmpty())
+        plan.add([this, task] { task_description->setPlainText(task); });
+    plan.announce = !task.isEmpty();
+    return plan;
+}

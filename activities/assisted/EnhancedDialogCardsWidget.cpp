@@ -1,0 +1,41 @@
+#include "EnhancedDialogCardsWidget.h"
+
+#include "AnswerValues.h"
+#include "QuestionGenerator.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+
+EnhancedDialogCardsWidget::EnhancedDialogCardsWidget(std::shared_ptr<Morvish> morvish,
+                                                     QWidget* parent)
+    : AssistedEditor(AssistedProfile::Kind::dialog_cards, std::move(morvish), parent) {}
+
+void EnhancedDialogCardsWidget::_on_cards_generated(const Json& result) {
+    handle_answer(result);
+}
+
+AssistedFrame::PromptBuilder EnhancedDialogCardsWidget::bind_counts() {
+    return [cards = num_cards->value()](const GenerationInputs& in) {
+        return QuestionGenerator::generate_dialog_card_questions(in.lesson_text, in.instructions,
+                                                                 cards, in.language, in.api_key);
+    };
+}
+
+AnswerPlan EnhancedDialogCardsWidget::plan_answer(const Json& answer) {
+    AnswerPlan plan;
+    const Json& cards = AnswerValues::list(AnswerValues::object(answer), "cards");
+    for (int i = 0; i < AnswerValues::used(cards, card_widgets.size()); ++i) {
+        const Json& card = AnswerValues::item(cards, i, "cards");
+        const QString front = AnswerValues::text(card, "question", QString());
+        const QString back = AnswerValues::text(card, "answer", QString());
+        const DialogCardRow row = card_widgets[i];
+        plan.add([row, front, back] {
+            row.front->setPlainText(front);
+            row.back->setPlainText(back);
+        });
+    }
+    plan.add_text(answer, "title", title);
+    plan.add_text(answer, "task_description", description);
+    return plan;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "AssistedEditor.h"
+#include "DialogCardsWidget.h"
+
+// The dialog cards editor that generates its cards from a lesson with the AI.
+class EnhancedDialogCardsWidget : public AssistedEditor<DialogCardsWidget> {
+    Q_OBJECT
+
+public:
+    explicit EnhancedDialogCardsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent = nullptr);
+
+    void _on_cards_generated(const Json& result);
+
+protected:
+    PromptBuilder bind_counts() override;
+    AnswerPlan plan_answer(const Json& answer) override;
+};

@@ -1,0 +1,26 @@
+#include "EnhancedFillBlanksWidget.h"
+
+#include "AnswerValues.h"
+#include "QuestionGenerator.h"
+
+EnhancedFillBlanksWidget::EnhancedFillBlanksWidget(std::shared_ptr<Morvish> morvish,
+                                                   QWidget* parent)
+    : AssistedEditor(AssistedProfile::Kind::fill_blanks, std::move(morvish), parent) {}
+
+void EnhancedFillBlanksWidget::_on_questions_generated(const Json& result) {
+    handle_answer(result);
+}
+
+AssistedFrame::PromptBuilder EnhancedFillBlanksWidget::bind_counts() {
+    return [count = num_blanks->value()](const GenerationInputs& in) {
+        return QuestionGenerator::generate_fill_blanks_questions(in.lesson_text, in.instructions,
+                                                                 count, in.language, in.api_key);
+    };
+}
+
+AnswerPlan EnhancedFillBlanksWidget::plan_answer(const Json& answer) {
+    AnswerPlan plan;
+    plan.add_text(AnswerValues::object(answer), "task_description", task_description);
+    plan.add_text(answer, "text_with_blanks", text_content);
+    return plan;
+}

@@ -1,0 +1,27 @@
+#include "EnhancedFindWordsWidget.h"
+
+#include "AnswerValues.h"
+#include "QuestionGenerator.h"
+
+EnhancedFindWordsWidget::EnhancedFindWordsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
+    : AssistedEditor(AssistedProfile::Kind::find_words, std::move(morvish), parent) {}
+
+void EnhancedFindWordsWidget::_on_questions_generated(const Json& result) {
+    handle_answer(result);
+}
+
+AssistedFrame::PromptBuilder EnhancedFindWordsWidget::bind_counts() {
+    return [count = num_words->value()](const GenerationInputs& in) {
+        return QuestionGenerator::generate_find_words_questions(in.lesson_text, in.instructions,
+                                                                count, in.language, in.api_key);
+    };
+}
+
+AnswerPlan EnhancedFindWordsWidget::plan_answer(const Json& answer) {
+    AnswerPlan plan;
+    plan.add_text(AnswerValues::object(answer), "task_description", task_description);
+    plan.add_text(answer, "word_list", word_list);
+    plan.add_text(answer, "word_list_header", word_list_header);
+    plan.add_text(answer, "fill_pool", fill_pool);
+    return plan;
+}

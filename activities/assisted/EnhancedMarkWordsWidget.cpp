@@ -1,0 +1,25 @@
+#include "EnhancedMarkWordsWidget.h"
+
+#include "AnswerValues.h"
+#include "QuestionGenerator.h"
+
+EnhancedMarkWordsWidget::EnhancedMarkWordsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
+    : AssistedEditor(AssistedProfile::Kind::mark_words, std::move(morvish), parent) {}
+
+void EnhancedMarkWordsWidget::_on_questions_generated(const Json& result) {
+    handle_answer(result);
+}
+
+AssistedFrame::PromptBuilder EnhancedMarkWordsWidget::bind_counts() {
+    return [count = num_words->value()](const GenerationInputs& in) {
+        return QuestionGenerator::generate_mark_words_content(in.lesson_text, in.instructions,
+                                                              count, in.language, in.api_key);
+    };
+}
+
+AnswerPlan EnhancedMarkWordsWidget::plan_answer(const Json& answer) {
+    AnswerPlan plan;
+    plan.add_text(AnswerValues::object(answer), "task_description", task_description);
+    plan.add_text(answer, "text_field", text_field);
+    return plan;
+}

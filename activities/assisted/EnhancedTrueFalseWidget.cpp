@@ -1,0 +1,46 @@
+#include "EnhancedTrueFalseWidget.h"
+
+#include "AnswerValues.h"
+#include "QuestionGenerator.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+
+EnhancedTrueFalseWidget::EnhancedTrueFalseWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
+    : AssistedEditor(AssistedProfile::Kind::true_false, std::move(morvish), parent) {}
+
+void EnhancedTrueFalseWidget::_on_questions_generated(const Json& result) {
+    handle_answer(result);
+}
+
+AssistedFrame::PromptBuilder EnhancedTrueFalseWidget::bind_counts() {
+    return [questions = num_questions->value()](const GenerationInputs& in) {
+        return QuestionGenerator::generate_true_false_questions(in.lesson_text, in.instructions,
+                                                                questions, in.language, in.api_key);
+    };
+}
+
+AnswerPlan EnhancedTrueFalseWidget::plan_answer(const Json& answer) {
+    AnswerPlan plan;
+    const Json& questions = AnswerValues::list(AnswerValues::object(answer), "questions");
+    for (int i = 0; i < AnswerValues::used(questions, question_widgets.size()); ++i) {
+        const Json& question = AnswerValues::item(questions, i, "questions");
+        const QString text = AnswerValues::text(question, "question", QString());
+        const bool is_true =
+            AnswerValues::text(question, "correct_answer", QStringLiteral("true")).toLower() ==
+            u"true";
+        const QString correct = AnswerValues::text(question, "correct_feedback", "Correct!");
+        const QString wrong = AnswerValues::text(question, "wrong_feedback", "Incorrect.");
+        const TrueFalseQuestionRow row = question_widgets[i];
+        plan.add([row, text, is_true, correct, wrong] {
+            row.question_text->setPlainText(text);
+            row.correct_answer->setCurrentText(is_true ? QStringLiteral("True")
+                                                       : QStringLiteral("False"));
+            row.correct_feedback->setText(correct);
+            row.wrong_feedback->setText(wrong);
+        });
+    }
+    return plan;
+}
