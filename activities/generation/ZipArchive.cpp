@@ -1,6 +1,10 @@
 #include "ZipArchive.h"
 
+#include "DeviceReader.h"
+
 #include <zip.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <stdexcept>
@@ -29,17 +33,93 @@ bool is_safe_entry_name(const QString& name) {
 using ArchiveHandle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
 using FileHandle = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
 
-QByteArray read_entry(zip_t* archive, zip_uint64_t index, const QString& name) {
+constexpr qint64 entry_read_step = qint64(1) << 20;
+
+std::runtime_error damaged_archive(const QString& why) {
+    return std::runtime_error("Damaged archive: " + why.toStdString());
+}
+
+QString megabytes(qint64 bytes) {
+    return QString::number(bytes / 1024 / 1024) + QStringLiteral(" MB");
+}
+
+// The archive keeps pointing into bytes, which must outlive it.
+ArchiveHandle open_archive(const QByteArray& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!archive) {
+        zip_source_free(source);
+        const auto failure = zip_failure("Cannot open the archive", &error);
+        zip_error_fini(&error);
+        throw failure;
+    }
+    return ArchiveHandle(archive, &zip_discard);
+}
+
+// Refuses an entry by what it declares, before anything is allocated for it.
+void check_declared_size(const zip_stat_t& stat, const QString& name, qint64 budget) {
+    const zip_uint64_t limit = zip_uint64_t(ZipArchive::max_expanded_bytes);
+    if (stat.size > limit)
+        throw damaged_archive("the entry " + name + " would expand past " + megabytes(limit));
+    if (stat.size > zip_uint64_t(budget))
+        throw damaged_archive("its entries would expand past " + megabytes(limit));
+    if (stat.size >= zip_uint64_t(ZipArchive::compression_ratio_floor) &&
+        stat.size / zip_uint64_t(ZipArchive::max_compression_ratio) > stat.comp_size)
+        throw damaged_archive("the entry " + name + " is compressed more than " +
+                              QString::number(ZipArchive::max_compression_ratio) + " to 1");
+}
+
+std::runtime_error entry_read_failure(zip_file_t* file, const QString& name) {
+    return std::runtime_error("Cannot read the entry " + name.toStdString() + ": " +
+                              zip_file_strerror(file));
+}
+
+// The entry's data, read in steps; it must be exactly as long as declared. Takes its size from
+// budget.
+QByteArray read_entry(zip_t* archive, zip_uint64_t index, const QString& name, qint64& budget) {
     zip_stat_t stat;
-    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
+        !(stat.valid & ZIP_STAT_COMP_SIZE))
         throw archive_failure("Cannot read the entry " + name, archive);
+    check_declared_size(stat, name, budget);
     FileHandle file(zip_fopen_index(archive, index, 0), &zip_fclose);
     if (!file)
         throw archive_failure("Cannot open the entry " + name, archive);
-    QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
-    if (zip_fread(file.get(), data.data(), stat.size) != zip_int64_t(stat.size))
-        throw std::runtime_error("Cannot read the entry " + name.toStdString());
+    const auto declared = qint64(stat.size);
+    QByteArray data(qsizetype(declared), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < declared) {
+        const zip_int64_t count =
+            zip_fread(file.get(), data.data() + done,
+                      zip_uint64_t(std::min(entry_read_step, declared - done)));
+        if (count < 0)
+            throw entry_read_failure(file.get(), name);
+        if (count == 0)
+            break;
+        done += count;
+    }
+    char beyond = 0;
+    const zip_int64_t extra = done == declared ? zip_fread(file.get(), &beyond, 1) : 0;
+    if (extra < 0)
+        throw entry_read_failure(file.get(), name);
+    if (done != declared || extra > 0)
+        throw damaged_archive("the data of the entry " + name +
+                              " disagrees with its declared size");
+    budget -= declared;
     return data;
+}
+
+QString entry_name(zip_t* archive, zip_uint64_t index) {
+    const char* raw_name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    if (!raw_name)
+        throw archive_failure("Cannot read an entry name", archive);
+    const QString name = QString::fromUtf8(raw_name);
+    if (!is_safe_entry_name(name))
+        throw damaged_archive("unsafe entry name " + name);
+    return name;
 }
 
 void add_entry(zip_t* archive, const ZipArchive::Entry& entry, time_t time) {
@@ -77,30 +157,34 @@ QByteArray source_bytes(zip_source_t* source) {
 
 } // namespace
 
-std::vector<ZipArchive::Entry> ZipArchive::read(const QString& path) {
-    int code = 0;
-    ArchiveHandle archive(zip_open(path.toUtf8().constData(), ZIP_RDONLY, &code), &zip_discard);
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const auto failure = zip_failure("Cannot open " + path, &error);
-        zip_error_fini(&error);
-        throw failure;
-    }
+std::vector<ZipArchive::Entry> ZipArchive::read(const QString& path, const QString& skipped) {
+    return read_bytes(DeviceReader::read_file(path), skipped);
+}
+
+std::vector<ZipArchive::Entry> ZipArchive::read_bytes(const QByteArray& bytes,
+                                                      const QString& skipped) {
+    const ArchiveHandle archive = open_archive(bytes);
     std::vector<Entry> entries;
+    qint64 budget = max_expanded_bytes;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
-        const char* raw_name = zip_get_name(archive.get(), zip_uint64_t(index), ZIP_FL_ENC_GUESS);
-        if (!raw_name)
-            throw archive_failure("Cannot read an entry name", archive.get());
-        const QString name = QString::fromUtf8(raw_name);
-        if (!is_safe_entry_name(name))
-            throw std::runtime_error("Damaged archive: unsafe entry name " + name.toStdString());
-        entries.push_back({name, name.endsWith(u'/')
-                                     ? QByteArray()
-                                     : read_entry(archive.get(), zip_uint64_t(index), name)});
+        const auto at = zip_uint64_t(index);
+        QString name = entry_name(archive.get(), at);
+        const bool unread = name.endsWith(u'/') || name == skipped;
+        QByteArray data = unread ? QByteArray() : read_entry(archive.get(), at, name, budget);
+        entries.push_back({std::move(name), std::move(data)});
     }
     return entries;
+}
+
+QByteArray ZipArchive::entry_data(const QByteArray& bytes, const QString& name) {
+    const ArchiveHandle archive = open_archive(bytes);
+    const zip_int64_t index = zip_name_locate(archive.get(), name.toUtf8().constData(), 0);
+    if (index < 0)
+        throw damaged_archive("it has no entry " + name);
+    qint64 budget = max_expanded_bytes;
+    return read_entry(archive.get(), zip_uint64_t(index),
+                      entry_name(archive.get(), zip_uint64_t(index)), budget);
 }
 
 QByteArray ZipArchive::write(const std::vector<Entry>& entries, const QDateTime& time) {

@@ -6,7 +6,8 @@
 
 #include <vector>
 
-// Reading and writing whole ZIP archives in memory through libzip.
+// Reading and writing whole ZIP archives in memory through libzip. Reading trusts no size an
+// archive declares: entries are read in bounded steps and refused past the limits below.
 class ZipArchive {
 public:
     struct Entry {
@@ -14,9 +15,23 @@ public:
         QByteArray data;
     };
 
-    // Every entry of the archive at path, in its order. Throws std::runtime_error when the
-    // archive cannot be read or names an entry outside itself (absolute or with "..").
-    static std::vector<Entry> read(const QString& path);
+    // Largest expansion of the entries read from one archive, each and together.
+    static constexpr qint64 max_expanded_bytes = qint64(200) * 1024 * 1024;
+    // Largest ratio of an entry's size to its compressed size, for entries of at least
+    // compression_ratio_floor bytes (smaller ones cannot hurt, and may compress well).
+    static constexpr qint64 max_compression_ratio = 200;
+    static constexpr qint64 compression_ratio_floor = qint64(1) << 20;
+
+    // Every entry of the archive at path, in its order; the data of the entry named skipped is
+    // left empty without being read. Throws std::runtime_error when the archive cannot be read,
+    // names an entry outside itself (absolute or with ".."), or breaks a limit.
+    static std::vector<Entry> read(const QString& path, const QString& skipped = {});
+    // The same for the bytes of an archive.
+    static std::vector<Entry> read_bytes(const QByteArray& archive, const QString& skipped = {});
+
+    // The data of the one entry called name in the bytes of an archive. Throws
+    // std::runtime_error as read_bytes does, and when there is no such entry.
+    static QByteArray entry_data(const QByteArray& archive, const QString& name);
 
     // The bytes of a new archive holding the entries in order, each deflated and dated time.
     // Throws std::runtime_error when libzip refuses an entry.

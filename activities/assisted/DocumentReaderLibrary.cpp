@@ -1,0 +1,26 @@
+#include "DocumentReaderLibrary.h"
+
+#include "LibraryLocation.h"
+
+#include <QDir>
+#include <QLibrary>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(document_reader_log, "quorvane.lessonreaders")
+
+} // namespace
+
+QString DocumentReaderLibrary::library_path() {
+    return QDir(LibraryLocation::folder()).filePath(QString::fromUtf8(lesson_readers_file_name));
+}
+
+LessonDocumentEntry DocumentReaderLibrary::entry(const char* symbol) {
+    QLibrary module(library_path());
+    if (!module.load()) {
+        qCWarning(document_reader_log) << module.errorString();
+        return nullptr;
+    }
+    return reinterpret_cast<LessonDocumentEntry>(module.resolve(symbol));
+}

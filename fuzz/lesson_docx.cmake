@@ -1,0 +1,1 @@
+quorvane_add_fuzz_target(lesson_docx LIBS lessonreaders activities)

@@ -1,0 +1,139 @@
+#include "LessonFileReader.h"
+#include "TestPaths.h"
+#include "UserDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* lesson_probe_argument = "--lesson-reader-probe";
+
+bool poppler_is_loaded() {
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libpoppler");
+}
+
+void print_lesson_line(const QString& line) {
+    std::cout << QString(line).replace('\n', "\\n").toStdString() << std::endl;
+}
+
+// Runs in a child process whose activities library is a copy in a folder of the test's making:
+// reads each lesson file named on the command line and prints the text or the boxes.
+int lesson_reader_probe(int argc, char** argv) {
+    UserDialogs::begin_test_mode();
+    for (int i = 2; i < argc; ++i) {
+        const QString path = QString::fromLocal8Bit(argv[i]);
+        try {
+            const QString text = LessonFileReader::read(path, nullptr);
+            if (!text.isEmpty())
+                print_lesson_line("read: " + text);
+        } catch (const std::exception& failure) {
+            print_lesson_line(QString("failed: ") + failure.what());
+        }
+        for (const UserDialogs::Box& box : UserDialogs::take_boxes())
+            print_lesson_line("box: " + box.title + ": " + box.text);
+        print_lesson_line(QString("poppler: ") + (poppler_is_loaded() ? "loaded" : "not loaded"));
+    }
+    return 0;
+}
+
+QString missing_reader(const QString& reader, const QString& extension) {
+    return "box: Error: The " + reader +
+           " library (liblessonreaders.so) is not installed. Please install it to read " +
+           extension + " files.";
+}
+
+} // namespace
+
+class TestLessonReaderModule : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir lessons_;
+
+    QString lesson(const QString& name, const QString& fixture, const QByteArray& bytes = {}) {
+        const QString path = QDir(lessons_.path()).filePath(name);
+        if (fixture.isEmpty()) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+        } else {
+            QFile::copy(QFINDTESTDATA("lessons/" + fixture), path);
+        }
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(lessons_.isValid()); }
+
+    void loads_the_readers_on_first_use_data() {
+        QTest::addColumn<QString>("module_file");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList text_first = {"read: plain", "poppler: not loaded"};
+        const QStringList missing =
+            text_first + QStringList{missing_reader("Word document reader", ".docx"),
+                                     "poppler: not loaded",
+                                     missing_reader("OpenDocument reader", ".odt"),
+                                     "poppler: not loaded",
+                                     missing_reader("PDF reader", ".pdf"),
+                                     "poppler: not loaded"};
+        QTest::newRow("module missing") << QString() << missing;
+        QTest::newRow("entry points missing") << "libmorvish.so" << missing;
+        QTest::newRow("module present")
+            << "liblessonreaders.so"
+            << text_first + QStringList{"read: Alpha beta\\n\\nTab\there\\nnext line",
+                                        "poppler: loaded",
+                                        "read: Two  spaces\\n\\nCell text\\nTab\there\\nnext line",
+                                        "poppler: loaded",
+                                        "box: Error: Failed to read PDF file: The PDF document is "
+                                        "encrypted",
+                                        "poppler: loaded"};
+    }
+    void loads_the_readers_on_first_use() {
+        QFETCH(QString, module_file);
+        QFETCH(QStringList, expected);
+        QTemporaryDir libraries;
+        const QDir built(test_paths::output_dir);
+        for (const char* name : {"libactivities.so", "libmorvish.so"})
+            QVERIFY(QFile::copy(built.filePath(name), libraries.filePath(name)));
+        if (!module_file.isEmpty())
+            QVERIFY(QFile::copy(built.filePath(module_file),
+                                libraries.filePath("liblessonreaders.so")));
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_LIBRARY_PATH", libraries.path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {lesson_probe_argument, lesson("a.txt", {}, "plain"),
+                     lesson("b.docx", "paragraphs.docx"), lesson("c.odt", "paragraphs.odt"),
+                     lesson("d.pdf", "encrypted.pdf")});
+        QVERIFY(child.waitForFinished(60000));
+        const QString error_output = child.readAllStandardError();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(error_output));
+        QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+        lines.removeAll(QString());
+        QCOMPARE(lines, expected);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == lesson_probe_argument)
+        return lesson_reader_probe(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestLessonReaderModule test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_lesson_reader_module.moc"

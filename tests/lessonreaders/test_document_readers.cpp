@@ -1,0 +1,202 @@
+#include "FailingDevice.h"
+#include "LessonReaderEntry.h"
+#include "OpenDocumentReader.h"
+#include "WordDocumentReader.h"
+#include "ZipArchive.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+const QDateTime reader_test_time(QDate(2001, 2, 3), QTime(4, 5, 6));
+
+QByteArray lesson_fixture(const QString& name) {
+    QFile file(QFINDTESTDATA("../activities/lessons/" + name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+QByteArray word_xml(const QByteArray& body, const QByteArray& prolog = QByteArray()) {
+    return prolog +
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+           "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><w:body>" +
+           body + "</w:body></w:document>";
+}
+
+QByteArray odt_xml(const QByteArray& text, const QByteArray& prolog = QByteArray()) {
+    return prolog +
+           "<office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+           "<office:text>" +
+           text + "</office:text></office:body></office:document-content>";
+}
+
+LessonDocumentEntry lesson_entry(const QString& kind) {
+    if (kind == "docx")
+        return &quorvane_read_docx_text;
+    return kind == "odt" ? &quorvane_read_odt_text : &quorvane_read_pdf_text;
+}
+
+// What an entry point hands back: the text, or "failed: " and the reason.
+QString entry_result(LessonDocumentEntry entry, QIODevice& device) {
+    QString text;
+    QString error;
+    return entry(&device, &text, &error) ? text : "failed: " + error;
+}
+
+QString read_archive(LessonDocumentEntry entry, const QString& member, const QByteArray& xml) {
+    QBuffer buffer;
+    buffer.setData(ZipArchive::write({{member, xml}}, reader_test_time));
+    buffer.open(QIODevice::ReadOnly);
+    return entry_result(entry, buffer);
+}
+
+} // namespace
+
+class TestDocumentReaders : public QObject {
+    Q_OBJECT
+
+private slots:
+    void a_device_failing_half_way_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("docx") << "paragraphs.docx"
+                              << "docx";
+        QTest::newRow("odt") << "paragraphs.odt"
+                             << "odt";
+        QTest::newRow("pdf") << "encrypted.pdf"
+                             << "pdf";
+    }
+    void a_device_failing_half_way() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, kind);
+        const QByteArray bytes = lesson_fixture(fixture);
+        FailingDevice device(bytes, bytes.size() / 2, "disk unplugged");
+        QCOMPARE(entry_result(lesson_entry(kind), device),
+                 "failed: Cannot read the file: disk unplugged");
+    }
+
+    void word_paragraphs_as_shown_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("runs, hyperlink and insertion")
+            << QByteArray("<w:p><w:r><w:t xml:space=\"preserve\">a </w:t></w:r><w:hyperlink>"
+                          "<w:r><w:t>link</w:t></w:r></w:hyperlink><w:ins><w:r><w:t> new</w:t>"
+                          "</w:r></w:ins></w:p>")
+            << "a link new";
+        QTest::newRow("deleted and moved-away text left out")
+            << QByteArray("<w:p><w:del><w:r><w:delText>gone</w:delText></w:r></w:del>"
+                          "<w:moveFrom><w:r><w:t>moved</w:t></w:r></w:moveFrom>"
+                          "<w:r><w:t>kept</w:t></w:r></w:p>")
+            << "kept";
+        QTest::newRow("tab stops are no tabs")
+            << QByteArray("<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs>"
+                          "</w:pPr><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r></w:p>")
+            << "a\tb";
+        QTest::newRow("breaks and hyphen")
+            << QByteArray("<w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t><w:br w:type=\"page\"/>"
+                          "<w:t>c</w:t><w:cr/><w:t>d</w:t><w:noBreakHyphen/><w:t>e</w:t></w:r>"
+                          "</w:p>")
+            << "a\nb\nc\nd-e";
+        QTest::newRow("text box not read twice nor into the line")
+            << QByteArray("<w:p><w:r><w:t>before</w:t></w:r><w:r><mc:AlternateContent>"
+                          "<mc:Choice><w:drawing><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r>"
+                          "</w:p></w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+                          "<w:t>box</w:t></w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>")
+            << "before";
+        QTest::newRow("paragraphs in tables and content controls are not body paragraphs")
+            << QByteArray("<w:p/><w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc>"
+                          "</w:tr></w:tbl><w:sdt><w:sdtContent><w:p><w:r><w:t>control</w:t>"
+                          "</w:r></w:p></w:sdtContent></w:sdt><w:p><w:r><w:t>last</w:t></w:r>"
+                          "</w:p>")
+            << "\nlast";
+        QTest::newRow("no body") << QByteArray() << "";
+    }
+    void word_paragraphs_as_shown() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        QCOMPARE(WordDocumentReader::body_text(word_xml(body)), expected);
+    }
+
+    void strict_word_namespace_is_read() {
+        QCOMPARE(WordDocumentReader::body_text(
+                     "<w:document xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\">"
+                     "<w:body><w:p><w:r><w:t>strict</w:t></w:r></w:p></w:body></w:document>"),
+                 "strict");
+    }
+
+    void open_document_paragraphs_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("spaces, tab, line break")
+            << QByteArray("<text:p>a<text:s/>b<text:s text:c=\"3\"/>c<text:tab/>d"
+                          "<text:line-break/>e</text:p>")
+            << "a b   c\td\ne";
+        QTest::newRow("headings excluded, list paragraphs included")
+            << QByteArray("<text:h>Head</text:h><text:list><text:list-item><text:p>item</text:p>"
+                          "</text:list-item></text:list><text:p/>")
+            << "item\n";
+        QTest::newRow("comments and tracked deletions left out")
+            << QByteArray(
+                   "<text:tracked-changes><text:changed-region><text:deletion><text:p>"
+                   "gone</text:p></text:deletion></text:changed-region></text:tracked-changes>"
+                   "<text:p>kept<office:annotation><text:p>comment</text:p>"
+                   "</office:annotation></text:p>")
+            << "kept";
+    }
+    void open_document_paragraphs() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        QCOMPARE(OpenDocumentReader::paragraph_text(odt_xml(text)), expected);
+    }
+
+    void refused_documents_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("expected");
+        const QByteArray laughs =
+            "<!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>";
+        const QString docx = "docx";
+        const QString odt = "odt";
+        QTest::newRow("docx entity declarations")
+            << docx << "word/document.xml"
+            << word_xml("<w:p><w:r><w:t>&b;</w:t></w:r></w:p>", laughs)
+            << "failed: The Word document has a DTD or entity declarations, which are not allowed";
+        QTest::newRow("docx external entity")
+            << docx << "word/document.xml"
+            << word_xml("<w:p/>", "<!DOCTYPE d [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>")
+            << "failed: The Word document has a DTD or entity declarations, which are not allowed";
+        QTest::newRow("odt entity declarations")
+            << odt << "content.xml" << odt_xml("<text:p>&b;</text:p>", laughs)
+            << "failed: The OpenDocument file has a DTD or entity declarations, which are not "
+               "allowed";
+        QTest::newRow("docx not well-formed")
+            << docx << "word/document.xml" << QByteArray("<document><body>")
+            << "failed: The Word document is damaged: Premature end of document. at line 1";
+        QTest::newRow("odt with endless spaces")
+            << odt << "content.xml" << odt_xml("<text:p><text:s text:c=\"999999999999\"/></text:p>")
+            << "failed: The OpenDocument file is damaged: its text is longer than 100000000 "
+               "characters";
+        QTest::newRow("docx compressed like a bomb")
+            << docx << "word/document.xml" << word_xml(QByteArray(2 << 20, ' '))
+            << "failed: Not a readable Word document: Damaged archive: the entry "
+               "word/document.xml is compressed more than 200 to 1";
+    }
+    void refused_documents() {
+        QFETCH(QString, kind);
+        QFETCH(QString, member);
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, expected);
+        QCOMPARE(read_archive(lesson_entry(kind), member, xml), expected);
+    }
+};
+
+QTEST_MAIN(TestDocumentReaders)
+#include "test_document_readers.moc"
