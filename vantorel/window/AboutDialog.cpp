@@ -1,5 +1,6 @@
 #include "AboutDialog.h"
 
+#include "BackendAddress.h"
 #include "ResourcePath.h"
 #include "UserDialogs.h"
 
@@ -65,7 +66,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     setFixedSize(400, 300);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    api_base_url = QStringLiteral(QUORVANE_BACKEND_URL);
+    api_base_url = BackendAddress::base();
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(15);
