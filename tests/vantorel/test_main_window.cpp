@@ -180,11 +180,16 @@ private slots:
         Morvish().set_dark_mode(dark);
         MainWindow window;
         QCOMPARE(window.theme_btn->text(), symbol);
+        // The user line keeps a readable colour in either theme.
+        const QString user_style = window.user_label->styleSheet();
+        QCOMPARE(user_style, dark ? QString("font-weight: bold;")
+                                  : QString("font-weight: bold; color: #2c3e50;"));
         const QString first_sheet = qApp->styleSheet();
         QVERIFY(!first_sheet.isEmpty());
 
         window.theme_btn->click();
         QCOMPARE(window.theme_btn->text(), after_click);
+        QVERIFY(window.user_label->styleSheet() != user_style);
         QCOMPARE(Morvish().is_dark_mode(), !dark);
         QVERIFY(qApp->styleSheet() != first_sheet);
 

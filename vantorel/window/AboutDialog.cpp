@@ -67,6 +67,8 @@ AboutDialog::AboutDialog(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     api_base_url = BackendAddress::base();
+    // The fixed dark text colours of the labels stay readable in the dark theme too.
+    setStyleSheet(QStringLiteral("AboutDialog { background-color: #ffffff; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(15);

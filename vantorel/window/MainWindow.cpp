@@ -51,7 +51,10 @@ QPushButton {
 QPushButton:hover { background-color: #c0392b; }
 )";
 
+const char* const main_window_generation_button_style =
+    "QPushButton { padding-left: 10px; padding-right: 10px; }";
 const char* const main_window_user_style = "font-weight: bold; color: #2c3e50;";
+const char* const main_window_dark_user_style = "font-weight: bold;";
 const char* const main_window_offline_style = "color: #e74c3c; font-size: 12px;";
 const char* const main_window_online_style = "color: #27ae60; font-size: 12px;";
 
@@ -216,10 +219,14 @@ QGroupBox* MainWindow::create_generation_group() {
     auto* layout = new QHBoxLayout(group);
     send_button = new QPushButton(QStringLiteral("Generate Questions"));
     send_button->setObjectName(QStringLiteral("send_button"));
+    // The theme's wide padding would cut the longer label short in the narrow column.
+    send_button->setStyleSheet(QString::fromLatin1(main_window_generation_button_style));
+    send_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(send_button, &QPushButton::clicked, this, &MainWindow::send_secure_message);
     layout->addWidget(send_button);
     auto* export_button = new QPushButton(QStringLiteral("Export H5P"));
     export_button->setObjectName(QStringLiteral("export_button"));
+    export_button->setStyleSheet(QString::fromLatin1(main_window_generation_button_style));
     connect(export_button, &QPushButton::clicked, this, &MainWindow::export_h5p_main);
     layout->addWidget(export_button);
     return group;
@@ -319,6 +326,11 @@ void MainWindow::apply_theme(bool dark_mode) {
     ThemeManager::apply_theme(*qApp, dark_mode);
     if (theme_btn)
         theme_btn->setText(theme_symbol(dark_mode));
+    // The user line's dark blue cannot be read on the dark theme: there it takes the theme's text
+    // colour.
+    if (user_label)
+        user_label->setStyleSheet(
+            QString::fromLatin1(dark_mode ? main_window_dark_user_style : main_window_user_style));
 }
 
 void MainWindow::on_language_changed() {
