@@ -17,21 +17,27 @@ cmake --build build-release -j "${QUORVANE_JOBS:-$(nproc)}" --target quorvane ta
 
 # Accounts are kept between runs; the demo account is made and shown on the first one.
 data=build-release/standin-data
+first_run=true
+[ -e "$data/accounts.sqlite" ] && first_run=false
 log=$(mktemp)
 build-release/bin/quorvane-standin --data "$data" >"$log" 2>&1 &
 standin=$!
 trap 'kill "$standin" 2>/dev/null; wait "$standin" 2>/dev/null; rm -f "$log"' EXIT
 
-for _ in $(seq 100); do
-    grep -q "listening on" "$log" && break
-    if ! kill -0 "$standin" 2>/dev/null; then
-        cat "$log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-sleep 0.2
-if grep -q "^Demo account:" "$log"; then
+# Waits up to 30 s for a line of the stand-in's output.
+wait_for() {
+    for _ in $(seq 300); do
+        grep -q "$1" "$log" && return 0
+        if ! kill -0 "$standin" 2>/dev/null; then
+            cat "$log" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+wait_for "listening on"
+if $first_run && wait_for "^Demo password:"; then
     grep "^Demo" "$log"
 else
     echo "Demo account: as shown on the first run (accounts are kept in $data)."

@@ -11,28 +11,12 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-class ShownClock : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && qobject_cast<QDialog*>(watched)) {
-            std::printf("shown_ns %lld\n", probe_clock::now_ns());
-            std::fflush(stdout);
-            std::_Exit(0);
-        }
-        return false;
-    }
-};
-
-} // namespace
-
 int main(int argc, char* argv[]) {
     const bool dialog = argc > 1 && std::strcmp(argv[1], "dialog") == 0;
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     if (dialog) {
-        ShownClock clock;
+        probe_clock::ShownClock clock("QDialog");
         app.installEventFilter(&clock);
         QDialog bare;
         bare.setWindowTitle(QStringLiteral("Bare"));

@@ -22,21 +22,9 @@ namespace {
 
 bool clock_sign_in = false;
 
-class SignInShownClock : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->inherits("SecureLoginDialog")) {
-            std::printf("shown_ns %lld\n", probe_clock::now_ns());
-            std::fflush(stdout);
-            std::_Exit(0);
-        }
-        return false;
-    }
-};
-
 void install_sign_in_clock() {
     if (clock_sign_in)
-        qApp->installEventFilter(new SignInShownClock);
+        qApp->installEventFilter(new probe_clock::ShownClock("SecureLoginDialog"));
 }
 Q_COREAPP_STARTUP_FUNCTION(install_sign_in_clock)
 

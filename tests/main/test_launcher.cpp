@@ -14,28 +14,22 @@
 #include <QtTest>
 
 #include <iostream>
-#include <sstream>
 
 namespace {
 
-// Standard error of the code under test while the object lives.
-class CapturedErrors {
-public:
-    CapturedErrors()
-        : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
-    ~CapturedErrors() { std::cerr.rdbuf(previous_); }
-    CapturedErrors(const CapturedErrors&) = delete;
-    CapturedErrors& operator=(const CapturedErrors&) = delete;
-
-    QString text() const { return QString::fromStdString(text_.str()); }
-
-private:
-    std::ostringstream text_;
-    std::streambuf* previous_;
-};
-
 const char* const started_lines[] = {"🔐 Quorvane Application",
                                      "🔒 All communications are encrypted with HTTPS"};
+
+// The file names of the shared libraries mapped into this process.
+QStringList loaded_libraries() {
+    QFile maps("/proc/self/maps");
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        names << QFileInfo(QString::fromLocal8Bit(line.mid(line.lastIndexOf(' ') + 1))).fileName();
+    return names;
+}
 
 bool write_decoy(const QString& path) {
     QFile file(path);
@@ -73,6 +67,19 @@ private slots:
     void cleanup() {
         MainWindow::use_sign_in_for_tests(nullptr);
         QVERIFY(UserDialogs::take_boxes().empty());
+    }
+
+    // Before start-up only the libraries the program is linked against are in; the AI proxy
+    // client comes with the launcher's loading step.
+    void talvern_comes_with_the_loading_step() {
+        QVERIFY(loaded_libraries().contains("libvantorel.so"));
+        QVERIFY(loaded_libraries().contains("libactivities.so"));
+        QVERIFY(loaded_libraries().contains("libmorvish.so"));
+        QVERIFY(!loaded_libraries().contains("libtalvern.so"));
+        CapturedOutput errors(std::cerr);
+        QVERIFY(Launcher::load_libraries(test_paths::output_dir));
+        QCOMPARE(errors.lines(), QStringList());
+        QVERIFY(loaded_libraries().contains("libtalvern.so"));
     }
 
     void shows_the_window_maximised_and_ends_with_the_loop_status() {
@@ -122,17 +129,11 @@ private slots:
         QCOMPARE(boxes[0].title, QString("Security Notice"));
     }
 
-    void libraries_load_from_their_folder() {
-        CapturedErrors errors;
-        QVERIFY(Launcher::load_libraries(test_paths::output_dir));
-        QCOMPARE(errors.text(), QString());
-    }
-
     void failed_loading_is_traced_once() {
         QTemporaryDir empty;
-        CapturedErrors errors;
+        CapturedOutput errors(std::cerr);
         QVERIFY(!Launcher::load_libraries(empty.path()));
-        const QStringList lines = errors.text().split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = errors.lines();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].contains(empty.path()) && lines[0].contains("libactivities.so"),
                  qPrintable(lines[0]));

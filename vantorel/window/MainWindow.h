@@ -123,6 +123,7 @@ private:
     void create_activity_pages();
     void show_stored_language();
     bool run_sign_in();
+    void style_user_line(bool dark_mode);
 
     bool sign_in_refused_ = false;
 };
