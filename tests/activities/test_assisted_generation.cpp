@@ -165,7 +165,11 @@ private slots:
                 << kind.name << "missing.txt" << QByteArray() << "Error"
                 << "Error reading lesson file: ";
             QTest::addRow("%s empty lesson", name.data())
-                << kind.name << "empty.txt" << QByteArray("") << QString() << QString();
+                << kind.name << "empty.txt" << QByteArray("") << "Warning"
+                << "The lesson file contains no readable text.";
+            QTest::addRow("%s unsupported format, the reader's box only", name.data())
+                << kind.name << "notes.md" << QByteArray("# Notes") << "Warning"
+                << "Unsupported file format: .md";
             QTest::addRow("%s blank lesson", name.data())
                 << kind.name << "blank.txt" << QByteArray(" \n\t\r\n ") << "Warning"
                 << "The lesson file contains no readable text.";
