@@ -1,4 +1,5 @@
 #include "AssistedWidgets.h"
+#include "BoxChecks.h"
 #include "QuestionGenerator.h"
 #include "StubProxyEntry.h"
 #include "UserDialogs.h"
@@ -194,15 +195,7 @@ private slots:
         QCOMPARE(frame.generate_questions(Json::object()), std::nullopt);
         QVERIFY(!frame.loading_dialog);
         QVERIFY(!frame.ai_thread);
-        const auto boxes = UserDialogs::take_boxes();
-        if (title.isEmpty()) {
-            QVERIFY(boxes.empty());
-            return;
-        }
-        QCOMPARE(boxes.size(), 1u);
-        QCOMPARE(boxes[0].title, title);
-        QVERIFY2(boxes[0].text.startsWith(text), qPrintable(boxes[0].text));
-        QCOMPARE(boxes[0].parent, widget.get());
+        check_boxes_shown(title, text, widget.get());
     }
 
     void start_hands_values_to_builder_data() {
