@@ -233,17 +233,29 @@ void start_answer_road() {
 
 struct Editors {
     std::vector<std::unique_ptr<ActivityWidget>> widgets;
+    // What each editor held after the last input.
+    std::vector<Json> snapshots;
 };
 
 Editors& editors() {
     static Editors kept = [] {
         start_answer_road();
         Editors made;
-        for (const AssistedKind& kind : assisted_kinds())
+        for (const AssistedKind& kind : assisted_kinds()) {
             made.widgets.push_back(kind.make(std::make_shared<Morvish>()));
+            made.snapshots.push_back(kind.snapshot(*made.widgets.back()));
+        }
         return made;
     }();
     return kept;
+}
+
+std::optional<Json> parsed_model_text(const std::string& text) {
+    try {
+        return AnswerCleaner::parse(QString::fromStdString(text));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 [[noreturn]] void report_mismatch(const QString& kind, const Json& actual, const Json& expected) {
@@ -256,23 +268,20 @@ Editors& editors() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::optional<Json> answer;
-    try {
-        answer = AnswerCleaner::parse(QString::fromStdString(text));
-    } catch (const std::exception&) {
-    }
+    Editors& kept = editors();
     for (std::size_t k = 0; k < assisted_kinds().size(); ++k) {
         const AssistedKind& kind = assisted_kinds()[k];
-        ActivityWidget& widget = *editors().widgets[k];
-        const Json before = kind.snapshot(widget);
+        ActivityWidget& widget = *kept.widgets[k];
         kind.deliver(widget, Json(text));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         UserDialogs::take_boxes();
-        const Json after = kind.snapshot(widget);
+        Json after = kind.snapshot(widget);
+        const Json& before = kept.snapshots[k];
         if (after == before)
             continue;
         Json expected = before;
         try {
+            const std::optional<Json> answer = parsed_model_text(text);
             if (!answer || !answer->is_object())
                 throw Refused{};
             expect_answer(kind.name, *answer, expected);
@@ -281,6 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (after != expected)
             report_mismatch(kind.name, after, expected);
+        kept.snapshots[k] = std::move(after);
     }
     return 0;
 }
