@@ -23,7 +23,9 @@ const Json& empty_answer_list() {
 }
 
 bool blank_answer_value(const Json& value) {
-    return value.is_null() || ((value.is_string() || value.is_array()) && value.empty());
+    if (value.is_string())
+        return value.get_ref<const std::string&>().empty();
+    return value.is_null() || (value.is_array() && value.empty());
 }
 
 } // namespace

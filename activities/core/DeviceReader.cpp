@@ -8,6 +8,7 @@
 namespace {
 
 constexpr qint64 device_read_step = qint64(1) << 20;
+constexpr qint64 device_end_step = 4096;
 
 std::runtime_error too_large_failure(qint64 limit) {
     return std::runtime_error("The file is larger than " + std::to_string(limit / 1024 / 1024) +
@@ -18,14 +19,19 @@ std::runtime_error too_large_failure(qint64 limit) {
 
 QByteArray DeviceReader::read_all(QIODevice& device, qint64 limit) {
     QByteArray bytes;
+    // A file's size is known: it is read in one go, and a small step finds its end.
+    qint64 expected = 0;
     if (!device.isSequential()) {
-        const qint64 left = device.size() - device.pos();
-        if (left > limit)
+        expected = std::max<qint64>(device.size() - device.pos(), 0);
+        if (expected > limit)
             throw too_large_failure(limit);
-        bytes.reserve(qsizetype(std::max<qint64>(left, 0)));
+        bytes.reserve(qsizetype(expected));
     }
     for (;;) {
-        const qint64 step = std::min(device_read_step, limit + 1 - bytes.size());
+        const qint64 wanted = bytes.size() < expected ? expected - bytes.size()
+                              : device.isSequential() ? device_read_step
+                                                      : device_end_step;
+        const qint64 step = std::min({device_read_step, wanted, limit + 1 - bytes.size()});
         const qsizetype old_size = bytes.size();
         bytes.resize(old_size + qsizetype(step));
         const qint64 count = device.read(bytes.data() + old_size, step);

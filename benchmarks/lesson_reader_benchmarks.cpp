@@ -1,0 +1,171 @@
+// Figures for reading lesson files, each printed beside its floor: a 200-page PDF against
+// pdftotext on the same file, a .docx of the same text against unzip piped into xmllint, and a
+// 5 MB .txt against the 100 ms it must stay well under. The lessons are made here.
+
+#include "LessonFileReader.h"
+#include "ZipArchive.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int lesson_pages = 200;
+constexpr int lines_per_page = 45;
+constexpr qsizetype text_lesson_bytes = 5 * 1000 * 1000;
+constexpr int floor_runs = 5;
+
+QString lesson_line(int number) {
+    static const QStringList words = {"water", "cycle", "moves", "between", "sea", "air",
+                                      "land",  "cloud", "rain",  "river",   "sun", "heat"};
+    QString line = QString::number(number) + '.';
+    for (int i = 0; line.size() < 80; ++i)
+        line += ' ' + words[(number * 7 + i * 3) % words.size()];
+    return line;
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void write_pdf_lesson(const QString& path) {
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    painter.setFont(QFont("DejaVu Sans", 9));
+    const int line_height = writer.height() / (lines_per_page + 2);
+    for (int page = 0; page < lesson_pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        for (int line = 0; line < lines_per_page; ++line)
+            painter.drawText(0, (line + 1) * line_height,
+                             lesson_line(page * lines_per_page + line));
+    }
+}
+
+QByteArray escaped_xml(const QString& text) {
+    return text.toHtmlEscaped().toUtf8();
+}
+
+void write_docx_lesson(const QString& path) {
+    QByteArray body;
+    for (int line = 0; line < lesson_pages * lines_per_page; ++line)
+        body += "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:rPr><w:lang "
+                "w:val=\"en-GB\"/></w:rPr><w:t>" +
+                escaped_xml(lesson_line(line)) + "</w:t></w:r></w:p>";
+    const QByteArray document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document "
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+        body + "</w:body></w:document>";
+    const QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Override "
+        "PartName=\"/word/document.xml\" ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+    write_file(path,
+               ZipArchive::write({{"[Content_Types].xml", types}, {"word/document.xml", document}},
+                                 QDateTime::currentDateTime()));
+}
+
+void write_text_lesson(const QString& path) {
+    QByteArray text;
+    for (int line = 0; text.size() < text_lesson_bytes; ++line)
+        text += lesson_line(line).toUtf8() + " \xc3\xa9t\xc3\xa9\r\n";
+    write_file(path, text);
+}
+
+struct Lessons {
+    QTemporaryDir dir;
+    QString pdf = dir.filePath("lesson.pdf");
+    QString docx = dir.filePath("lesson.docx");
+    QString txt = dir.filePath("lesson.txt");
+    Lessons() {
+        write_pdf_lesson(pdf);
+        write_docx_lesson(docx);
+        write_text_lesson(txt);
+    }
+};
+
+Lessons& lessons() {
+    static Lessons made;
+    return made;
+}
+
+// Median milliseconds of a shell command run a few times.
+double command_milliseconds(const QString& command) {
+    std::vector<double> runs;
+    for (int run = 0; run < floor_runs; ++run) {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        process.start("/bin/sh", {"-c", command});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            qFatal("floor command failed: %s", qPrintable(command));
+        runs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+// Reads path as the widgets do, in wall time, and reports it beside the floor.
+void read_beside_floor(benchmark::State& state, const QString& path, double floor_ms, double goal) {
+    qint64 characters = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        const QString text = LessonFileReader::read(path, nullptr);
+        characters = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    const double read_ms = double(timer.nsecsElapsed()) / 1e6 / double(state.iterations());
+    state.counters["read_ms"] = read_ms;
+    state.counters["floor_ms"] = floor_ms;
+    state.counters["ratio"] = read_ms / floor_ms;
+    state.counters["goal_ratio"] = goal;
+    state.counters["characters"] = double(characters);
+}
+
+void BM_read_pdf_lesson_vs_pdftotext(benchmark::State& state) {
+    const QString pdf = lessons().pdf;
+    const double floor_ms = command_milliseconds("pdftotext '" + pdf + "' /dev/null");
+    read_beside_floor(state, pdf, floor_ms, 1.1);
+}
+
+void BM_read_docx_lesson_vs_unzip_xmllint(benchmark::State& state) {
+    const QString docx = lessons().docx;
+    const double floor_ms =
+        command_milliseconds("unzip -p '" + docx + "' word/document.xml | xmllint --noout -");
+    read_beside_floor(state, docx, floor_ms, 1.5);
+}
+
+// The floor here is the bound itself: 100 ms.
+void BM_read_5_mb_text_lesson_vs_100_ms(benchmark::State& state) {
+    read_beside_floor(state, lessons().txt, 100.0, 1.0);
+}
+
+} // namespace
+
+BENCHMARK(BM_read_pdf_lesson_vs_pdftotext)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read_docx_lesson_vs_unzip_xmllint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read_5_mb_text_lesson_vs_100_ms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,347 @@
+#include "AssistedWidgets.h"
+#include "BoxChecks.h"
+#include "UserDialogs.h"
+
+#include <QtTest>
+
+using namespace assisted_widgets;
+
+namespace {
+
+const QString success_title = QStringLiteral("Success");
+const QString no_content = QStringLiteral("The AI returned no usable content. Please try again.");
+const QString oops = QStringLiteral(
+    "Oops! Something went wrong with the AI response. Please refresh and try again.");
+const QString refused = QStringLiteral("Error parsing AI response: ");
+
+// One answer case: the result as the model's text (or, with as_object, as the builder's parsed
+// object), the box expected (its text a prefix), and what changes, as JSON pointers into the
+// editor's snapshot; no changes means the editor stays as it was.
+void answer_row(const char* kind, const char* name, const char* result, const QString& title,
+                const QString& text, const char* changes = "{}", bool as_object = false) {
+    QTest::addRow("%s: %s", kind, name)
+        << QString(kind) << QByteArray(result) << as_object << title << text << QByteArray(changes);
+}
+
+void crossword_rows() {
+    const char* k = "crossword";
+    answer_row(k, "fenced, eight words for five rows",
+               "```json\n{\"task_description\": \"Solve it\", \"words\": ["
+               "{\"answer\": \"a1\", \"clue\": \"c1\", \"orientation\": \"down\"},"
+               "{\"answer\": \"a2\", \"clue\": \"c2\"}, {\"answer\": \"a3\", \"clue\": \"c3\"},"
+               "{\"answer\": \"a4\", \"clue\": \"c4\"}, {\"answer\": \"a5\", \"clue\": \"c5\"},"
+               "{\"answer\": \"a6\"}, {\"answer\": \"a7\"}, {\"answer\": \"a8\"}]}\n```",
+               success_title, "Crossword questions generated successfully!",
+               R"({"/task_description": "Solve it", "/rows/0/answer": "a1", "/rows/0/clue": "c1",
+                   "/rows/0/orientation": "down", "/rows/1/answer": "a2", "/rows/1/clue": "c2",
+                   "/rows/2/answer": "a3", "/rows/2/clue": "c3", "/rows/3/answer": "a4",
+                   "/rows/3/clue": "c4", "/rows/4/answer": "a5", "/rows/4/clue": "c5"})");
+    answer_row(k, "missing clue, odd orientation, no task description",
+               R"({"words": [{"answer": "sun", "orientation": "Down"}, {"clue": "json file"}]})",
+               QString(), QString(),
+               R"({"/rows/0/answer": "sun", "/rows/0/clue": "", "/rows/1/answer": "",
+                   "/rows/1/clue": "json file"})");
+    answer_row(k, "error marker", R"({"task_description": "error", "words": []})", "Error", oops);
+    answer_row(k, "error marker with words",
+               R"({"task_description": "error", "words": [{"answer": "x"}]})", "Error", oops);
+    answer_row(k, "empty form", R"({"task_description": "", "words": []})", "Warning", no_content);
+    answer_row(k, "null", "null", "Warning", no_content);
+    answer_row(k, "a list", R"([{"answer": "x"}])", "Warning", no_content);
+    answer_row(k, "no words", R"({"task_description": "Solve"})", "Warning",
+               "AI returned an unexpected response format.");
+    answer_row(k, "a word that is text, after a good one",
+               R"({"task_description": "T", "words": [{"answer": "ok"}, "bad"]})", "Error",
+               "Error handling AI response:\n");
+    answer_row(k, "a clue that is a number", R"({"words": [{"answer": "a", "clue": 3}]})", "Error",
+               "Error handling AI response:\n");
+    answer_row(k, "not JSON", "  not json at all", "Error", "Failed to parse AI response:\n");
+    answer_row(k, "parsed object", R"({"task_description": "T", "words": [{"answer": "p"}]})",
+               success_title, "Crossword questions generated successfully!",
+               R"({"/task_description": "T", "/rows/0/answer": "p", "/rows/0/clue": ""})", true);
+}
+
+void dialog_cards_rows() {
+    const char* k = "dialog_cards";
+    answer_row(k, "seven cards for five rows, title and description",
+               R"({"title": "Deck", "task_description": "Learn", "cards": [
+                   {"question": "q1", "answer": "a1"}, {"question": "q2", "answer": "a2"},
+                   {"question": "q3", "answer": "a3"}, {"question": "q4", "answer": "a4"},
+                   {"question": "q5", "answer": "a5"}, {"question": "q6"}, {"answer": "a7"}]})",
+               success_title, "Dialog cards generated successfully!",
+               R"({"/title": "Deck", "/description": "Learn", "/rows/0/front": "q1",
+                   "/rows/0/back": "a1", "/rows/1/front": "q2", "/rows/1/back": "a2",
+                   "/rows/2/front": "q3", "/rows/2/back": "a3", "/rows/3/front": "q4",
+                   "/rows/3/back": "a4", "/rows/4/front": "q5", "/rows/4/back": "a5"})");
+    answer_row(k, "two cards, one without answer, empty title",
+               R"({"title": "", "cards": [{"question": "q1"}, {"question": "q2", "answer": "b"}]})",
+               success_title, "Dialog cards generated successfully!",
+               R"({"/title": "", "/rows/0/front": "q1", "/rows/0/back": "",
+                   "/rows/1/front": "q2", "/rows/1/back": "b"})");
+    answer_row(k, "empty form", R"({"title": "", "task_description": "", "cards": []})", "Warning",
+               no_content);
+    answer_row(k, "object without its keys", R"({"questions": [{"question": "q"}]})", "Warning",
+               no_content);
+    answer_row(k, "cards a number", R"({"title": "Deck", "cards": 3})", "Error", refused);
+    answer_row(k, "a title that is a list", R"({"title": ["Deck"], "cards": [{"question": "q"}]})",
+               "Error", refused);
+}
+
+void true_false_rows() {
+    const char* k = "true_false";
+    answer_row(k, "answers in any case, defaults for what is missing",
+               R"({"task_description": "Decide", "questions": [
+                   {"question": "s1", "correct_answer": "TRUE", "correct_feedback": "Yes",
+                    "wrong_feedback": "No"},
+                   {"question": "s2", "correct_answer": "no"},
+                   {"question": "s3"}, {"question": "s4 dropped"}]})",
+               success_title, "True/False questions generated successfully!",
+               R"({"/rows/0/question": "s1", "/rows/0/answer": "True",
+                   "/rows/0/correct_feedback": "Yes", "/rows/0/wrong_feedback": "No",
+                   "/rows/1/question": "s2", "/rows/1/answer": "False",
+                   "/rows/1/correct_feedback": "Correct!", "/rows/1/wrong_feedback": "Incorrect.",
+                   "/rows/2/question": "s3", "/rows/2/answer": "True",
+                   "/rows/2/correct_feedback": "Correct!", "/rows/2/wrong_feedback": "Incorrect."})");
+    answer_row(k, "False and mixed-case True",
+               R"({"questions": [{"question": "a", "correct_answer": "false"},
+                                 {"question": "b", "correct_answer": "tRuE"}]})",
+               success_title, "True/False questions generated successfully!",
+               R"({"/rows/0/question": "a", "/rows/0/answer": "False",
+                   "/rows/0/correct_feedback": "Correct!", "/rows/0/wrong_feedback": "Incorrect.",
+                   "/rows/1/question": "b", "/rows/1/answer": "True",
+                   "/rows/1/correct_feedback": "Correct!",
+                   "/rows/1/wrong_feedback": "Incorrect."})");
+    answer_row(k, "a true that is not text, after a good question",
+               R"({"questions": [{"question": "a"}, {"question": "b", "correct_answer": true}]})",
+               "Error", refused);
+    answer_row(k, "empty form", R"({"task_description": "", "questions": []})", "Warning",
+               no_content);
+    answer_row(k, "marker", R"({"task_description": "error", "words": []})", "Error", oops, "{}",
+               true);
+}
+
+QByteArray drag_distractors_answer(int count) {
+    Json distractors = Json::array();
+    for (int i = 1; i <= count; ++i)
+        distractors.push_back("d" + std::to_string(i));
+    return Json{{"distractors", distractors}}.dump().c_str();
+}
+
+void drag_words_rows() {
+    const char* k = "drag_words";
+    static const QByteArray twenty_five = drag_distractors_answer(25);
+    Json twenty = Json::array();
+    for (int i = 1; i <= 20; ++i)
+        twenty.push_back("d" + std::to_string(i));
+    static const QByteArray twenty_changes =
+        Json{{"/num_distractors", 20}, {"/distractors", twenty}}.dump().c_str();
+    answer_row(k, "twenty-five distractors count as twenty", twenty_five.constData(), success_title,
+               "Drag words exercise generated successfully!", twenty_changes.constData());
+    answer_row(k, "text, task and no distractors",
+               R"({"task_description": "Drag", "text_field": "The (*sun*) shines.",
+                   "distractors": [], "words": ["ignored"]})",
+               success_title, "Drag words exercise generated successfully!",
+               R"({"/task_description": "Drag", "/text_field": "The (*sun*) shines.",
+                   "/num_distractors": 0, "/distractors": []})");
+    answer_row(k, "empty form",
+               R"({"task_description": "", "text_field": "", "words": [], "distractors": []})",
+               "Warning", no_content);
+    answer_row(k, "a distractor that is a number",
+               R"({"text_field": "x (*y*) z", "distractors": ["a", 2]})", "Error", refused);
+}
+
+void text_field_rows() {
+    answer_row("fill_blanks", "both texts",
+               R"({"task_description": "Fill", "text_with_blanks": "A *cat* sat."})", success_title,
+               "Fill in the blanks exercise generated successfully!",
+               R"({"/task_description": "Fill", "/text_content": "A *cat* sat."})");
+    answer_row("fill_blanks", "marker in another case is text", R"({"task_description": "Error"})",
+               success_title, "Fill in the blanks exercise generated successfully!",
+               R"({"/task_description": "Error"})");
+    answer_row("fill_blanks", "empty form", R"({"task_description": "", "text_with_blanks": ""})",
+               "Warning", no_content);
+    answer_row("fill_blanks", "a text that is a number",
+               R"({"task_description": "Fill", "text_with_blanks": 5})", "Error", refused);
+    answer_row("find_words", "only the word list", R"({"word_list": "sun,moon"})", success_title,
+               "Find the words exercise generated successfully!", R"({"/word_list": "sun,moon"})");
+    answer_row("find_words", "all four, extra keys ignored",
+               R"({"task_description": "Find", "word_list": "a,b", "word_list_header": "Words",
+                   "fill_pool": "xyz", "extra": 1})",
+               success_title, "Find the words exercise generated successfully!",
+               R"({"/task_description": "Find", "/word_list": "a,b", "/word_list_header": "Words",
+                   "/fill_pool": "xyz"})");
+    answer_row("find_words", "a word list that is a number, after the task",
+               R"({"task_description": "Find", "word_list": 7})", "Error", refused);
+    answer_row("mark_words", "only the text", R"({"text_field": "Mark *this*."})", success_title,
+               "Mark the words content generated successfully!",
+               R"({"/text_field": "Mark *this*."})");
+    answer_row("mark_words", "empty form", R"({"task_description": "", "text_field": ""})",
+               "Warning", no_content);
+    answer_row("mark_words", "null", "null", "Warning", no_content, "{}", true);
+    answer_row("mark_words", "empty text", "", "Error", refused);
+}
+
+void single_choice_rows() {
+    const char* k = "single_choice_set";
+    answer_row(k, "five questions for three rows, four answers cut to three",
+               R"({"task_description": "Pick", "questions": [
+                   {"question": "q1", "answers": ["r", "w1", "w2", "w3"]},
+                   {"question": "q2", "answers": ["r2", "x"]},
+                   {"answers": ["only"]}, {"question": "q4"}, {"question": "q5"}]})",
+               success_title, "Single choice questions generated successfully!",
+               R"({"/rows/0/question": "q1", "/rows/0/answers": ["r", "w1", "w2"],
+                   "/rows/1/question": "q2", "/rows/1/answers/0": "r2", "/rows/1/answers/1": "x",
+                   "/rows/2/question": "", "/rows/2/answers/0": "only"})");
+    answer_row(k, "a question without answers keeps the row's answers",
+               R"({"questions": [{"question": "q1"}]})", success_title,
+               "Single choice questions generated successfully!", R"({"/rows/0/question": "q1"})");
+    answer_row(k, "a second item that is a number",
+               R"({"questions": [{"question": "q1", "answers": ["a", "b"]}, 4]})", "Error",
+               refused);
+    answer_row(k, "empty form", R"({"task_description": "", "questions": []})", "Warning",
+               no_content);
+}
+
+Json default_choice(int number) {
+    return {{"text", "Choice " + std::to_string(number)},
+            {"correct", false},
+            {"tip", "Hint"},
+            {"chosen_feedback", "Message if selected"},
+            {"not_chosen_feedback", "Message if not selected"}};
+}
+
+Json full_choice(const std::string& text, bool correct) {
+    return {{"text", text},
+            {"correct", correct},
+            {"tip", "t-" + text},
+            {"chosen_feedback", "c-" + text},
+            {"not_chosen_feedback", "n-" + text}};
+}
+
+void multiple_choice_rows() {
+    const char* k = "multiple_choice";
+    const Json two{full_choice("a", true), full_choice("b", false)};
+    Json six = Json::array();
+    for (int i = 1; i <= 6; ++i)
+        six.push_back(full_choice("c" + std::to_string(i), i == 2));
+    const Json answer = {
+        {"questions",
+         {{{"question", "Q1"}, {"choices", two}, {"single_point", true}, {"random_answers", false}},
+          {{"question", "Q2"}, {"choices", six}},
+          {{"question", "Q3"}, {"choices", {{{"text", "only text"}}}}},
+          {{"question", "dropped"}}}}};
+    static const QByteArray padded_answer = answer.dump().c_str();
+    const Json changes = {
+        {"/rows/0/question", "Q1"},
+        {"/rows/0/single_point", true},
+        {"/rows/0/random_answers", false},
+        {"/rows/0/choices", {two[0], two[1], default_choice(3), default_choice(4)}},
+        {"/rows/1/question", "Q2"},
+        {"/rows/1/single_point", false},
+        {"/rows/1/random_answers", true},
+        {"/rows/1/choices", {six[0], six[1], six[2], six[3]}},
+        {"/rows/2/question", "Q3"},
+        {"/rows/2/single_point", false},
+        {"/rows/2/random_answers", true},
+        {"/rows/2/choices",
+         {{{"text", "only text"},
+           {"correct", false},
+           {"tip", ""},
+           {"chosen_feedback", ""},
+           {"not_chosen_feedback", ""}},
+          default_choice(2),
+          default_choice(3),
+          default_choice(4)}}};
+    static const QByteArray padded_changes = changes.dump().c_str();
+    answer_row(k, "padded, cut, defaults; fourth question dropped", padded_answer.constData(),
+               success_title, "Multiple choice questions generated successfully!",
+               padded_changes.constData());
+    static const QByteArray default_changes =
+        Json{{"/rows/0/question", "Q"},
+             {"/rows/0/single_point", false},
+             {"/rows/0/random_answers", true},
+             {"/rows/0/choices",
+              {default_choice(1), default_choice(2), default_choice(3), default_choice(4)}}}
+            .dump()
+            .c_str();
+    answer_row(k, "a question without choices gets default ones",
+               "```json\n{\"questions\": [{\"question\": \"Q\"}]}\n```", success_title,
+               "Multiple choice questions generated successfully!", default_changes.constData());
+    answer_row(k, "a choice that is not an object, in the second question",
+               R"({"questions": [{"question": "ok"}, {"question": "Q", "choices": ["a"]}]})",
+               "Error", refused);
+    answer_row(k, "a flag that is text", R"({"questions": [{"single_point": "yes"}]})", "Error",
+               refused);
+    answer_row(k, "questions an object", R"({"questions": {"question": "Q"}})", "Error", refused);
+    answer_row(k, "no questions", R"({"task_description": "anything"})", "Warning", no_content);
+    answer_row(k, "marker", R"({"task_description": "error", "words": []})", "Error", oops);
+    answer_row(k, "not JSON", "```json\n{\"questions\": [\n```", "Error", refused);
+}
+
+} // namespace
+
+class TestAssistedAnswers : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<Morvish> morvish;
+
+private slots:
+    void initTestCase() {
+        UserDialogs::begin_test_mode();
+        morvish = std::make_shared<Morvish>();
+    }
+
+    void cleanup() { QVERIFY(UserDialogs::take_boxes().empty()); }
+
+    void answer_fills_editor_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("result");
+        QTest::addColumn<bool>("as_object");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("changes");
+        crossword_rows();
+        dialog_cards_rows();
+        true_false_rows();
+        drag_words_rows();
+        text_field_rows();
+        single_choice_rows();
+        multiple_choice_rows();
+    }
+
+    // The editor ends exactly as the answer says, or unchanged when the answer is refused;
+    // one box, or none where the crossword shows none.
+    void answer_fills_editor() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, result);
+        QFETCH(bool, as_object);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, changes);
+        const AssistedKind& assisted = assisted_kind_named(kind);
+        auto widget = assisted.make(morvish);
+        Json expected = assisted.snapshot(*widget);
+        const Json change_list = Json::parse(changes.toStdString());
+        for (const auto& [pointer, value] : change_list.items())
+            expected[Json::json_pointer(pointer)] = value;
+
+        assisted.deliver(*widget, as_object ? Json::parse(result.toStdString())
+                                            : Json(result.toStdString()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        const Json actual = assisted.snapshot(*widget);
+        QVERIFY2(actual == expected, (actual.dump(1) + "\n!=\n" + expected.dump(1)).c_str());
+        check_boxes_shown(title, text, widget.get());
+    }
+
+    // A crossword answer that is no JSON is shown with the text exactly as received.
+    void crossword_parse_failure_shows_raw_text() {
+        EnhancedCrosswordWidget widget(morvish);
+        widget._on_questions_generated(Json("```json\n{broken <b>json</b>\n```"));
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QVERIFY(boxes[0].text.endsWith("\nRaw result:\n```json\n{broken <b>json</b>\n```"));
+    }
+};
+
+QTEST_MAIN(TestAssistedAnswers)
+#include "test_assisted_answers.moc"

@@ -1,0 +1,179 @@
+#include "AssistedWidgets.h"
+#include "SettingTypeError.h"
+#include "UserDialogs.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace assisted_widgets;
+
+namespace {
+
+struct ExportTexts {
+    QString suffix;
+    QString title;
+    QString success;
+    QString failure;
+};
+
+const std::map<QString, ExportTexts>& export_texts() {
+    static const std::map<QString, ExportTexts> texts{
+        {"crossword",
+         {"_crossword.h5p", "Save Crossword H5P", "Crossword exported to ",
+          "Failed to export crossword."}},
+        {"dialog_cards",
+         {"_dialog_cards.h5p", "Save Dialog Cards H5P", "Dialog cards exported to ",
+          "Failed to export dialog cards."}},
+        {"true_false",
+         {"_true_false.h5p", "Save True/False H5P", "True/False quiz exported to ",
+          "Failed to export true/false quiz."}},
+        {"drag_words",
+         {"_drag_words.h5p", "Save Drag Words H5P", "Drag the Words exercise exported to ",
+          "Failed to export drag the words exercise."}},
+        {"fill_blanks",
+         {"_fill_blanks.h5p", "Save Fill in the Blanks H5P",
+          "Fill in the Blanks exercise exported to ",
+          "Failed to export fill in the blanks exercise."}},
+        {"find_words",
+         {"_find_words.h5p", "Save Find the Words H5P", "Find the Words exercise exported to ",
+          "Failed to export find the words exercise."}},
+        {"single_choice_set",
+         {"_single_choice_set.h5p", "Save Single Choice Set H5P",
+          "Single Choice Set quiz exported to ", "Failed to export Single Choice Set quiz."}},
+        {"multiple_choice",
+         {"_multiple_choice.h5p", "Save Multiple Choice H5P", "Multiple choice quiz exported to ",
+          "Failed to export multiple choice quiz."}},
+        {"mark_words",
+         {"_mark_words.h5p", "Save Mark the Words H5P", "Mark the Words activity exported to ",
+          "Failed to export mark the words activity."}},
+    };
+    return texts;
+}
+
+void add_kind_rows() {
+    QTest::addColumn<QString>("kind");
+    for (const AssistedKind& kind : assisted_kinds())
+        QTest::newRow(kind.name.toUtf8().data()) << kind.name;
+}
+
+} // namespace
+
+class TestAssistedExport : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder;
+    std::shared_ptr<Morvish> morvish;
+
+private slots:
+    void initTestCase() {
+        UserDialogs::begin_test_mode();
+        morvish = std::make_shared<Morvish>();
+    }
+
+    void init() { morvish->set_language("English"); }
+
+    void cleanup() {
+        QVERIFY(UserDialogs::take_boxes().empty());
+        QVERIFY(UserDialogs::take_requests().isEmpty());
+        QCOMPARE(UserDialogs::drop_unused_answers(), 0);
+    }
+
+    void proposed_names_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("lesson");
+        QTest::addColumn<QString>("base");
+        for (const AssistedKind& kind : assisted_kinds()) {
+            const QByteArray name = kind.name.toUtf8();
+            QTest::addRow("%s unit3.pdf", name.data()) << kind.name << "/tmp/unit3.pdf"
+                                                       << "unit3";
+            QTest::addRow("%s notes.final.docx", name.data())
+                << kind.name << "/home/t/notes.final.docx"
+                << "notes.final";
+            QTest::addRow("%s README", name.data()) << kind.name << "/srv/README"
+                                                    << "README";
+            QTest::addRow("%s .hidden", name.data()) << kind.name << "/srv/.hidden"
+                                                     << ".hidden";
+        }
+    }
+
+    // The dialog proposes the lesson's name without its last extension plus the class's
+    // suffix, with no folder; cancelling it builds and shows nothing.
+    void proposed_names() {
+        QFETCH(QString, kind);
+        QFETCH(QString, lesson);
+        QFETCH(QString, base);
+        auto widget = assisted_kind_named(kind).make(morvish);
+        frame_of(*widget).set_lesson_file_path(lesson);
+        UserDialogs::queue_file_name(QString());
+        widget->export_h5p();
+        const ExportTexts& texts = export_texts().at(kind);
+        QCOMPARE(UserDialogs::take_requests(),
+                 QStringList{texts.title + '|' + base + texts.suffix + "|H5P Files (*.h5p)"});
+        QCOMPARE(widget->morvish, morvish); // no record was built
+    }
+
+    void without_lesson_only_warns_data() { add_kind_rows(); }
+
+    void without_lesson_only_warns() {
+        QFETCH(QString, kind);
+        auto widget = assisted_kind_named(kind).make(morvish);
+        widget->export_h5p();
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Warning");
+        QCOMPARE(boxes[0].text, "Please select a lesson file first.");
+    }
+
+    void writes_package_data() { add_kind_rows(); }
+
+    // The package goes to exactly the chosen path, without an extension added.
+    void writes_package() {
+        QFETCH(QString, kind);
+        auto widget = assisted_kind_named(kind).make(morvish);
+        frame_of(*widget).set_lesson_file_path("lesson.txt");
+        const QString target = folder.filePath(kind + "-quiz");
+        UserDialogs::queue_file_name(target);
+        widget->export_h5p();
+        UserDialogs::take_requests();
+        QVERIFY(QFileInfo(target).size() > 0);
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Success");
+        QCOMPARE(boxes[0].text, export_texts().at(kind).success + target);
+    }
+
+    void failure_box_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("bad_language");
+        for (const AssistedKind& kind : assisted_kinds()) {
+            const QByteArray name = kind.name.toUtf8();
+            QTest::addRow("%s unwritable", name.data()) << kind.name << false;
+            QTest::addRow("%s record fails", name.data()) << kind.name << true;
+        }
+    }
+
+    // An exporter's false result and a failure while the record is built both end in the
+    // class's failure box; nothing escapes.
+    void failure_box() {
+        QFETCH(QString, kind);
+        QFETCH(bool, bad_language);
+        auto widget = assisted_kind_named(kind).make(morvish);
+        frame_of(*widget).set_lesson_file_path("lesson.txt");
+        if (bad_language)
+            morvish->settings.setValue("language", QStringList{"French", "German"});
+        UserDialogs::queue_file_name(bad_language ? folder.filePath("x.h5p")
+                                                  : folder.filePath("missing/dir/x.h5p"));
+        widget->export_h5p();
+        UserDialogs::take_requests();
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Error");
+        QVERIFY2(boxes[0].text.startsWith(export_texts().at(kind).failure),
+                 qPrintable(boxes[0].text));
+        QCOMPARE(boxes[0].text == export_texts().at(kind).failure, !bad_language);
+    }
+};
+
+QTEST_MAIN(TestAssistedExport)
+#include "test_assisted_export.moc"

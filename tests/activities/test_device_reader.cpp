@@ -1,0 +1,69 @@
+#include "DeviceReader.h"
+#include "FailingDevice.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// Bytes behind a device of either kind: a buffer knows its size, a stream does not.
+std::unique_ptr<QIODevice> device_over(const QByteArray& bytes, bool sequential) {
+    if (sequential)
+        return std::make_unique<FailingDevice>(bytes, bytes.size() + 1, "never");
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
+} // namespace
+
+class TestDeviceReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reads_up_to_the_limit_data() {
+        QTest::addColumn<bool>("sequential");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("refused");
+        for (const bool sequential : {false, true}) {
+            const char* kind = sequential ? "stream" : "buffer";
+            const int limit = 3 << 20;
+            QTest::addRow("%s empty", kind) << sequential << 0 << false;
+            QTest::addRow("%s several steps", kind) << sequential << limit << false;
+            QTest::addRow("%s one byte past the limit", kind) << sequential << limit + 1 << true;
+        }
+    }
+    void reads_up_to_the_limit() {
+        QFETCH(bool, sequential);
+        QFETCH(int, size);
+        QFETCH(bool, refused);
+        QByteArray bytes(size, 'x');
+        if (size > 0)
+            bytes[size - 1] = 'y';
+        const auto device = device_over(bytes, sequential);
+        if (refused) {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, DeviceReader::read_all(*device, 3 << 20));
+            return;
+        }
+        QCOMPARE(DeviceReader::read_all(*device, 3 << 20), bytes);
+    }
+
+    void a_file_over_200_mb_is_refused_by_its_size() {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QVERIFY(file.resize(DeviceReader::max_file_bytes + 1));
+        try {
+            DeviceReader::read_all(file);
+            QFAIL("no failure");
+        } catch (const std::runtime_error& failure) {
+            QCOMPARE(QString::fromUtf8(failure.what()), "The file is larger than 200 MB");
+        }
+    }
+};
+
+QTEST_MAIN(TestDeviceReader)
+#include "test_device_reader.moc"
