@@ -1,6 +1,5 @@
 #include "SecureLoginDialog.h"
 
-#include "AccountReplies.h"
 #include "BackendAddress.h"
 #include "DeviceAddress.h"
 #include "PasswordRules.h"
@@ -22,7 +21,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
