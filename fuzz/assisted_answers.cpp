@@ -1,7 +1,9 @@
 // Arbitrary model text through the whole answer road of the nine AI-assisted editors: cleaning,
-// parsing, the check of the whole answer and the filling of a real editor. One editor of each
-// kind lives for the whole run; after each input it is either unchanged or holds exactly what
-// the answer said, worked out here independently from the editor's snapshot.
+// parsing, the check of the whole answer and the filling of a real editor. The first byte of an
+// input picks the editor kind (its value modulo nine, in the main window's order), the rest is
+// the model's text. One editor of each kind lives for the whole run; after each input it is
+// either unchanged or holds exactly what the answer said, worked out here independently from
+// the editor's snapshot.
 
 #include "../tests/support/AssistedWidgets.h"
 #include "AnswerCleaner.h"
@@ -221,6 +223,17 @@ void expect_answer(const QString& kind, const Json& a, Json& e) {
             {{"task_description", "task_description", true}, {"text_field", "text_field", true}});
 }
 
+// A field with a length limit keeps only a start of a long text: at least its first character.
+void accept_kept_start(const Json& after, Json& expected, const char* field) {
+    const Json::json_pointer pointer(field);
+    if (!after.contains(pointer) || !expected.contains(pointer))
+        return;
+    const std::string& kept = after[pointer].get_ref<const std::string&>();
+    const std::string& given = expected[pointer].get_ref<const std::string&>();
+    if (!kept.empty() && given.compare(0, kept.size(), kept) == 0)
+        expected[pointer] = kept;
+}
+
 // The application and the editors are made on the first input and kept for the run.
 void start_answer_road() {
     static int argc = 1;
@@ -267,30 +280,32 @@ std::optional<Json> parsed_model_text(const std::string& text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (size == 0)
+        return 0;
+    const std::size_t k = data[0] % assisted_kinds().size();
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     Editors& kept = editors();
-    for (std::size_t k = 0; k < assisted_kinds().size(); ++k) {
-        const AssistedKind& kind = assisted_kinds()[k];
-        ActivityWidget& widget = *kept.widgets[k];
-        kind.deliver(widget, Json(text));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        UserDialogs::take_boxes();
-        Json after = kind.snapshot(widget);
-        const Json& before = kept.snapshots[k];
-        if (after == before)
-            continue;
-        Json expected = before;
-        try {
-            const std::optional<Json> answer = parsed_model_text(text);
-            if (!answer || !answer->is_object())
-                throw Refused{};
-            expect_answer(kind.name, *answer, expected);
-        } catch (const Refused&) {
-            report_mismatch(kind.name, after, before);
-        }
-        if (after != expected)
-            report_mismatch(kind.name, after, expected);
-        kept.snapshots[k] = std::move(after);
+    const AssistedKind& kind = assisted_kinds()[k];
+    ActivityWidget& widget = *kept.widgets[k];
+    kind.deliver(widget, Json(text));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    UserDialogs::take_boxes();
+    Json after = kind.snapshot(widget);
+    const Json& before = kept.snapshots[k];
+    if (after == before)
+        return 0;
+    Json expected = before;
+    try {
+        const std::optional<Json> answer = parsed_model_text(text);
+        if (!answer || !answer->is_object())
+            throw Refused{};
+        expect_answer(kind.name, *answer, expected);
+    } catch (const Refused&) {
+        report_mismatch(kind.name, after, before);
     }
+    accept_kept_start(after, expected, "/word_list_header");
+    if (after != expected)
+        report_mismatch(kind.name, after, expected);
+    kept.snapshots[k] = std::move(after);
     return 0;
 }
