@@ -74,12 +74,13 @@ std::optional<QString> AssistedFrame::generate_questions(const Json&) {
     }
     GenerationInputs inputs{QString(), instructions, QString(), QStringLiteral(QUORVANE_PROXY_URL)};
     try {
+        const int boxes_before = UserDialogs::boxes_shown();
         inputs.lesson_text = _read_lesson_file();
-        if (inputs.lesson_text.isEmpty())
-            return std::nullopt;
         if (inputs.lesson_text.trimmed().isEmpty()) {
-            UserDialogs::warning(editor_, QStringLiteral("Warning"),
-                                 QStringLiteral("The lesson file contains no readable text."));
+            // Unless the reader has already said why it has nothing.
+            if (UserDialogs::boxes_shown() == boxes_before)
+                UserDialogs::warning(editor_, QStringLiteral("Warning"),
+                                     QStringLiteral("The lesson file contains no readable text."));
             return std::nullopt;
         }
         loading_dialog = new LoadingDialog(editor_, profile_.busy_text);

@@ -32,6 +32,10 @@ public:
     // A box without an icon.
     static void message(QWidget* parent, const QString& title, const QString& text);
 
+    // How many boxes have been shown so far, so a caller can tell whether a step it called has
+    // already told the user something.
+    static int boxes_shown();
+
     // The chosen path, or the empty text when the user cancelled.
     static QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed,
                                   const QString& filter);

@@ -1,4 +1,5 @@
 #include "AssistedWidgets.h"
+#include "BoxChecks.h"
 #include "UserDialogs.h"
 
 #include <QtTest>
@@ -329,15 +330,7 @@ private slots:
 
         const Json actual = assisted.snapshot(*widget);
         QVERIFY2(actual == expected, (actual.dump(1) + "\n!=\n" + expected.dump(1)).c_str());
-        const auto boxes = UserDialogs::take_boxes();
-        if (title.isEmpty()) {
-            QVERIFY(boxes.empty());
-            return;
-        }
-        QCOMPARE(boxes.size(), 1u);
-        QCOMPARE(boxes[0].title, title);
-        QVERIFY2(boxes[0].text.startsWith(text), qPrintable(boxes[0].text));
-        QCOMPARE(boxes[0].parent, widget.get());
+        check_boxes_shown(title, text, widget.get());
     }
 
     // A crossword answer that is no JSON is shown with the text exactly as received.

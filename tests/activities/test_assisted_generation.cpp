@@ -1,4 +1,5 @@
 #include "AssistedWidgets.h"
+#include "BoxChecks.h"
 #include "QuestionGenerator.h"
 #include "StubProxyEntry.h"
 #include "UserDialogs.h"
@@ -165,7 +166,11 @@ private slots:
                 << kind.name << "missing.txt" << QByteArray() << "Error"
                 << "Error reading lesson file: ";
             QTest::addRow("%s empty lesson", name.data())
-                << kind.name << "empty.txt" << QByteArray("") << QString() << QString();
+                << kind.name << "empty.txt" << QByteArray("") << "Warning"
+                << "The lesson file contains no readable text.";
+            QTest::addRow("%s unsupported format, the reader's box only", name.data())
+                << kind.name << "notes.md" << QByteArray("# Notes") << "Warning"
+                << "Unsupported file format: .md";
             QTest::addRow("%s blank lesson", name.data())
                 << kind.name << "blank.txt" << QByteArray(" \n\t\r\n ") << "Warning"
                 << "The lesson file contains no readable text.";
@@ -190,15 +195,7 @@ private slots:
         QCOMPARE(frame.generate_questions(Json::object()), std::nullopt);
         QVERIFY(!frame.loading_dialog);
         QVERIFY(!frame.ai_thread);
-        const auto boxes = UserDialogs::take_boxes();
-        if (title.isEmpty()) {
-            QVERIFY(boxes.empty());
-            return;
-        }
-        QCOMPARE(boxes.size(), 1u);
-        QCOMPARE(boxes[0].title, title);
-        QVERIFY2(boxes[0].text.startsWith(text), qPrintable(boxes[0].text));
-        QCOMPARE(boxes[0].parent, widget.get());
+        check_boxes_shown(title, text, widget.get());
     }
 
     void start_hands_values_to_builder_data() {

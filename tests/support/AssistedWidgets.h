@@ -33,52 +33,66 @@ inline Json text_of(const QTextEdit* field) {
     return field->toPlainText().toStdString();
 }
 
+// Snapshots are built by moving, not copying: the fuzz target takes them after every input.
+inline std::pair<const char*, Json> field(const char* key, Json value) {
+    return {key, std::move(value)};
+}
+
+template <class... Fields> Json record_of(Fields... fields) {
+    Json record = Json::object();
+    ((record[fields.first] = std::move(fields.second)), ...);
+    return record;
+}
+
 inline Json snapshot(EnhancedCrosswordWidget& w) {
     Json rows = Json::array();
     for (const auto& row : w.word_widgets)
-        rows.push_back({{"answer", text_of(row.answer)},
-                        {"clue", text_of(row.clue)},
-                        {"orientation", row.orientation->currentText().toStdString()}});
-    return {{"rows", rows}, {"task_description", text_of(w.task_description)}};
+        rows.push_back(
+            record_of(field("answer", text_of(row.answer)), field("clue", text_of(row.clue)),
+                      field("orientation", row.orientation->currentText().toStdString())));
+    return record_of(field("rows", std::move(rows)),
+                     field("task_description", text_of(w.task_description)));
 }
 
 inline Json snapshot(EnhancedDialogCardsWidget& w) {
     Json rows = Json::array();
     for (const auto& row : w.card_widgets)
-        rows.push_back({{"front", text_of(row.front)}, {"back", text_of(row.back)}});
-    return {{"rows", rows}, {"title", text_of(w.title)}, {"description", text_of(w.description)}};
+        rows.push_back(
+            record_of(field("front", text_of(row.front)), field("back", text_of(row.back))));
+    return record_of(field("rows", std::move(rows)), field("title", text_of(w.title)),
+                     field("description", text_of(w.description)));
 }
 
 inline Json snapshot(EnhancedTrueFalseWidget& w) {
     Json rows = Json::array();
     for (const auto& row : w.question_widgets)
-        rows.push_back({{"question", text_of(row.question_text)},
-                        {"answer", row.correct_answer->currentText().toStdString()},
-                        {"correct_feedback", text_of(row.correct_feedback)},
-                        {"wrong_feedback", text_of(row.wrong_feedback)}});
-    return {{"rows", rows}};
+        rows.push_back(record_of(field("question", text_of(row.question_text)),
+                                 field("answer", row.correct_answer->currentText().toStdString()),
+                                 field("correct_feedback", text_of(row.correct_feedback)),
+                                 field("wrong_feedback", text_of(row.wrong_feedback))));
+    return record_of(field("rows", std::move(rows)));
 }
 
 inline Json snapshot(EnhancedDragWordsWidget& w) {
     Json distractors = Json::array();
     for (const auto& row : w.distractor_widgets)
         distractors.push_back(text_of(row.distractor_text));
-    return {{"text_field", text_of(w.text_field)},
-            {"task_description", text_of(w.task_description)},
-            {"num_distractors", w.num_distractors->value()},
-            {"distractors", distractors}};
+    return record_of(field("text_field", text_of(w.text_field)),
+                     field("task_description", text_of(w.task_description)),
+                     field("num_distractors", w.num_distractors->value()),
+                     field("distractors", std::move(distractors)));
 }
 
 inline Json snapshot(EnhancedFillBlanksWidget& w) {
-    return {{"task_description", text_of(w.task_description)},
-            {"text_content", text_of(w.text_content)}};
+    return record_of(field("task_description", text_of(w.task_description)),
+                     field("text_content", text_of(w.text_content)));
 }
 
 inline Json snapshot(EnhancedFindWordsWidget& w) {
-    return {{"task_description", text_of(w.task_description)},
-            {"word_list", text_of(w.word_list)},
-            {"word_list_header", text_of(w.word_list_header)},
-            {"fill_pool", text_of(w.fill_pool)}};
+    return record_of(field("task_description", text_of(w.task_description)),
+                     field("word_list", text_of(w.word_list)),
+                     field("word_list_header", text_of(w.word_list_header)),
+                     field("fill_pool", text_of(w.fill_pool)));
 }
 
 inline Json snapshot(EnhancedSingleChoiceSetWidget& w) {
@@ -87,9 +101,10 @@ inline Json snapshot(EnhancedSingleChoiceSetWidget& w) {
         Json answers = Json::array();
         for (const QLineEdit* input : row.answer_inputs)
             answers.push_back(text_of(input));
-        rows.push_back({{"question", text_of(row.question_text)}, {"answers", answers}});
+        rows.push_back(record_of(field("question", text_of(row.question_text)),
+                                 field("answers", std::move(answers))));
     }
-    return {{"rows", rows}};
+    return record_of(field("rows", std::move(rows)));
 }
 
 inline Json snapshot(EnhancedMultipleChoiceWidget& w) {
@@ -98,22 +113,23 @@ inline Json snapshot(EnhancedMultipleChoiceWidget& w) {
         const MultipleChoiceQuestionWidget* panel = question.widget;
         Json choices = Json::array();
         for (const ChoiceWidget* choice : panel->choice_widgets)
-            choices.push_back({{"text", text_of(choice->choice_text)},
-                               {"correct", choice->is_correct->isChecked()},
-                               {"tip", text_of(choice->tip)},
-                               {"chosen_feedback", text_of(choice->chosen_feedback)},
-                               {"not_chosen_feedback", text_of(choice->not_chosen_feedback)}});
-        rows.push_back({{"question", text_of(panel->question_text)},
-                        {"single_point", panel->single_point->isChecked()},
-                        {"random_answers", panel->random_answers->isChecked()},
-                        {"choices", choices}});
+            choices.push_back(
+                record_of(field("text", text_of(choice->choice_text)),
+                          field("correct", choice->is_correct->isChecked()),
+                          field("tip", text_of(choice->tip)),
+                          field("chosen_feedback", text_of(choice->chosen_feedback)),
+                          field("not_chosen_feedback", text_of(choice->not_chosen_feedback))));
+        rows.push_back(record_of(field("question", text_of(panel->question_text)),
+                                 field("single_point", panel->single_point->isChecked()),
+                                 field("random_answers", panel->random_answers->isChecked()),
+                                 field("choices", std::move(choices))));
     }
-    return {{"rows", rows}};
+    return record_of(field("rows", std::move(rows)));
 }
 
 inline Json snapshot(EnhancedMarkWordsWidget& w) {
-    return {{"task_description", text_of(w.task_description)},
-            {"text_field", text_of(w.text_field)}};
+    return record_of(field("task_description", text_of(w.task_description)),
+                     field("text_field", text_of(w.text_field)));
 }
 
 // One kind of AI-assisted editor, reached through its common faces.
