@@ -62,7 +62,11 @@ ThemePalette ThemeManager::get_dark_theme() {
 }
 
 void ThemeManager::apply_theme(QApplication& app, bool is_dark) {
-    app.setStyleSheet(style_sheet(is_dark ? get_dark_theme() : get_light_theme()));
+    const QString sheet = style_sheet(is_dark ? get_dark_theme() : get_light_theme());
+    // Setting a sheet restyles every widget of the program (most of a second once the nine
+    // editors exist); the sign-in dialog applies the theme the window has just applied.
+    if (app.styleSheet() != sheet)
+        app.setStyleSheet(sheet);
 }
 
 QString ThemeManager::style_sheet(const ThemePalette& palette) {

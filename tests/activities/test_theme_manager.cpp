@@ -1,6 +1,7 @@
 #include "ThemeManager.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -268,6 +269,16 @@ const QString dark_sheet = QStringLiteral(R"qss(
 
 } // namespace
 
+class StyleChangeCounter : public QObject {
+public:
+    int style_changes = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+            ++style_changes;
+        return false;
+    }
+};
+
 class TestThemeManager : public QObject {
     Q_OBJECT
 
@@ -290,6 +301,21 @@ private slots:
         ThemeManager::apply_theme(*qApp, true);
         ThemeManager::apply_theme(*qApp);
         QCOMPARE(qApp->styleSheet(), light_sheet);
+    }
+
+    // Setting the sheet again restyles every widget of the program; the same theme leaves them.
+    void the_same_theme_again_restyles_nothing() {
+        QWidget window;
+        auto* button = new QPushButton("Generate", &window);
+        window.show();
+        ThemeManager::apply_theme(*qApp, false);
+        StyleChangeCounter counter;
+        button->installEventFilter(&counter);
+        ThemeManager::apply_theme(*qApp, false);
+        QCOMPARE(counter.style_changes, 0);
+        ThemeManager::apply_theme(*qApp, true);
+        QVERIFY(counter.style_changes > 0);
+        QCOMPARE(qApp->styleSheet(), dark_sheet);
     }
 };
 
