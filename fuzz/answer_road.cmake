@@ -1,1 +1,1 @@
-quorvane_add_fuzz_target(answer_cleaning LIBS activities)
+quorvane_add_fuzz_target(answer_road LIBS activities)
