@@ -280,13 +280,16 @@ private slots:
         QStringList requirements;
         for (int question = 1; question <= 1000; ++question)
             requirements << QString("Question %1: exactly 200 choices").arg(question);
-        auto values = values_with(lesson, "");
+        // No sentence end, and a word as long as a page: neither may be quoted in every item.
+        const QString endless = QString("growing plants ").repeated(8000) + QString(80000, 'x');
+        auto values = values_with(endless, "");
         values["question_count"] = "1000";
         values["requirements"] = requirements.join('\n');
         const Json object = parsed_answer(served_answer(prompt("multiple_choice", values)));
         QCOMPARE(object.at("questions").size(), size_t(50));
         for (const Json& question : object.at("questions"))
             QCOMPARE(question.at("choices").size(), size_t(7));
+        QVERIFY(object.dump().size() < 256 * 1024);
     }
 
     void empty_lesson_still_gets_an_answer() {
