@@ -70,18 +70,29 @@ std::string library_failure_text(int status) {
 }
 
 // Before any body is read: the library would take "-1" for the largest length there is.
-httplib::Server::HandlerResponse check_declared_length(const httplib::Request& request,
-                                                       httplib::Response& response) {
+bool refused_declared_length(const httplib::Request& request, httplib::Response& response) {
     if (!request.has_header("Content-Length"))
-        return httplib::Server::HandlerResponse::Unhandled;
+        return false;
     const std::string length = request.get_header_value("Content-Length");
     if (!all_digits(length))
         refuse_and_close(response, 400, "The request has an unusable Content-Length");
     else if (length.size() > 9 || std::stoul(length) > largest_dropped_body)
         refuse_and_close(response, 413, too_large_text);
     else
-        return httplib::Server::HandlerResponse::Unhandled;
-    return httplib::Server::HandlerResponse::Handled;
+        return false;
+    return true;
+}
+
+// The library reads chunked and compressed bodies without bound, so only routes that read their
+// body themselves take them.
+bool refused_unbounded_body(const httplib::Request& request, httplib::Response& response) {
+    if (request.has_header("Transfer-Encoding"))
+        refuse_and_close(response, 411, "This path takes only bodies with a Content-Length");
+    else if (request.has_header("Content-Encoding"))
+        refuse_and_close(response, 415, "This path takes only uncompressed bodies");
+    else
+        return false;
+    return true;
 }
 
 } // namespace
@@ -99,7 +110,14 @@ StandinServer::StandinServer(const std::string& certificate_file, const std::str
     server_->set_write_timeout(client_wait_seconds);
     server_->new_task_queue = [] { return new ConnectionWorkers(most_connections); };
     server_->set_payload_max_length(largest_body);
-    server_->set_pre_routing_handler(check_declared_length);
+    server_->set_pre_routing_handler([this](const httplib::Request& request,
+                                            httplib::Response& response) {
+        const bool refused =
+            refused_declared_length(request, response) ||
+            (!bounded_paths_.contains(request.path) && refused_unbounded_body(request, response));
+        return refused ? httplib::Server::HandlerResponse::Handled
+                       : httplib::Server::HandlerResponse::Unhandled;
+    });
     serve_post("/api/gemini-proxy", [this](const std::string& body, httplib::Response& response) {
         answer_proxy(body, response);
     });
@@ -137,6 +155,7 @@ void StandinServer::stop() {
 
 void StandinServer::serve_post(const std::string& path, BodyHandler handler) {
     // Read here rather than by the library, which limits neither chunked nor compressed bodies.
+    bounded_paths_.insert(path);
     server_->Post(path, [handler = std::move(handler)](const httplib::Request&,
                                                        httplib::Response& response,
                                                        const httplib::ContentReader& read) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace httplib {
@@ -36,10 +37,12 @@ public:
 private:
     using BodyHandler = std::function<void(const std::string& body, httplib::Response&)>;
 
-    // Serves POST requests to path: handler gets the whole body, which is never above 1 MiB.
+    // Serves POST requests to path: handler gets the whole body, which is never above 1 MiB,
+    // whether sent chunked, compressed or plain. Other routes take only plain bodies.
     void serve_post(const std::string& path, BodyHandler handler);
     void answer_proxy(const std::string& body, httplib::Response& response) const;
 
     std::unique_ptr<httplib::SSLServer> server_;
+    std::set<std::string> bounded_paths_;
     ProxyAnswerWriter writer_;
 };

@@ -182,6 +182,34 @@ private slots:
         QCOMPARE(send_message_sync(url, "Still there?")["success"], Json(true));
     }
 
+    void other_paths_take_only_plain_bodies_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<int>("status");
+        QTest::newRow("chunked") << true << 411;
+        QTest::newRow("gzip") << false << 415;
+    }
+
+    void other_paths_take_only_plain_bodies() {
+        QFETCH(bool, chunked);
+        QFETCH(int, status);
+        // Small enough to be sent whole before the refusal comes.
+        const std::string body = json_request_of_size(64 * 1024);
+        httplib::SSLClient client("127.0.0.1", port);
+        trust_build_ca(client);
+        client.set_compress(!chunked);
+        const auto result = chunked ? client.Post(
+                                          "/elsewhere",
+                                          [&body](std::size_t, httplib::DataSink& sink) {
+                                              sink.write(body.data(), body.size());
+                                              sink.done();
+                                              return true;
+                                          },
+                                          "application/json")
+                                    : client.Post("/elsewhere", body, "application/json");
+        QVERIFY(result);
+        QCOMPARE(result->status, status);
+    }
+
     void an_unusable_content_length_is_refused_data() {
         QTest::addColumn<QByteArray>("length");
         QTest::addColumn<QByteArray>("status");
