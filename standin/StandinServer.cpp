@@ -153,6 +153,10 @@ void StandinServer::stop() {
     server_->stop();
 }
 
+httplib::Server& StandinServer::routes() {
+    return *server_;
+}
+
 void StandinServer::serve_post(const std::string& path, BodyHandler handler) {
     // Read here rather than by the library, which limits neither chunked nor compressed bodies.
     bounded_paths_.insert(path);

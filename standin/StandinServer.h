@@ -8,6 +8,7 @@
 #include <string>
 
 namespace httplib {
+class Server;
 class SSLServer;
 struct Request;
 struct Response;
@@ -33,6 +34,8 @@ public:
     bool is_running() const;
     // From any thread; lost when it comes before the server runs.
     void stop();
+    // For further services to add their routes before the server runs.
+    httplib::Server& routes();
 
 private:
     using BodyHandler = std::function<void(const std::string& body, httplib::Response&)>;
