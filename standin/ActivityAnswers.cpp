@@ -14,8 +14,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Counts above this are answered with this many items; nobody needs more from a stand-in.
-constexpr size_t largest_count = 200;
+// Counts above the largest that the program's editors hold are answered with that many items:
+// questions, cards and crossword words; words to drag, fill in, find or mark, and distractors;
+// choices of a multiple choice question.
+constexpr size_t most_items = 50;
+constexpr size_t most_words = 20;
+constexpr size_t most_choices = 7;
 constexpr size_t default_count = 5;
 const std::string instructions_start = "\n        Extra instructions : \n";
 
@@ -25,17 +29,18 @@ struct Request {
     LessonDigest lesson;
     std::string frame;
 
-    // The number written right after the first appearance of phrase, or the default.
-    size_t count_after(const std::string& phrase) const {
+    // The number written right after the first appearance of phrase, or the default; never
+    // above most.
+    size_t count_after(const std::string& phrase, size_t most) const {
         const size_t at = frame.find(phrase);
         if (at == std::string::npos)
-            return default_count;
+            return std::min(default_count, most);
         if (frame.compare(at + phrase.size(), 1, "-") == 0)
             return 0;
         size_t value = 0;
         for (size_t i = at + phrase.size();
              i < frame.size() && std::isdigit(static_cast<unsigned char>(frame[i])); ++i)
-            value = std::min(largest_count, value * 10 + size_t(frame[i] - '0'));
+            value = std::min(most, value * 10 + size_t(frame[i] - '0'));
         return value;
     }
 };
@@ -70,7 +75,7 @@ std::string marked_passage(const LessonDigest& lesson, size_t count, const std::
 
 Json crossword(const Request& request) {
     Json words = Json::array();
-    const size_t count = request.count_after("create ");
+    const size_t count = request.count_after("create ", most_items);
     for (size_t i = 0; i < count; ++i) {
         const std::string& word = request.lesson.word(i);
         words.push_back({{"answer", word},
@@ -84,7 +89,7 @@ Json crossword(const Request& request) {
 
 Json dialog_cards(const Request& request) {
     Json cards = Json::array();
-    const size_t count = request.count_after("create ");
+    const size_t count = request.count_after("create ", most_items);
     for (size_t i = 0; i < count; ++i) {
         const std::string& word = request.lesson.word(i);
         cards.push_back({{"question", "What does the lesson say about " + word + "?"},
@@ -97,7 +102,7 @@ Json dialog_cards(const Request& request) {
 
 Json true_false(const Request& request) {
     Json questions = Json::array();
-    const size_t count = request.count_after("create ");
+    const size_t count = request.count_after("create ", most_items);
     for (size_t i = 0; i < count; ++i) {
         const std::string& word = request.lesson.word(i);
         const std::string& other = request.lesson.word(i + 1);
@@ -116,8 +121,8 @@ Json true_false(const Request& request) {
 }
 
 Json drag_words(const Request& request) {
-    const size_t count = request.count_after("paragraph with ");
-    const size_t distractor_count = request.count_after("Also provide ");
+    const size_t count = request.count_after("paragraph with ", most_words);
+    const size_t distractor_count = request.count_after("Also provide ", most_words);
     Json words = Json::array();
     for (size_t i = 0; i < count; ++i)
         words.push_back(request.lesson.word(i));
@@ -131,14 +136,15 @@ Json drag_words(const Request& request) {
 }
 
 Json fill_blanks(const Request& request) {
-    return {{"task_description", "Type the missing words."},
-            {"text_with_blanks",
-             marked_passage(request.lesson, request.count_after("exactly "), "(*", "*)")}};
+    return {
+        {"task_description", "Type the missing words."},
+        {"text_with_blanks",
+         marked_passage(request.lesson, request.count_after("exactly ", most_words), "(*", "*)")}};
 }
 
 Json find_words(const Request& request) {
     std::string list;
-    const size_t count = request.count_after("Extract ");
+    const size_t count = request.count_after("Extract ", most_words);
     for (size_t i = 0; i < count; ++i)
         list += (i ? "," : "") + request.lesson.word(i);
     return {{"task_description", "Find the important terms in the grid below."},
@@ -154,7 +160,7 @@ std::string completion_question(const Request& request, size_t item) {
 
 Json single_choice(const Request& request) {
     Json questions = Json::array();
-    const size_t count = request.count_after("create ");
+    const size_t count = request.count_after("create ", most_items);
     for (size_t i = 0; i < count; ++i)
         questions.push_back(
             {{"question", completion_question(request, i)},
@@ -167,13 +173,13 @@ Json single_choice(const Request& request) {
 std::vector<size_t> choice_counts(const std::string& frame) {
     std::vector<size_t> counts;
     const std::string exactly = ": exactly ";
-    for (size_t at = frame.find("Question "); at != std::string::npos;
+    for (size_t at = frame.find("Question "); at != std::string::npos && counts.size() < most_items;
          at = frame.find("Question ", at + 1)) {
         const std::string line = frame.substr(at, frame.find('\n', at) - at);
         const size_t number = line.find(exactly);
         if (number != std::string::npos && line.ends_with(" choices"))
             counts.push_back(std::min<size_t>(
-                largest_count, std::strtoul(line.c_str() + number + exactly.size(), nullptr, 10)));
+                most_choices, std::strtoul(line.c_str() + number + exactly.size(), nullptr, 10)));
     }
     return counts;
 }
@@ -202,9 +208,10 @@ Json multiple_choice(const Request& request) {
 }
 
 Json mark_words(const Request& request) {
-    return {{"task_description", "Click on the key terms of the lesson."},
-            {"text_field",
-             marked_passage(request.lesson, request.count_after("with exactly "), "*", "*")}};
+    return {
+        {"task_description", "Click on the key terms of the lesson."},
+        {"text_field", marked_passage(request.lesson,
+                                      request.count_after("with exactly ", most_words), "*", "*")}};
 }
 
 const std::string lesson_line = "        Lesson text:\n        ";

@@ -17,6 +17,10 @@ const std::set<std::string> common_words = {
     "with",    "would", "your",   "because", "many",  "much"};
 
 constexpr size_t shortest_word = 4;
+// Bounds on what an answer quotes, so a lesson without sentence ends or blanks cannot make every
+// item as long as the lesson. A long sentence ends at the first byte outside a word past this.
+constexpr size_t longest_word = 64;
+constexpr size_t longest_sentence = 400;
 
 bool is_word_byte(unsigned char c) {
     return c >= 0x80 || std::isalnum(c);
@@ -57,8 +61,9 @@ std::vector<std::string> split_sentences(const std::string& text) {
         if (!line_end)
             current += c;
         const bool stop =
-            (c == '.' || c == '!' || c == '?') &&
-            (i + 1 == text.size() || std::isspace(static_cast<unsigned char>(text[i + 1])));
+            ((c == '.' || c == '!' || c == '?') &&
+             (i + 1 == text.size() || std::isspace(static_cast<unsigned char>(text[i + 1])))) ||
+            (current.size() >= longest_sentence && !is_word_byte(static_cast<unsigned char>(c)));
         if (stop || line_end || i + 1 == text.size()) {
             if (std::string sentence = trimmed(current); !sentence.empty())
                 sentences.push_back(sentence);
@@ -88,7 +93,8 @@ std::vector<std::string> salient_words(const std::string& text) {
         const std::string key = lower_ascii(written);
         const bool digits_only =
             std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); });
-        if (key.size() >= shortest_word && !digits_only && !common_words.count(key)) {
+        if (key.size() >= shortest_word && key.size() <= longest_word && !digits_only &&
+            !common_words.count(key)) {
             Count& entry = counts[key];
             if (entry.count++ == 0) {
                 entry.first = order++;

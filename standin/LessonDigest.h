@@ -9,11 +9,12 @@ class LessonDigest {
 public:
     explicit LessonDigest(const std::string& lesson_text);
 
-    // Words of four or more bytes that are not common function words, most frequent first, ties
-    // in order of first appearance; each as first written in the lesson. Never empty.
+    // Words of 4 to 64 bytes that are not common function words, most frequent first, ties in
+    // order of first appearance; each as first written in the lesson. Never empty.
     const std::vector<std::string>& words() const { return words_; }
 
-    // The sentences, trimmed, in lesson order. Never empty.
+    // The sentences, trimmed, in lesson order; one running past 400 bytes ends at the next byte
+    // outside a word. Never empty.
     const std::vector<std::string>& sentences() const { return sentences_; }
 
     // The index-th salient word, the list repeated as often as needed.

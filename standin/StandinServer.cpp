@@ -1,5 +1,7 @@
 #include "StandinServer.h"
 
+#include "ConnectionWorkers.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,15 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 const std::size_t largest_body = 1024 * 1024;
+// A body a little above the limit is read and dropped, so the client gets its 413 instead of a
+// reset connection; beyond this the connection is simply closed.
+const std::size_t largest_dropped_body = 16 * largest_body;
+// Longest wait for the next bytes of a request, the TLS handshake or an idle connection's next
+// request; a normal client sends each request at once.
+const time_t client_wait_seconds = 2;
+const std::size_t requests_per_connection = 10000;
+// Connections served at once; more wait for a free thread.
+const std::size_t most_connections = 256;
 
 std::string timestamp() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
@@ -30,8 +41,20 @@ void refuse(httplib::Response& response, int status, const std::string& error) {
     reply(response, status, nullptr, error);
 }
 
+const std::string too_large_text = "The request body is larger than 1 MiB";
+
+// The rest of a refused body is not read, so the connection cannot carry another request.
+void refuse_and_close(httplib::Response& response, int status, const std::string& error) {
+    refuse(response, status, error);
+    response.set_header("Connection", "close");
+}
+
 bool blank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+}
+
+bool all_digits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // Failures that the library answers itself (too large a body, unknown path) get the same shape.
@@ -40,10 +63,36 @@ std::string library_failure_text(int status) {
     case 404:
         return "There is nothing at this path";
     case 413:
-        return "The request body is larger than 1 MiB";
+        return too_large_text;
     default:
         return "The request cannot be served (status " + std::to_string(status) + ")";
     }
+}
+
+// Before any body is read: the library would take "-1" for the largest length there is.
+bool refused_declared_length(const httplib::Request& request, httplib::Response& response) {
+    if (!request.has_header("Content-Length"))
+        return false;
+    const std::string length = request.get_header_value("Content-Length");
+    if (!all_digits(length))
+        refuse_and_close(response, 400, "The request has an unusable Content-Length");
+    else if (length.size() > 9 || std::stoul(length) > largest_dropped_body)
+        refuse_and_close(response, 413, too_large_text);
+    else
+        return false;
+    return true;
+}
+
+// The library reads chunked and compressed bodies without bound, so only routes that read their
+// body themselves take them.
+bool refused_unbounded_body(const httplib::Request& request, httplib::Response& response) {
+    if (request.has_header("Transfer-Encoding"))
+        refuse_and_close(response, 411, "This path takes only bodies with a Content-Length");
+    else if (request.has_header("Content-Encoding"))
+        refuse_and_close(response, 415, "This path takes only uncompressed bodies");
+    else
+        return false;
+    return true;
 }
 
 } // namespace
@@ -53,11 +102,25 @@ StandinServer::StandinServer(const std::string& certificate_file, const std::str
     if (!server_->is_valid())
         throw std::runtime_error("The certificate " + certificate_file + " or the key " + key_file +
                                  " cannot be used");
+    // Without it Nagle's algorithm meets delayed acknowledgements: 40 ms a request.
+    server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_max_count(requests_per_connection);
+    server_->set_keep_alive_timeout(client_wait_seconds);
+    server_->set_read_timeout(client_wait_seconds);
+    server_->set_write_timeout(client_wait_seconds);
+    server_->new_task_queue = [] { return new ConnectionWorkers(most_connections); };
     server_->set_payload_max_length(largest_body);
-    server_->Post("/api/gemini-proxy",
-                  [this](const httplib::Request& request, httplib::Response& response) {
-                      answer_proxy(request, response);
-                  });
+    server_->set_pre_routing_handler([this](const httplib::Request& request,
+                                            httplib::Response& response) {
+        const bool refused =
+            refused_declared_length(request, response) ||
+            (!bounded_paths_.contains(request.path) && refused_unbounded_body(request, response));
+        return refused ? httplib::Server::HandlerResponse::Handled
+                       : httplib::Server::HandlerResponse::Unhandled;
+    });
+    serve_post("/api/gemini-proxy", [this](const std::string& body, httplib::Response& response) {
+        answer_proxy(body, response);
+    });
     const httplib::Server::HandlerWithResponse fill_failure = [](const httplib::Request&,
                                                                  httplib::Response& response) {
         if (!response.body.empty())
@@ -94,9 +157,31 @@ httplib::Server& StandinServer::routes() {
     return *server_;
 }
 
-void StandinServer::answer_proxy(const httplib::Request& request,
+void StandinServer::serve_post(const std::string& path, BodyHandler handler) {
+    // Read here rather than by the library, which limits neither chunked nor compressed bodies.
+    bounded_paths_.insert(path);
+    server_->Post(path, [handler = std::move(handler)](const httplib::Request&,
+                                                       httplib::Response& response,
+                                                       const httplib::ContentReader& read) {
+        std::string body;
+        std::size_t received = 0;
+        const bool complete = read([&](const char* data, std::size_t length) {
+            received += length;
+            if (received <= largest_body)
+                body.append(data, length);
+            return received <= largest_dropped_body;
+        });
+        if (received > largest_body || response.status == 413)
+            return refuse_and_close(response, 413, too_large_text);
+        if (!complete)
+            return refuse_and_close(response, 400, "The request body cannot be read");
+        handler(body, response);
+    });
+}
+
+void StandinServer::answer_proxy(const std::string& request_body,
                                  httplib::Response& response) const {
-    const Json body = Json::parse(request.body, nullptr, false);
+    const Json body = Json::parse(request_body, nullptr, false);
     if (body.is_discarded())
         return refuse(response, 400, "The request body is not valid JSON");
     if (!body.is_object())

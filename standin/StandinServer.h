@@ -2,7 +2,9 @@
 
 #include "ProxyAnswerWriter.h"
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace httplib {
@@ -14,7 +16,8 @@ struct Response;
 
 // The HTTPS side of the stand-in: serves the AI proxy's endpoint POST /api/gemini-proxy.
 // Malformed requests get a JSON reply with "success" false and a 4xx status; the server goes on
-// serving.
+// serving. A body above 1 MiB, however it is sent, gets 413; slow and idle clients are cut off
+// after a few seconds, and each connection has a thread of its own, so they never hold up others.
 class StandinServer {
 public:
     // Throws std::runtime_error when the certificate or key cannot be used.
@@ -35,8 +38,14 @@ public:
     httplib::Server& routes();
 
 private:
-    void answer_proxy(const httplib::Request& request, httplib::Response& response) const;
+    using BodyHandler = std::function<void(const std::string& body, httplib::Response&)>;
+
+    // Serves POST requests to path: handler gets the whole body, which is never above 1 MiB,
+    // whether sent chunked, compressed or plain. Other routes take only plain bodies.
+    void serve_post(const std::string& path, BodyHandler handler);
+    void answer_proxy(const std::string& body, httplib::Response& response) const;
 
     std::unique_ptr<httplib::SSLServer> server_;
+    std::set<std::string> bounded_paths_;
     ProxyAnswerWriter writer_;
 };

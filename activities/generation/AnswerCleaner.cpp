@@ -1,5 +1,7 @@
 #include "AnswerCleaner.h"
 
+#include "JsonDepth.h"
+
 namespace {
 
 const QChar backquote = u'`';
@@ -39,5 +41,5 @@ QString AnswerCleaner::strip_fences(const QString& answer) {
 }
 
 Json AnswerCleaner::parse(const QString& answer) {
-    return Json::parse(strip_fences(answer).toStdString());
+    return JsonDepth::parse(strip_fences(answer).toStdString());
 }

@@ -1,5 +1,6 @@
 #include "H5PExporter.h"
 
+#include "JsonDepth.h"
 #include "ResourcePath.h"
 #include "ZipArchive.h"
 
@@ -66,6 +67,10 @@ void write_file(const QString& path, const QByteArray& bytes) {
 } // namespace
 
 QByteArray H5PExporter::content_json(const Json& data) {
+    if (!data.is_object())
+        throw std::invalid_argument(std::string("The record must be a JSON object, not ") +
+                                    data.type_name());
+    JsonDepth::check(data);
     return QByteArray::fromStdString(data.dump(2, ' ', false, Json::error_handler_t::strict));
 }
 

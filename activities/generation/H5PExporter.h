@@ -25,6 +25,7 @@ public:
                             const QString& output_path);
 
     // The record as the package's content.json: two-space indent, UTF-8 unescaped, no final
-    // line end. Throws when a text is not valid UTF-8.
+    // line end. Throws when a text is not valid UTF-8, when the record is not an object or when
+    // it nests deeper than JsonDepth::largest.
     static QByteArray content_json(const Json& data);
 };

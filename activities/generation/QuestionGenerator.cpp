@@ -74,7 +74,11 @@ QString QuestionGenerator::requirement_lines(const Json& questions_config) {
 }
 
 Json QuestionGenerator::_generate(const QString& prompt, const Json& empty_form) {
-    const ApiResponse answer = get_api_response(TalvernLibrary::quick_gemini_request(prompt));
+    return result_of_reply(TalvernLibrary::quick_gemini_request(prompt), empty_form);
+}
+
+Json QuestionGenerator::result_of_reply(const Json& reply, const Json& empty_form) {
+    const ApiResponse answer = get_api_response(reply);
     if (const QString* text = std::get_if<QString>(&answer))
         return parsed_object(*text, empty_form);
     if (std::get<Json>(answer).is_object())

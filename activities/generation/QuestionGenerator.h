@@ -53,6 +53,11 @@ public:
     // "Question <n>: exactly <m> choices" per entry, one line feed between them.
     static QString requirement_lines(const Json& questions_config);
 
+    // What an operation returns for talvern's reply (the generated text as a JSON string, or a
+    // failure record), given the activity's empty form. An answer nested deeper than
+    // JsonDepth::largest is a decode failure.
+    static Json result_of_reply(const Json& reply, const Json& empty_form);
+
 private:
     static Json _generate(const QString& prompt, const Json& empty_form);
 };

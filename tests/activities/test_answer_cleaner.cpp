@@ -1,4 +1,5 @@
 #include "AnswerCleaner.h"
+#include "NestedJson.h"
 
 #include <QtTest>
 
@@ -85,6 +86,30 @@ private slots:
     void invalid_json_is_a_parse_error() {
         QFETCH(QString, answer);
         QVERIFY_THROWS_EXCEPTION(Json::parse_error, AnswerCleaner::parse(answer));
+    }
+
+    void nesting_beyond_64_levels_is_refused_data() {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("64 levels") << 64 << false;
+        QTest::newRow("65 levels") << 65 << true;
+        QTest::newRow("100,000 levels") << 100000 << true;
+    }
+
+    void nesting_beyond_64_levels_is_refused() {
+        QFETCH(int, levels);
+        QFETCH(bool, refused);
+        const QString answer = QString::fromStdString("```json\n" + nested_json(levels) + "\n```");
+        if (!refused) {
+            QCOMPARE(AnswerCleaner::parse(answer).dump(), nested_json(levels));
+            return;
+        }
+        try {
+            AnswerCleaner::parse(answer);
+            QFAIL("a deep answer was parsed");
+        } catch (const std::runtime_error& failure) {
+            QCOMPARE(QString(failure.what()), QString("JSON nested deeper than 64 levels"));
+        }
     }
 };
 

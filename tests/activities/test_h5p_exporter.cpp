@@ -1,5 +1,6 @@
 #include "CapturedOutput.h"
 #include "H5PExporter.h"
+#include "NestedJson.h"
 #include "ResourcePath.h"
 #include "ZipArchive.h"
 
@@ -293,6 +294,41 @@ private slots:
         }
         QCOMPARE(file_bytes(path("a-file")), QByteArray("the user's file"));
         QVERIFY(!QFile::exists(path("missing-folder")));
+    }
+
+    void refused_records_fail_and_write_nothing_data() {
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("null") << QByteArray("null") << "The record must be a JSON object, not null";
+        QTest::newRow("array") << QByteArray("[{}]")
+                               << "The record must be a JSON object, not array";
+        QTest::newRow("text") << QByteArray("\"words\"")
+                              << "The record must be a JSON object, not string";
+        QTest::newRow("65 levels")
+            << QByteArray::fromStdString(nested_json(65)) << "JSON nested deeper than 64 levels";
+        QTest::newRow("8,000 levels")
+            << QByteArray::fromStdString(nested_json(8000)) << "JSON nested deeper than 64 levels";
+    }
+
+    void refused_records_fail_and_write_nothing() {
+        QFETCH(QByteArray, refused);
+        QFETCH(QString, message);
+        const QString output = path("out.h5p");
+        write_bytes(output, "the user's good package");
+        CapturedOutput captured;
+        QVERIFY(!H5PExporter::export_crossword(Json::parse(refused.toStdString()), output));
+        QCOMPARE(captured.lines(), QStringList{"Error exporting crossword: " + message});
+        QCOMPARE(file_bytes(output), QByteArray("the user's good package"));
+        QVERIFY(
+            !H5PExporter::export_fill_blanks(Json::parse(refused.toStdString()), path("new.h5p")));
+        QVERIFY(!QFile::exists(path("new.h5p")));
+    }
+
+    void a_record_64_levels_deep_is_exported() {
+        const Json deepest = Json::parse(nested_json(64));
+        QVERIFY(H5PExporter::export_fill_blanks(deepest, path("out.h5p")));
+        QCOMPARE(Json::parse(files_of(path("out.h5p")).at("content/content.json").toStdString()),
+                 deepest);
     }
 
     void read_only_folder_keeps_the_previous_package() {

@@ -1,4 +1,5 @@
 #include "CapturedOutput.h"
+#include "NestedJson.h"
 #include "QuestionGenerator.h"
 #include "TalvernLibrary.h"
 
@@ -156,6 +157,12 @@ private slots:
         QTest::newRow("number") << "3" << empty << true;
         QTest::newRow("boolean") << "true" << empty << true;
         QTest::newRow("empty") << "" << empty << true;
+        const QString deepest = QString::fromStdString(nested_json(64));
+        QTest::newRow("nested 64 levels") << deepest << deepest << false;
+        QTest::newRow("nested 65 levels")
+            << QString::fromStdString(nested_json(65)) << empty << true;
+        QTest::newRow("nested 100,000 levels")
+            << QString::fromStdString(nested_json(100000)) << empty << true;
     }
 
     void answers_by_kind() {

@@ -217,7 +217,8 @@ private slots:
         QTest::newRow("zero") << "0" << 0;
         QTest::newRow("negative") << "-3" << 0;
         QTest::newRow("more than the lesson has words") << "30" << 30;
-        QTest::newRow("huge") << "99999999999999999999" << 200;
+        QTest::newRow("more than an editor holds") << "51" << 50;
+        QTest::newRow("huge") << "99999999999999999999" << 50;
     }
 
     void counts_at_the_edges() {
@@ -226,6 +227,73 @@ private slots:
         const Json object =
             parsed_answer(served_answer(prompt("true_false", values_with(lesson, count))));
         QCOMPARE(int(object.at("questions").size()), items);
+    }
+
+    void answers_hold_no_more_than_the_editors_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("mark"); // none: an array; ",": a list; else around each item
+        QTest::addColumn<int>("most");
+        QTest::newRow("drag words") << "drag_words"
+                                    << "words"
+                                    << "" << 20;
+        QTest::newRow("distractors") << "drag_words"
+                                     << "distractors"
+                                     << "" << 20;
+        QTest::newRow("find words") << "find_words"
+                                    << "word_list"
+                                    << "," << 20;
+        QTest::newRow("fill blanks") << "fill_blanks"
+                                     << "text_with_blanks"
+                                     << "(*" << 20;
+        QTest::newRow("mark words") << "mark_words"
+                                    << "text_field"
+                                    << "*" << 20;
+        QTest::newRow("crossword") << "crossword"
+                                   << "words"
+                                   << "" << 50;
+        QTest::newRow("dialog cards") << "dialog_cards"
+                                      << "cards"
+                                      << "" << 50;
+        QTest::newRow("true/false") << "true_false"
+                                    << "questions"
+                                    << "" << 50;
+        QTest::newRow("single choice") << "single_choice_set"
+                                       << "questions"
+                                       << "" << 50;
+    }
+
+    void answers_hold_no_more_than_the_editors() {
+        QFETCH(QString, name);
+        QFETCH(QString, member);
+        QFETCH(QString, mark);
+        QFETCH(int, most);
+        auto values = values_with(lesson, "1000");
+        values["num_distractors"] = "1000";
+        const Json object = parsed_answer(served_answer(prompt(name, values)));
+        const Json& items = object.at(member.toStdString());
+        if (mark.isEmpty())
+            QCOMPARE(int(items.size()), most);
+        else if (mark == ",")
+            QCOMPARE(int(QString::fromStdString(items).split(',').size()), most);
+        else
+            QCOMPARE(marks_in(items, mark, mark == "(*" ? "*)" : mark), most);
+    }
+
+    void a_multiple_choice_answer_holds_no_more_than_the_editor() {
+        QStringList requirements;
+        for (int question = 1; question <= 1000; ++question)
+            requirements << QString("Question %1: exactly 200 choices").arg(question);
+        // No sentence end, and a word as long as a page: neither may be quoted in every item.
+        const QString endless = QString("growing plants ").repeated(8000) + QString(80000, 'x');
+        auto values = values_with(endless, "");
+        values["question_count"] = "1000";
+        values["requirements"] = requirements.join('\n');
+        const Json object = parsed_answer(served_answer(prompt("multiple_choice", values)));
+        QCOMPARE(object.at("questions").size(), size_t(50));
+        for (const Json& question : object.at("questions"))
+            QCOMPARE(question.at("choices").size(), size_t(7));
+        QVERIFY(object.dump().size() < 256 * 1024);
     }
 
     void empty_lesson_still_gets_an_answer() {

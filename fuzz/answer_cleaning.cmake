@@ -1,1 +1,0 @@
-quorvane_add_fuzz_target(answer_cleaning LIBS activities)

@@ -1,0 +1,1 @@
+quorvane_add_fuzz_target(answer_road LIBS activities)

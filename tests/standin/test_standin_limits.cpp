@@ -1,0 +1,281 @@
+#include "StandinProcess.h"
+#include "SyncRequest.h"
+#include "TestPaths.h"
+
+#include <httplib.h>
+
+#include <QDeadlineTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char* const limits_proxy_path = "/api/gemini-proxy";
+const std::size_t limit = 1024 * 1024;
+
+// {"message":"aaa..."} of exactly size bytes.
+std::string json_request_of_size(std::size_t size) {
+    const std::string frame = R"({"message":""})";
+    return R"({"message":")" + std::string(size - frame.size(), 'a') + R"("})";
+}
+
+// Trusts the build's certificate authority only.
+void trust_build_ca(httplib::SSLClient& client) {
+    client.set_ca_cert_path(test_paths::ca_file);
+    client.enable_server_certificate_verification(true);
+    client.set_read_timeout(10);
+}
+
+// A hand-driven connection to the stand-in: plain TCP, or TLS trusting the build's CA only.
+class RawClient {
+public:
+    RawClient(int port, bool encrypted)
+        : encrypted_(encrypted) {
+        if (!encrypted) {
+            socket_.connectToHost("127.0.0.1", quint16(port));
+            return;
+        }
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates(QSslCertificate::fromPath(test_paths::ca_file));
+        socket_.setSslConfiguration(configuration);
+        socket_.connectToHostEncrypted("127.0.0.1", quint16(port));
+    }
+
+    bool ready() {
+        if (encrypted_)
+            return socket_.isEncrypted() || socket_.waitForEncrypted(5000);
+        return socket_.state() == QAbstractSocket::ConnectedState || socket_.waitForConnected(5000);
+    }
+
+    void send(const QByteArray& bytes) {
+        socket_.write(bytes);
+        socket_.waitForBytesWritten(5000);
+    }
+
+    // The next whole response (head and Content-Length body); empty when none came in time.
+    QByteArray response(int milliseconds = 5000) {
+        const QDeadlineTimer deadline(milliseconds);
+        for (;;) {
+            const qsizetype head_end = received_.indexOf("\r\n\r\n");
+            if (head_end >= 0) {
+                const auto length = QRegularExpression("Content-Length: (\\d+)", //
+                                                       QRegularExpression::CaseInsensitiveOption)
+                                        .match(QString::fromLatin1(received_.left(head_end)));
+                const qsizetype size = head_end + 4 + length.captured(1).toLongLong();
+                if (received_.size() >= size) {
+                    const QByteArray whole = received_.left(size);
+                    received_.remove(0, size);
+                    return whole;
+                }
+            }
+            if (deadline.hasExpired() || !socket_.waitForReadyRead(int(deadline.remainingTime())))
+                return {};
+            received_ += socket_.readAll();
+        }
+    }
+
+    // Whether the stand-in has closed the connection, waiting at most until deadline.
+    bool closed_by(const QDeadlineTimer& deadline) {
+        if (socket_.state() == QAbstractSocket::UnconnectedState)
+            return true;
+        while (!deadline.hasExpired() && socket_.waitForReadyRead(int(deadline.remainingTime())))
+            socket_.readAll();
+        return socket_.state() == QAbstractSocket::UnconnectedState;
+    }
+
+private:
+    const bool encrypted_;
+    QSslSocket socket_;
+    QByteArray received_;
+};
+
+QByteArray raw_request(const QByteArray& body, const QByteArray& content_length) {
+    return "POST " + QByteArray(limits_proxy_path) +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+           "Content-Length: " +
+           content_length + "\r\n\r\n" + body;
+}
+
+QByteArray status_line(const QByteArray& response) {
+    return response.left(response.indexOf("\r\n"));
+}
+
+} // namespace
+
+class TestStandinLimits : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // Writing on after the stand-in closed a connection must fail, not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        standin = std::make_unique<StandinProcess>();
+        port = standin->wait_until_listening();
+        QVERIFY(port > 0);
+        url = QString("https://127.0.0.1:%1%2").arg(port).arg(limits_proxy_path);
+    }
+    void cleanupTestCase() { standin.reset(); }
+
+    void the_body_limit_holds_whatever_the_encoding_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<qulonglong>("size");
+        QTest::addColumn<int>("status"); // 0: 413, or the connection cut before any reply
+        QTest::newRow("chunked, 1 MiB") << true << false << qulonglong(limit) << 200;
+        QTest::newRow("chunked, above 1 MiB") << true << false << qulonglong(limit + 1) << 413;
+        QTest::newRow("gzip, 1 MiB") << false << true << qulonglong(limit) << 200;
+        QTest::newRow("gzip, above 1 MiB") << false << true << qulonglong(limit + 1) << 413;
+        QTest::newRow("gzip, 32 MiB") << false << true << qulonglong(32 * limit) << 0;
+        QTest::newRow("chunked gzip, 32 MiB") << true << true << qulonglong(32 * limit) << 0;
+    }
+
+    void the_body_limit_holds_whatever_the_encoding() {
+        QFETCH(bool, chunked);
+        QFETCH(bool, compressed);
+        QFETCH(qulonglong, size);
+        QFETCH(int, status);
+        const std::string body = json_request_of_size(size);
+        httplib::SSLClient client("127.0.0.1", port);
+        trust_build_ca(client);
+        client.set_compress(compressed);
+        const httplib::ContentProviderWithoutLength in_chunks = [&body](std::size_t offset,
+                                                                        httplib::DataSink& sink) {
+            const std::size_t piece = std::min<std::size_t>(64 * 1024, body.size() - offset);
+            sink.write(body.data() + offset, piece);
+            if (offset + piece == body.size())
+                sink.done();
+            return true;
+        };
+        const auto result = chunked ? client.Post(limits_proxy_path, in_chunks, "application/json")
+                                    : client.Post(limits_proxy_path, body, "application/json");
+        if (status == 0 && !result)
+            return;
+        QVERIFY(result);
+        QCOMPARE(result->status, status == 0 ? 413 : status);
+        if (result->status == 413)
+            QCOMPARE(Json::parse(result->body)["error"],
+                     Json("The request body is larger than 1 MiB"));
+    }
+
+    void an_endless_chunked_body_is_cut_off() {
+        httplib::SSLClient client("127.0.0.1", port);
+        trust_build_ca(client);
+        const std::string piece(64 * 1024, 'a');
+        std::size_t sent = 0;
+        const std::size_t most_sent = 256 * limit;
+        client.Post(
+            limits_proxy_path,
+            [&](std::size_t, httplib::DataSink& sink) {
+                if (sent >= most_sent || !sink.write(piece.data(), piece.size()))
+                    return false;
+                sent += piece.size();
+                return true;
+            },
+            "application/json");
+        QVERIFY2(sent < most_sent / 2, qPrintable(QString::number(sent)));
+        QCOMPARE(send_message_sync(url, "Still there?")["success"], Json(true));
+    }
+
+    void other_paths_take_only_plain_bodies_data() {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<int>("status");
+        QTest::newRow("chunked") << true << 411;
+        QTest::newRow("gzip") << false << 415;
+    }
+
+    void other_paths_take_only_plain_bodies() {
+        QFETCH(bool, chunked);
+        QFETCH(int, status);
+        const std::string body = json_request_of_size(64 * 1024);
+        httplib::SSLClient client("127.0.0.1", port);
+        trust_build_ca(client);
+        client.set_compress(!chunked);
+        const auto result = chunked ? client.Post(
+                                          "/elsewhere",
+                                          [&body](std::size_t, httplib::DataSink& sink) {
+                                              sink.write(body.data(), body.size());
+                                              sink.done();
+                                              return true;
+                                          },
+                                          "application/json")
+                                    : client.Post("/elsewhere", body, "application/json");
+        // The body is left unread, so the connection may be cut before the refusal is read;
+        // what must never come is a reply after the body was read (404 for this path).
+        if (result)
+            QCOMPARE(result->status, status);
+    }
+
+    void an_unusable_content_length_is_refused_data() {
+        QTest::addColumn<QByteArray>("length");
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("-1") << QByteArray("-1") << QByteArray("400");
+        QTest::newRow("+16") << QByteArray("+16") << QByteArray("400");
+        QTest::newRow("hexadecimal") << QByteArray("0x10") << QByteArray("400");
+        QTest::newRow("two numbers") << QByteArray("16, 16") << QByteArray("400");
+        QTest::newRow("2^64") << QByteArray("18446744073709551616") << QByteArray("413");
+        QTest::newRow("1 GiB") << QByteArray("1073741824") << QByteArray("413");
+    }
+
+    void an_unusable_content_length_is_refused() {
+        QFETCH(QByteArray, length);
+        QFETCH(QByteArray, status);
+        RawClient client(port, true);
+        QVERIFY(client.ready());
+        client.send(raw_request(R"({"message":"hi"})", length));
+        QCOMPARE(status_line(client.response()),
+                 "HTTP/1.1 " + status + " " +
+                     (status == "400" ? "Bad Request" : "Payload Too Large"));
+    }
+
+    void one_connection_serves_many_requests() {
+        RawClient client(port, true);
+        QVERIFY(client.ready());
+        for (int i = 0; i < 20; ++i) {
+            client.send(raw_request(R"({"message":"again"})", "19"));
+            QCOMPARE(status_line(client.response()), QByteArray("HTTP/1.1 200 OK"));
+        }
+    }
+
+    void hostile_clients_neither_hold_up_others_nor_stay_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QByteArray>("sent"); // after the handshake
+        QTest::newRow("200 idle connections") << 200 << false << QByteArray();
+        QTest::newRow("32 silent after the handshake") << 32 << true << QByteArray();
+        QTest::newRow("32 stopping in the request line") << 32 << true << QByteArray("POST /ap");
+        QTest::newRow("32 stopping in the body")
+            << 32 << true << raw_request(R"({"message":)", "16");
+    }
+
+    void hostile_clients_neither_hold_up_others_nor_stay() {
+        QFETCH(int, count);
+        QFETCH(bool, encrypted);
+        QFETCH(QByteArray, sent);
+        std::vector<std::unique_ptr<RawClient>> hostile;
+        for (int i = 0; i < count; ++i) {
+            hostile.push_back(std::make_unique<RawClient>(port, encrypted));
+            QVERIFY(hostile.back()->ready());
+            if (!sent.isEmpty())
+                hostile.back()->send(sent);
+        }
+        // Before the fix, each of a few workers waited 5 s per hostile client.
+        QCOMPARE(send_message_sync(url, "Answered meanwhile?", 3)["success"], Json(true));
+        const QDeadlineTimer deadline(6000);
+        for (auto& client : hostile)
+            QVERIFY(client->closed_by(deadline));
+    }
+
+private:
+    std::unique_ptr<StandinProcess> standin;
+    int port = 0;
+    QString url;
+};
+
+QTEST_GUILESS_MAIN(TestStandinLimits)
+#include "test_standin_limits.moc"
