@@ -6,7 +6,7 @@
 #include "QuestionGenerator.h"
 #include "TalvernLibrary.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -52,7 +52,7 @@ Json crossword_record() {
 // Answers in talvern's place with a fixed reply, so only this library's work is measured.
 std::string stub_reply;
 
-char* stub_request(const char*, const char*, char** error) {
+char* stub_request(const char*, size_t, const char*, char** error) {
     *error = nullptr;
     return strdup(stub_reply.c_str());
 }
@@ -120,7 +120,10 @@ BENCHMARK(generate_crossword);
 BENCHMARK(export_package);
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // The editor figures build widgets; they need no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

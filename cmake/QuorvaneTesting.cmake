@@ -1,11 +1,11 @@
-# quorvane_add_test(NAME SOURCES... LIBS... [ARGS...]): one Qt Test executable registered with
-# CTest, run with ARGS.
+# quorvane_add_test(NAME SOURCES... LIBS... [ARGS...] [WRAPPER...]): one Qt Test executable
+# registered with CTest, run with ARGS, through the WRAPPER command when one is given.
 # Every test runs without a display and with settings of its own, never the user's.
 function(quorvane_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ARGS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ARGS;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test quorvane_test_support ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${name} ${ARG_ARGS})
+    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS})
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
     set(env
         QT_QPA_PLATFORM=offscreen

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Makes the local certificate authority, the stand-in's server certificate and an
-# untrusted certificate for the tests. Usage: make-certificates.sh OUTPUT_DIR
+# Makes the local certificate authority, the stand-in's server certificate, an untrusted
+# certificate for the tests, and a private root with a server certificate of its own that tests
+# hand to a process as its system store. Usage: make-certificates.sh OUTPUT_DIR
 set -eu
 out=$1
 mkdir -p "$out"
@@ -24,4 +25,13 @@ openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 
     -extfile san.cnf -extensions server -out server.pem 2>/dev/null
 openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=127.0.0.1" \
     -keyout untrusted.key -out untrusted.pem -config san.cnf -extensions server 2>/dev/null
-rm -f server.csr ca.srl
+openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=Quorvane Test Private Root" \
+    -keyout private-root.key -out private-root.pem \
+    -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+    2>/dev/null
+openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout private-root-server.key \
+    -out private-root-server.csr 2>/dev/null
+openssl x509 -req -in private-root-server.csr -CA private-root.pem -CAkey private-root.key \
+    -CAcreateserial -days 3650 -extfile san.cnf -extensions server \
+    -out private-root-server.pem 2>/dev/null
+rm -f server.csr ca.srl private-root-server.csr private-root.srl

@@ -1,20 +1,7 @@
-// Arbitrary bytes as a .docx lesson: text or a clear failure, in bounded time and memory.
+// Arbitrary bytes as a .docx lesson.
 
-#include "LessonReaderEntry.h"
-
-#include <QBuffer>
-
-#include <cstddef>
-#include <cstdint>
-#include <cstdlib>
+#include "LessonDocumentFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    QBuffer device;
-    device.setData(reinterpret_cast<const char*>(data), qsizetype(size));
-    device.open(QIODevice::ReadOnly);
-    QString text;
-    QString error;
-    if (!quorvane_read_docx_text(&device, &text, &error) && error.isEmpty())
-        std::abort();
-    return 0;
+    return fuzz_lesson_document(&quorvane_read_docx_text, data, size);
 }

@@ -1,6 +1,19 @@
 #include "DocumentXml.h"
 
+#include "DeviceReader.h"
+#include "ZipArchive.h"
+
 #include <stdexcept>
+
+QByteArray DocumentXml::archive_member(QIODevice& device, const QString& name,
+                                       const QString& kind) {
+    const QByteArray archive = DeviceReader::read_all(device);
+    try {
+        return ZipArchive::entry_data(archive, name);
+    } catch (const std::runtime_error& failure) {
+        throw std::runtime_error("Not a readable " + kind.toStdString() + ": " + failure.what());
+    }
+}
 
 QXmlStreamReader::TokenType DocumentXml::next(QXmlStreamReader& xml, const QString& what) {
     const QXmlStreamReader::TokenType token = xml.readNext();

@@ -1,8 +1,6 @@
 #include "OpenDocumentReader.h"
 
-#include "DeviceReader.h"
 #include "DocumentXml.h"
-#include "ZipArchive.h"
 
 #include <QStringList>
 
@@ -83,15 +81,8 @@ void odf_start_element(QXmlStreamReader& xml, OdfParagraphs& paragraphs) {
 } // namespace
 
 QString OpenDocumentReader::read(QIODevice& device) {
-    const QByteArray archive = DeviceReader::read_all(device);
-    QByteArray content_xml;
-    try {
-        content_xml = ZipArchive::entry_data(archive, QStringLiteral("content.xml"));
-    } catch (const std::runtime_error& failure) {
-        throw std::runtime_error(std::string("Not a readable OpenDocument file: ") +
-                                 failure.what());
-    }
-    return paragraph_text(content_xml);
+    return paragraph_text(DocumentXml::archive_member(device, QStringLiteral("content.xml"),
+                                                      QStringLiteral("OpenDocument file")));
 }
 
 QString OpenDocumentReader::paragraph_text(const QByteArray& content_xml) {

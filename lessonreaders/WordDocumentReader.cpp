@@ -1,8 +1,6 @@
 #include "WordDocumentReader.h"
 
-#include "DeviceReader.h"
 #include "DocumentXml.h"
-#include "ZipArchive.h"
 
 #include <QStringList>
 
@@ -85,14 +83,8 @@ QString word_paragraph_text(QXmlStreamReader& xml) {
 } // namespace
 
 QString WordDocumentReader::read(QIODevice& device) {
-    const QByteArray archive = DeviceReader::read_all(device);
-    QByteArray document_xml;
-    try {
-        document_xml = ZipArchive::entry_data(archive, QStringLiteral("word/document.xml"));
-    } catch (const std::runtime_error& failure) {
-        throw std::runtime_error(std::string("Not a readable Word document: ") + failure.what());
-    }
-    return body_text(document_xml);
+    return body_text(DocumentXml::archive_member(device, QStringLiteral("word/document.xml"),
+                                                 QStringLiteral("Word document")));
 }
 
 QString WordDocumentReader::body_text(const QByteArray& document_xml) {

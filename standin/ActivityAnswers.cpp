@@ -223,6 +223,9 @@ const std::vector<Activity> activities = {
      find_words},
     {"single choice questions in", lesson_line, task_line, single_choice},
     {"multiple choice questions in", lesson_line, task_line, multiple_choice},
+    // The multiple-choice editor's own prompt, with the choice count of each of its panels.
+    {"multiple choice questions in", lesson_line, "\n        \n        Format your response",
+     multiple_choice},
     {"\"Mark the Words\" activity", lesson_line, "\n        \n        Create:", mark_words},
 };
 

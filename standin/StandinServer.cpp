@@ -90,6 +90,10 @@ void StandinServer::stop() {
     server_->stop();
 }
 
+httplib::Server& StandinServer::routes() {
+    return *server_;
+}
+
 void StandinServer::answer_proxy(const httplib::Request& request,
                                  httplib::Response& response) const {
     const Json body = Json::parse(request.body, nullptr, false);

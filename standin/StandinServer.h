@@ -6,6 +6,7 @@
 #include <string>
 
 namespace httplib {
+class Server;
 class SSLServer;
 struct Request;
 struct Response;
@@ -30,6 +31,8 @@ public:
     bool is_running() const;
     // From any thread; lost when it comes before the server runs.
     void stop();
+    // For further services to add their routes before the server runs.
+    httplib::Server& routes();
 
 private:
     void answer_proxy(const httplib::Request& request, httplib::Response& response) const;

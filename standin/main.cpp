@@ -1,10 +1,12 @@
 // quorvane-standin: a local stand-in for the AI text-generation proxy, served over HTTPS on
 // 127.0.0.1 for development and tests.
 
+#include "AccountService.h"
 #include "StandinServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStandardPaths>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +23,7 @@ struct Options {
     int port;
     std::string certificate;
     std::string key;
+    QString data_folder;
 };
 
 Options read_options(const QCoreApplication& app) {
@@ -33,7 +36,10 @@ Options read_options(const QCoreApplication& app) {
                                          QStringLiteral(QUORVANE_STANDIN_CERT_DIR "/server.pem"));
     const QCommandLineOption key({"k", "key"}, "Private key of the certificate (PEM).", "file",
                                  QStringLiteral(QUORVANE_STANDIN_CERT_DIR "/server.key"));
-    parser.addOptions({port, certificate, key});
+    const QCommandLineOption data_folder(
+        {"d", "data"}, "Folder of the account database and the e-mail outbox.", "folder",
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    parser.addOptions({port, certificate, key, data_folder});
     parser.process(app);
 
     bool valid = false;
@@ -42,7 +48,8 @@ Options read_options(const QCoreApplication& app) {
         std::cerr << "quorvane-standin: the port must be a number from 0 to 65535\n";
         std::exit(2);
     }
-    return {port_number, parser.value(certificate).toStdString(), parser.value(key).toStdString()};
+    return {port_number, parser.value(certificate).toStdString(), parser.value(key).toStdString(),
+            parser.value(data_folder)};
 }
 
 } // namespace
@@ -65,7 +72,10 @@ int main(int argc, char* argv[]) {
 
     try {
         StandinServer server(options.certificate, options.key);
+        AccountService accounts(options.data_folder);
+        accounts.add_routes(server.routes());
         const int port = server.bind("127.0.0.1", options.port);
+        accounts.set_public_address(QStringLiteral("https://127.0.0.1:%1").arg(port));
         std::atomic<bool> failed = false;
         std::thread serving([&] {
             if (!server.listen()) {
@@ -77,6 +87,10 @@ int main(int argc, char* argv[]) {
         while (!server.is_running() && !failed)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::cout << "quorvane-standin listening on https://127.0.0.1:" << port << std::endl;
+        // Shown once, when the account database is new.
+        if (const auto demo = accounts.create_demo_account_once())
+            std::cout << "Demo account: " << demo->email.toStdString()
+                      << "\nDemo password: " << demo->password.toStdString() << std::endl;
 
         int received = 0;
         sigwait(&stop_signals, &received);

@@ -1,16 +1,13 @@
 #include "ProxyExchange.h"
 
+#include "BoundedReply.h"
 #include "JsonKindError.h"
-#include "TrustedTls.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include <algorithm>
-#include <climits>
 #include <memory>
 #include <stdexcept>
 
@@ -53,29 +50,23 @@ void ProxyExchange::abort() {
 }
 
 ProxyExchange::Outcome ProxyExchange::exchange() {
-    QNetworkRequest request{QUrl(api_url_)};
+    const QUrl url(api_url_);
+    if (const QString refusal = BoundedReply::refusal_of(url); !refusal.isEmpty())
+        return failed(QStringLiteral("Request failed: ") + refusal);
+    QNetworkRequest request = BoundedReply::request_to(url, timeout_seconds_);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setSslConfiguration(trusted_tls_configuration());
-    // Bounds the connection set-up and every wait for data, not the whole exchange. Qt takes
-    // zero as no time-out at all, so only a positive one is accepted.
-    if (timeout_seconds_ <= 0)
-        throw std::invalid_argument("The time-out must be a positive number of seconds");
-    request.setTransferTimeout(
-        static_cast<int>(std::min<qint64>(qint64(timeout_seconds_) * 1000, INT_MAX)));
     const Json body = {{"message", message_.toStdString()}};
 
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(
         manager.post(request, QByteArray::fromStdString(body.dump())));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    BoundedReply bounded(*reply, timeout_seconds_);
     watch(reply.get());
-    if (!reply->isFinished())
-        loop.exec();
+    bounded.wait_until_finished();
 
     if (unwatch())
         return {Outcome::Kind::Aborted, Json(), QString()};
-    return outcome_of(*reply);
+    return outcome_of(*reply, bounded);
 }
 
 void ProxyExchange::watch(QNetworkReply* reply) {
@@ -102,16 +93,19 @@ QString ProxyExchange::failure_description(const QNetworkReply& reply) const {
     return reply.errorString();
 }
 
-ProxyExchange::Outcome ProxyExchange::outcome_of(QNetworkReply& reply) const {
+ProxyExchange::Outcome ProxyExchange::outcome_of(const QNetworkReply& reply,
+                                                 BoundedReply& bounded) const {
+    if (bounded.breach() != BoundedReply::Breach::None)
+        return failed(QStringLiteral("Request failed: ") + bounded.breach_text());
     // The status is read before the network error, which Qt also sets for every 4xx and 5xx.
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || connection_failed(reply.error()))
         return failed(QStringLiteral("Request failed: ") + failure_description(reply));
 
-    const QByteArray body = reply.readAll();
+    const QByteArray body = bounded.take_body();
     if (status.toInt() != 200)
         return failed(QStringLiteral("HTTP Error ") + QString::number(status.toInt()) +
-                      QStringLiteral(": ") + QString::fromUtf8(body));
+                      QStringLiteral(": ") + BoundedReply::excerpt(QString::fromUtf8(body)));
 
     Json decoded;
     try {

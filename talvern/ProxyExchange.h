@@ -6,11 +6,14 @@
 
 #include <mutex>
 
+class BoundedReply;
 class QNetworkReply;
 
 // One blocking exchange with the AI proxy: posts {"message": ...} and waits, in an event loop of
-// its own on the calling thread, for the reply or a failure. Every outcome is returned, none is
-// thrown. The exchange runs once; abort() may be called from any thread.
+// its own on the calling thread, for the reply or a failure. The exchange is bounded: only an
+// https endpoint, at most three time-outs in all, and a reply body of at most 16 MiB. Every
+// outcome is returned, none is thrown. The exchange runs once; abort() may be called from any
+// thread.
 class ProxyExchange {
 public:
     struct Outcome {
@@ -29,7 +32,7 @@ public:
 
 private:
     Outcome exchange();
-    Outcome outcome_of(QNetworkReply& reply) const;
+    Outcome outcome_of(const QNetworkReply& reply, BoundedReply& bounded) const;
     QString failure_description(const QNetworkReply& reply) const;
     // Makes the transfer reachable by abort(), and no longer; unwatch tells if it was aborted.
     void watch(QNetworkReply* reply);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -28,14 +29,18 @@ void report(char** error, const char* failure) {
 
 } // namespace
 
-char* talvern_quick_gemini_request(const char* message, const char* api_url, char** error) {
+char* talvern_quick_gemini_request(const char* message, size_t message_length, const char* api_url,
+                                   char** error) {
     if (error)
         *error = nullptr;
     try {
         if (!message)
             throw std::invalid_argument("The message must be text, not null");
-        const Json reply = quick_gemini_request(QString::fromUtf8(message),
-                                                api_url ? QString::fromUtf8(api_url) : QString());
+        if (message_length > size_t(std::numeric_limits<qsizetype>::max()))
+            throw std::length_error("The message is too long");
+        const Json reply =
+            quick_gemini_request(QString::fromUtf8(message, qsizetype(message_length)),
+                                 api_url ? QString::fromUtf8(api_url) : QString());
         return copy_text(reply.dump());
     } catch (const std::exception& failure) {
         report(error, failure.what());

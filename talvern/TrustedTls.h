@@ -1,16 +1,13 @@
 #pragma once
 
-#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
 
 // TLS settings for every request the program makes: peers are always verified, against the
-// system's roots and the extra certificate authority that the build names (the stand-in's).
-inline QSslConfiguration trusted_tls_configuration() {
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const QString extra_ca = QStringLiteral(QUORVANE_CA_FILE);
-    if (!extra_ca.isEmpty())
-        configuration.addCaCertificates(QSslCertificate::fromPath(extra_ca));
-    return configuration;
-}
+// system's trusted roots and, beside them, the extra certificate authority in extra_ca_file (by
+// default the one the build names, the stand-in's). A missing or empty extra file adds nothing.
+//
+// The system's roots are the platform's store, or what OpenSSL's standard SSL_CERT_FILE and
+// SSL_CERT_DIR name when they are set; they are read once per process.
+QSslConfiguration
+trusted_tls_configuration(const QString& extra_ca_file = QStringLiteral(QUORVANE_CA_FILE));

@@ -10,7 +10,7 @@ namespace {
 constexpr qint64 device_read_step = qint64(1) << 20;
 constexpr qint64 device_end_step = 4096;
 
-std::runtime_error too_large_failure(qint64 limit) {
+std::runtime_error device_too_large_failure(qint64 limit) {
     return std::runtime_error("The file is larger than " + std::to_string(limit / 1024 / 1024) +
                               " MB");
 }
@@ -24,7 +24,7 @@ QByteArray DeviceReader::read_all(QIODevice& device, qint64 limit) {
     if (!device.isSequential()) {
         expected = std::max<qint64>(device.size() - device.pos(), 0);
         if (expected > limit)
-            throw too_large_failure(limit);
+            throw device_too_large_failure(limit);
         bytes.reserve(qsizetype(expected));
     }
     for (;;) {
@@ -39,7 +39,7 @@ QByteArray DeviceReader::read_all(QIODevice& device, qint64 limit) {
             throw std::runtime_error("Cannot read the file: " + device.errorString().toStdString());
         bytes.resize(old_size + qsizetype(count));
         if (bytes.size() > limit)
-            throw too_large_failure(limit);
+            throw device_too_large_failure(limit);
         if (count == 0)
             return bytes;
     }

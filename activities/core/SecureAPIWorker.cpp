@@ -1,8 +1,7 @@
 #include "SecureAPIWorker.h"
 
-#include "TrustedTls.h"
+#include "BoundedReply.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -19,12 +18,22 @@ bool is_success(int status) {
     return status == 200 || status == 201;
 }
 
-// Errors below 200 come from the connection or a proxy; the others only describe an HTTP status.
-bool is_transport_error(QNetworkReply::NetworkError error) {
-    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+// Failures of the connection itself; Qt's proxy and content errors only echo an HTTP status
+// (407 among them) when the server answered one.
+bool is_connection_error(QNetworkReply::NetworkError error) {
+    return error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError;
 }
 
-QString transport_failure_text(const QNetworkReply& reply) {
+QString transport_failure_text(const QNetworkReply& reply, BoundedReply::Breach breach) {
+    switch (breach) {
+    case BoundedReply::Breach::Deadline:
+        return QStringLiteral("Request timeout. Please try again.");
+    case BoundedReply::Breach::TooLarge:
+        return QStringLiteral("Network error: The answer is larger than %1 MiB")
+            .arg(BoundedReply::max_body_bytes >> 20);
+    case BoundedReply::Breach::None:
+        break;
+    }
     switch (reply.error()) {
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError: // how a transfer time-out ends the reply
@@ -71,14 +80,15 @@ SecureAPIWorker::Headers SecureAPIWorker::default_headers() {
 void SecureAPIWorker::run() {
     // Exactly one outcome signal per run, and nothing leaves the thread.
     try {
+        if (const QString refusal = BoundedReply::refusal_of(QUrl(url)); !refusal.isEmpty()) {
+            emit error_occurred(QStringLiteral("Network error: ") + refusal);
+            return;
+        }
         QNetworkAccessManager manager;
         std::unique_ptr<QNetworkReply> reply(send(manager));
-        if (!reply->isFinished()) {
-            QEventLoop loop;
-            connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        report(*reply);
+        BoundedReply bounded(*reply, timeout);
+        bounded.wait_until_finished();
+        report(*reply, bounded);
     } catch (const std::exception& failure) {
         emit error_occurred(QStringLiteral("Unexpected error: ") +
                             QString::fromUtf8(failure.what()));
@@ -88,9 +98,7 @@ void SecureAPIWorker::run() {
 }
 
 QNetworkReply* SecureAPIWorker::send(QNetworkAccessManager& manager) const {
-    QNetworkRequest request{QUrl(url)};
-    request.setSslConfiguration(trusted_tls_configuration());
-    request.setTransferTimeout(timeout * 1000);
+    QNetworkRequest request = BoundedReply::request_to(QUrl(url), timeout);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name.toUtf8(), value.toUtf8());
     if (method == QLatin1String("GET"))
@@ -103,14 +111,15 @@ QNetworkReply* SecureAPIWorker::send(QNetworkAccessManager& manager) const {
     return manager.sendCustomRequest(request, method.toUtf8(), body);
 }
 
-void SecureAPIWorker::report(QNetworkReply& reply) {
+void SecureAPIWorker::report(const QNetworkReply& reply, BoundedReply& bounded) {
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (is_transport_error(reply.error()) || !status.isValid()) {
+    if (bounded.breach() != BoundedReply::Breach::None || is_connection_error(reply.error()) ||
+        !status.isValid()) {
         // No HTTP answer at all, or one cut off while it arrived.
-        emit error_occurred(transport_failure_text(reply));
+        emit error_occurred(transport_failure_text(reply, bounded.breach()));
         return;
     }
-    report_answer(status.toInt(), reply.readAll());
+    report_answer(status.toInt(), bounded.take_body());
 }
 
 void SecureAPIWorker::report_answer(int status, const QByteArray& body) {
@@ -123,5 +132,7 @@ void SecureAPIWorker::report_answer(int status, const QByteArray& body) {
             emit error_occurred(QStringLiteral("Invalid JSON response from server"));
         return;
     }
-    emit error_occurred(QStringLiteral("HTTP Error %1: %2").arg(status).arg(error_detail(body)));
+    emit error_occurred(QStringLiteral("HTTP Error %1: %2")
+                            .arg(status)
+                            .arg(BoundedReply::excerpt(error_detail(body))));
 }

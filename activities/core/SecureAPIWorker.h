@@ -8,10 +8,13 @@
 #include <utility>
 #include <vector>
 
+class BoundedReply;
 class QNetworkReply;
 
 // Makes one HTTPS request to the account backend on a thread of its own and reports exactly
-// one outcome: the decoded JSON object, or a one-line failure text. The failure texts keep the
+// one outcome: the decoded JSON object, or a one-line failure text. Only https addresses are
+// used, the exchange ends after three time-outs at most, and an answer body above 16 MiB is
+// refused. The failure texts keep the
 // words "timeout", "SSL" and "Network", by which the sign-in dialog tells them apart.
 // See README.md in this folder for how long a worker must be kept.
 class SecureAPIWorker : public QThread {
@@ -35,7 +38,8 @@ public:
     const QString url;
     const QString method;
     const Json data;
-    // Seconds allowed for connecting and for each wait for data, not for the whole exchange.
+    // Seconds allowed for connecting and for each wait for data; a time-out that is not positive
+    // fails the run without sending anything.
     const int timeout;
     const Headers headers;
 
@@ -48,6 +52,6 @@ protected:
 
 private:
     QNetworkReply* send(class QNetworkAccessManager& manager) const;
-    void report(QNetworkReply& reply);
+    void report(const QNetworkReply& reply, BoundedReply& bounded);
     void report_answer(int status, const QByteArray& body);
 };

@@ -18,7 +18,9 @@ TalvernFreeTextEntry test_free_text = nullptr;
 Json call_entry(QuickGeminiRequestEntry entry, TalvernFreeTextEntry free_text,
                 const QString& message) {
     char* error = nullptr;
-    char* result = entry(message.toUtf8().constData(), nullptr, &error);
+    // With its length, so that a NUL inside the lesson does not end the prompt there.
+    const QByteArray text = message.toUtf8();
+    char* result = entry(text.constData(), size_t(text.size()), nullptr, &error);
     auto release = [free_text](char* text) {
         if (text)
             free_text(text);

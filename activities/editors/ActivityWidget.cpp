@@ -42,6 +42,7 @@ Json ActivityWidget::get_activity_data() {
 ActivityWidget::RowsArea ActivityWidget::add_rows_area() {
     RowsArea area{new QScrollArea, new QWidget, nullptr};
     area.layout = new QVBoxLayout(area.widget);
+    area.layout->addStretch(1); // rows stack from the top; ItemRows inserts them before this
     area.scroll->setWidgetResizable(true);
     area.scroll->setWidget(area.widget);
     content_layout->addWidget(area.scroll);

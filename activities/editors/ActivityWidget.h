@@ -44,7 +44,8 @@ protected:
         QWidget* widget;
         QVBoxLayout* layout;
     };
-    // A resizable scroll area on the "Content" tab whose layout holds the item rows.
+    // A resizable scroll area on the "Content" tab whose layout holds the item rows, stacked
+    // from the top above a closing stretch.
     RowsArea add_rows_area();
 
     // Opens a fresh settings store, keeps it in morvish and reads the output language from it.

@@ -17,14 +17,14 @@ ChoiceFields::ChoiceFields(int choice_number, const QString& tip_placeholder, QW
 }
 
 Json ChoiceFields::get_choice_data() const {
-    Json feedback = Json::object();
+    Json feedback = RecordFields::object_with_room(3);
     feedback["tip"] = RecordFields::element("p", tip->text());
     feedback["chosenFeedback"] = RecordFields::element("div", chosen_feedback->text());
     feedback["notChosenFeedback"] = RecordFields::element("div", not_chosen_feedback->text());
 
-    Json answer = Json::object();
+    Json answer = RecordFields::object_with_room(3);
     answer["correct"] = is_correct->isChecked();
-    answer["tipsAndFeedback"] = feedback;
+    answer["tipsAndFeedback"] = std::move(feedback);
     answer["text"] = RecordFields::element("div", choice_text->text());
     return answer;
 }

@@ -53,7 +53,7 @@ Json CrosswordWidget::get_activity_data() {
                          {"clue", RecordFields::escaped(row.clue->text())},
                          {"orientation", row.orientation->currentText().toStdString()},
                          {"fixWord", false}});
-    Json record = Json::object();
+    Json record = RecordFields::object_with_room(6);
     record["words"] = std::move(words);
     record["taskDescription"] = RecordFields::escaped(task_description->toPlainText());
     record["overallSolution"] = RecordFields::escaped(overall_solution->text());

@@ -56,7 +56,7 @@ Json DialogCardsWidget::get_activity_data() {
         dialogs.push_back({{"text", RecordFields::paragraph(row.front->toPlainText())},
                            {"answer", RecordFields::paragraph(row.back->toPlainText())},
                            {"tips", Json::object()}});
-    Json record = Json::object();
+    Json record = RecordFields::object_with_room(5 + texts.size());
     record["title"] = RecordFields::paragraph(title->text());
     record["description"] = RecordFields::paragraph(description->toPlainText());
     record["dialogs"] = std::move(dialogs);

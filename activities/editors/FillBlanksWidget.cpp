@@ -94,7 +94,7 @@ Json FillBlanksWidget::get_activity_data() {
     behaviour["confirmRetryDialog"] = false;
     behaviour["enableCheckButton"] = true;
     behaviour["acceptSpellingErrors"] = false;
-    record["behaviour"] = behaviour;
+    record["behaviour"] = std::move(behaviour);
     record["confirmCheck"] = main_texts.at("confirmCheck");
     record["confirmRetry"] = main_texts.at("confirmRetry");
     record["questions"] = Json::array({RecordFields::escaped(exercise)});

@@ -1,6 +1,7 @@
 #include "FindWordsWidget.h"
 
 #include "EditorForms.h"
+#include "EscapedLengthValidator.h"
 #include "RecordFields.h"
 
 #include <QGridLayout>
@@ -29,6 +30,9 @@ constexpr Orientation orientation_grid[] = {
     {&FindWordsWidget::diagonal_up_back, "Diagonal Up Backward", 3, 1, "diagonalUpBack"},
 };
 
+// The player keeps no more of the heading than this, counted as the record holds it.
+constexpr int word_list_header_limit = 20;
+
 constexpr const char* find_words_table_texts[] = {"check", "tryAgain",  "showSolution",
                                                   "found", "timeSpent", "score"};
 
@@ -53,6 +57,7 @@ void FindWordsWidget::add_basic_group() {
     num_words = EditorForms::spin_box(1, 20, 5);
     fill_pool = new QLineEdit(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
     word_list_header = new QLineEdit(QStringLiteral("Words to Find"));
+    EscapedLengthValidator::limit_field(word_list_header, word_list_header_limit);
     settings_layout->addWidget(
         EditorForms::form_group(QStringLiteral("Basic Settings"),
                                 {{QStringLiteral("Task Description:"), task_description},
@@ -99,9 +104,12 @@ void FindWordsWidget::add_orientations_group() {
 
 QString FindWordsWidget::player_word_list(const QString& typed) {
     static const QRegularExpression separators(QStringLiteral("[,\\n]"));
+    // The player builds its grid from the list as written, so a word can hold nothing a page
+    // could read as markup; such characters are dropped.
+    static const QRegularExpression markup_characters(QStringLiteral("[<>&\"]"));
     QStringList words;
     for (QString word : typed.split(separators)) {
-        word = word.trimmed().remove(QLatin1Char(' '));
+        word = word.trimmed().remove(QLatin1Char(' ')).remove(markup_characters);
         if (!word.isEmpty())
             words.append(word);
     }
@@ -132,8 +140,8 @@ Json FindWordsWidget::get_activity_data() {
 
     Json record = Json::object();
     record["taskDescription"] = RecordFields::escaped(task_description->text());
-    record["wordList"] = RecordFields::escaped(player_word_list(word_list->toPlainText()));
-    record["behaviour"] = behaviour;
-    record["l10n"] = l10n;
+    record["wordList"] = player_word_list(word_list->toPlainText()).toStdString();
+    record["behaviour"] = std::move(behaviour);
+    record["l10n"] = std::move(l10n);
     return record;
 }

@@ -19,8 +19,9 @@ public:
     void setup_find_words_ui();
     Json get_activity_data() override;
 
-    // The words separated by commas or line breaks, without blanks and empty items, joined
-    // by ",".
+    // The words separated by commas or line breaks, without blanks, markup characters
+    // (< > & ") and empty items, joined by ",": written unescaped, since the player reads it as
+    // letters for its grid, not as text for a page.
     static QString player_word_list(const QString& typed);
 
     QLineEdit* task_description = nullptr;

@@ -12,7 +12,6 @@ MultipleChoiceWidget::MultipleChoiceWidget(QWidget* parent)
 
 void MultipleChoiceWidget::setup_multiple_choice_ui() {
     add_set_settings();
-    questions_layout->addStretch(); // panels stay at the top
     update_questions();
 }
 

@@ -53,18 +53,18 @@ Json QuestionPanel::get_question_data() {
     behaviour["passPercentage"] = 100;
     behaviour["showScorePoints"] = true;
 
-    Json params = Json::object();
+    Json params = RecordFields::object_with_room(8);
     params["media"] = {{"disableImageZooming", false}};
     params["answers"] = std::move(answer_records);
     params["overallFeedback"] = Json::array({{{"from", 0}, {"to", 100}}});
-    params["behaviour"] = behaviour;
+    params["behaviour"] = std::move(behaviour);
     params["UI"] = texts.at("UI");
     params["confirmCheck"] = texts.at("confirmCheck");
     params["confirmRetry"] = texts.at("confirmRetry");
     params["question"] = RecordFields::element("p", question_text->toPlainText());
 
-    Json record = Json::object();
-    record["params"] = params;
+    Json record = RecordFields::object_with_room(4);
+    record["params"] = std::move(params);
     record["library"] = "H5P.MultiChoice 1.16";
     record["metadata"] = metadata();
     record["subContentId"] = RecordFields::new_sub_content_id();

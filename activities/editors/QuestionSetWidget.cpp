@@ -1,6 +1,7 @@
 #include "QuestionSetWidget.h"
 
 #include "EditorForms.h"
+#include "RecordFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,7 +33,7 @@ void QuestionSetWidget::add_set_settings() {
 
 Json QuestionSetWidget::set_record(Json questions, const Json& set_texts,
                                    const Json& start_texts) const {
-    Json record = Json::object();
+    Json record = RecordFields::object_with_room(9);
     record["introPage"] = {{"showIntroPage", show_intro_page->isChecked()},
                            {"startButtonText", start_texts.at("startButtonText")},
                            {"introduction", ""}};

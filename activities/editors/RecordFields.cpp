@@ -19,6 +19,12 @@ std::string RecordFields::new_sub_content_id() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
+Json RecordFields::object_with_room(std::size_t keys) {
+    Json record = Json::object();
+    record.get_ref<Json::object_t&>().reserve(keys);
+    return record;
+}
+
 Json RecordFields::ticked(std::initializer_list<TickedKey> boxes) {
     Json record = Json::object();
     for (const auto& [key, box] : boxes)

@@ -24,6 +24,11 @@ public:
     // A fresh random (version 4) UUID in its 36-character lower-case form.
     static std::string new_sub_content_id();
 
+    // An empty object with room for keys entries. An ordered object copies every value it holds
+    // whenever it grows (its entries cannot be moved), so one that takes large values is made at
+    // its full size.
+    static Json object_with_room(std::size_t keys);
+
     using TickedKey = std::pair<const char*, const QCheckBox*>;
     // A record of one boolean per key, in the order given: whether its box is ticked now.
     static Json ticked(std::initializer_list<TickedKey> boxes);

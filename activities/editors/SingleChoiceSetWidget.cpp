@@ -23,7 +23,6 @@ void SingleChoiceSetWidget::setup_single_choice_ui() {
     questions_scroll = area.scroll;
     questions_widget = area.widget;
     questions_layout = area.layout;
-    questions_layout->addStretch(); // rows stay at the top
 
     language_mapping = PlayerTextTable(QStringLiteral(":/editors/data/single_choice_set.json"));
     update_questions();
@@ -78,7 +77,7 @@ SingleChoiceQuestionRow SingleChoiceSetWidget::new_row(int number) {
 }
 
 Json SingleChoiceSetWidget::get_activity_data() {
-    Json record = Json::object();
+    Json record = RecordFields::object_with_room(4);
     record["choices"] = choices();
     const Json& texts = player_texts(language_mapping);
     record["behaviour"] = behaviour();
@@ -108,7 +107,7 @@ Json SingleChoiceSetWidget::choices() const {
         for (const QString& answer : answers)
             item["answers"].push_back(RecordFields::escaped(answer));
         item["subContentId"] = RecordFields::new_sub_content_id();
-        items.push_back(item);
+        items.push_back(std::move(item));
     }
     return items;
 }

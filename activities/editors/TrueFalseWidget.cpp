@@ -28,7 +28,7 @@ void TrueFalseWidget::update_questions() {
 }
 
 Json TrueFalseWidget::question_record(const TrueFalseQuestionRow& row, const Json& texts) const {
-    Json params = Json::object();
+    Json params = RecordFields::object_with_room(8);
     params["media"] = {{"disableImageZooming", false}};
     params["correct"] = row.correct_answer->currentText().toLower().toStdString();
     params["behaviour"] = {
@@ -45,7 +45,7 @@ Json TrueFalseWidget::question_record(const TrueFalseQuestionRow& row, const Jso
     params["confirmRetry"] = texts.at("confirmRetry");
     params["question"] = RecordFields::paragraph(row.question_text->toPlainText());
 
-    Json question = Json::object();
+    Json question = RecordFields::object_with_room(4);
     question["params"] = std::move(params);
     question["library"] = "H5P.TrueFalse 1.8";
     question["metadata"] = {{"contentType", "True/False Question"},

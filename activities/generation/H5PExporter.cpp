@@ -75,8 +75,8 @@ bool H5PExporter::_export_h5p(const Json& data, const QString& template_path,
         print_line(QStringLiteral("Template not found: ") + template_path);
         return false;
     }
-    const auto entries =
-        package_entries(ZipArchive::read(template_path, content_entry), content_json(data));
+    const QByteArray content = content_json(data);
+    const auto entries = package_entries(ZipArchive::read(template_path, content_entry), content);
     write_file(output_path, ZipArchive::write(entries, QDateTime::currentDateTime()));
     return true;
 }

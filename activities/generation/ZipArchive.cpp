@@ -39,12 +39,12 @@ std::runtime_error damaged_archive(const QString& why) {
     return std::runtime_error("Damaged archive: " + why.toStdString());
 }
 
-QString megabytes(qint64 bytes) {
+QString archive_megabytes(qint64 bytes) {
     return QString::number(bytes / 1024 / 1024) + QStringLiteral(" MB");
 }
 
 // The archive keeps pointing into bytes, which must outlive it.
-ArchiveHandle open_archive(const QByteArray& bytes) {
+ArchiveHandle open_archive_bytes(const QByteArray& bytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source =
@@ -63,9 +63,10 @@ ArchiveHandle open_archive(const QByteArray& bytes) {
 void check_declared_size(const zip_stat_t& stat, const QString& name, qint64 budget) {
     const zip_uint64_t limit = zip_uint64_t(ZipArchive::max_expanded_bytes);
     if (stat.size > limit)
-        throw damaged_archive("the entry " + name + " would expand past " + megabytes(limit));
+        throw damaged_archive("the entry " + name + " would expand past " +
+                              archive_megabytes(limit));
     if (stat.size > zip_uint64_t(budget))
-        throw damaged_archive("its entries would expand past " + megabytes(limit));
+        throw damaged_archive("its entries would expand past " + archive_megabytes(limit));
     if (stat.size >= zip_uint64_t(ZipArchive::compression_ratio_floor) &&
         stat.size / zip_uint64_t(ZipArchive::max_compression_ratio) > stat.comp_size)
         throw damaged_archive("the entry " + name + " is compressed more than " +
@@ -163,7 +164,7 @@ std::vector<ZipArchive::Entry> ZipArchive::read(const QString& path, const QStri
 
 std::vector<ZipArchive::Entry> ZipArchive::read_bytes(const QByteArray& bytes,
                                                       const QString& skipped) {
-    const ArchiveHandle archive = open_archive(bytes);
+    const ArchiveHandle archive = open_archive_bytes(bytes);
     std::vector<Entry> entries;
     qint64 budget = max_expanded_bytes;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -178,7 +179,7 @@ std::vector<ZipArchive::Entry> ZipArchive::read_bytes(const QByteArray& bytes,
 }
 
 QByteArray ZipArchive::entry_data(const QByteArray& bytes, const QString& name) {
-    const ArchiveHandle archive = open_archive(bytes);
+    const ArchiveHandle archive = open_archive_bytes(bytes);
     const zip_int64_t index = zip_name_locate(archive.get(), name.toUtf8().constData(), 0);
     if (index < 0)
         throw damaged_archive("it has no entry " + name);

@@ -1,5 +1,6 @@
 #include "DeviceReader.h"
 #include "FailingDevice.h"
+#include "FailureText.h"
 
 #include <QBuffer>
 #include <QtTest>
@@ -56,12 +57,8 @@ private slots:
         QTemporaryFile file;
         QVERIFY(file.open());
         QVERIFY(file.resize(DeviceReader::max_file_bytes + 1));
-        try {
-            DeviceReader::read_all(file);
-            QFAIL("no failure");
-        } catch (const std::runtime_error& failure) {
-            QCOMPARE(QString::fromUtf8(failure.what()), "The file is larger than 200 MB");
-        }
+        QCOMPARE(failure_text([&] { DeviceReader::read_all(file); }),
+                 "The file is larger than 200 MB");
     }
 };
 

@@ -73,7 +73,7 @@ private slots:
         editor.text_field->setPlainText(text);
         QCOMPARE(editor.num_words->value(), count);
         QCOMPARE(word_rows(editor), rows);
-        QCOMPARE(editor.words_layout->count(), rows.size()); // old rows already out of the layout
+        QCOMPARE(editor.words_layout->count(), rows.size() + 1); // old rows out, the stretch stays
     }
 
     void text_field_keeps_every_mark_in_the_player_form_data() {
@@ -102,7 +102,7 @@ private slots:
         DragWordsWidget editor;
         editor.num_words->setValue(5);
         QCOMPARE(word_rows(editor), QStringList({"", "", "", "", ""}));
-        QCOMPARE(editor.words_layout->count(), 5);
+        QCOMPARE(editor.words_layout->count(), 5 + 1); // and the closing stretch
         QTest::keyClick(editor.text_field, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(editor.text_field, "!");
         QCOMPARE(editor.num_words->value(), 2);
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(distractor_rows(editor), QStringList({"typed", "distractor2", "distractor3"}));
         editor.num_distractors->setValue(1);
         QCOMPARE(distractor_rows(editor), QStringList({"typed"}));
-        QCOMPARE(editor.distractors_layout->count(), 1);
+        QCOMPARE(editor.distractors_layout->count(), 1 + 1);
         editor.num_distractors->setValue(0);
         QVERIFY(editor.distractor_widgets.isEmpty());
         editor.num_distractors->setValue(25);

@@ -1,5 +1,8 @@
 #include "CrosswordWidget.h"
 #include "DialogCardsWidget.h"
+#include "DragWordsWidget.h"
+#include "MultipleChoiceWidget.h"
+#include "SingleChoiceSetWidget.h"
 #include "TrueFalseWidget.h"
 
 #include <QComboBox>
@@ -61,7 +64,76 @@ class TestEditorRows : public QObject {
                 }};
     }
 
+    // An editor with few rows in one of its row areas, and the frames of those rows.
+    struct FewRows {
+        std::unique_ptr<ActivityWidget> editor;
+        QList<QWidget*> frames;
+    };
+
+    template <class Row> static QList<QWidget*> frames_of(const QList<Row>& rows) {
+        QList<QWidget*> frames;
+        for (const Row& row : rows)
+            frames.append(row.frame);
+        return frames;
+    }
+
+    static FewRows few_rows(const QString& area) {
+        if (area == "crossword") {
+            auto* e = new CrosswordWidget;
+            e->num_words->setValue(2);
+            return {std::unique_ptr<ActivityWidget>(e), frames_of(e->word_widgets)};
+        }
+        if (area == "dialog cards") {
+            auto* e = new DialogCardsWidget;
+            e->num_cards->setValue(2);
+            return {std::unique_ptr<ActivityWidget>(e), frames_of(e->card_widgets)};
+        }
+        if (area == "true/false") {
+            auto* e = new TrueFalseWidget;
+            e->num_questions->setValue(2);
+            return {std::unique_ptr<ActivityWidget>(e), frames_of(e->question_widgets)};
+        }
+        if (area == "single choice") {
+            auto* e = new SingleChoiceSetWidget;
+            e->num_questions->setValue(2);
+            return {std::unique_ptr<ActivityWidget>(e), frames_of(e->question_widgets)};
+        }
+        if (area == "multiple choice") {
+            auto* e = new MultipleChoiceWidget;
+            e->num_questions->setValue(1);
+            return {std::unique_ptr<ActivityWidget>(e), frames_of(e->question_widgets)};
+        }
+        auto* e = new DragWordsWidget; // two marked words and two distractors by default
+        return {std::unique_ptr<ActivityWidget>(e), area == "drag words"
+                                                        ? frames_of(e->word_widgets)
+                                                        : frames_of(e->distractor_widgets)};
+    }
+
 private slots:
+    void rows_stack_from_the_top_data() {
+        QTest::addColumn<QString>("area");
+        for (const char* area : {"crossword", "dialog cards", "true/false", "drag words",
+                                 "drag distractors", "single choice", "multiple choice"})
+            QTest::newRow(area) << area;
+    }
+
+    void rows_stack_from_the_top() {
+        QFETCH(QString, area);
+        const FewRows rows = few_rows(area);
+        rows.editor->tab_widget->setCurrentWidget(rows.editor->content_tab);
+        rows.editor->resize(900, 2400); // far more height than the rows need
+        rows.editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rows.editor.get()));
+
+        auto* layout = qobject_cast<QBoxLayout*>(rows.frames.first()->parentWidget()->layout());
+        QCOMPARE(rows.frames.first()->y(), layout->contentsMargins().top());
+        for (qsizetype i = 1; i < rows.frames.size(); ++i)
+            QCOMPARE(rows.frames[i]->y(),
+                     rows.frames[i - 1]->geometry().bottom() + 1 + layout->spacing());
+        const QWidget* last = rows.frames.last();
+        QVERIFY(last->parentWidget()->height() - last->geometry().bottom() > 100);
+    }
+
     void new_editor_has_default_rows_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("rows");
@@ -118,7 +190,7 @@ private slots:
 
         QCOMPARE(p.count->value(), rows);
         QCOMPARE(p.rows(), rows);
-        QCOMPARE(p.layout->count(), rows);
+        QCOMPARE(p.layout->count(), rows + 1); // and the closing stretch
         for (int i = 0; i < rows; ++i) {
             QCOMPARE(p.layout->indexOf(p.frame(i)), i);
             QCOMPARE(p.text(i),

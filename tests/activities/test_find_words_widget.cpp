@@ -7,6 +7,7 @@
 #include <QtTest>
 
 using editor_checks::group_titles;
+using editor_checks::text_at;
 
 class TestFindWordsWidget : public QObject {
     Q_OBJECT
@@ -35,9 +36,12 @@ private slots:
                                              << "a,b,c";
         QTest::newRow("blank lines only") << " \n , \n"
                                           << "";
-        QTest::newRow("case kept, markup escaped")
-            << "Sun,R&D,<b>x</b>,\"q\""
-            << "Sun,R&amp;D,&lt;b&gt;x&lt;/b&gt;,&quot;q&quot;";
+        QTest::newRow("case kept, markup characters dropped") << "Sun,pear&fig,<b>x</b>,\"q\""
+                                                              << "Sun,pearfig,bx/b,q";
+        QTest::newRow("word of markup only dropped") << "&amp,<>,\"\",kiwi"
+                                                     << "amp,kiwi";
+        QTest::newRow("other signs kept") << "l'eau,ça-va;x"
+                                          << "l'eau,ça-va;x";
     }
     void word_list() {
         QFETCH(QString, typed);
@@ -91,13 +95,51 @@ private slots:
         FindWordsWidget editor;
         editor.task_description->setText("Find <b>all</b> & \"more\"");
         editor.fill_pool->setText("äbc <&");
-        editor.word_list_header->setText("Wörter & <i>");
+        editor.word_list_header->setText("Wört & <i>");
         editor.prefer_overlap->setChecked(false);
         const Json record = editor.get_activity_data();
         QCOMPARE(record["taskDescription"], "Find &lt;b&gt;all&lt;/b&gt; &amp; &quot;more&quot;");
         QCOMPARE(record["behaviour"]["fillPool"], "äbc &lt;&amp;");
         QCOMPARE(record["behaviour"]["preferOverlap"], false);
-        QCOMPARE(record["l10n"]["wordListHeader"], "Wörter &amp; &lt;i&gt;");
+        QCOMPARE(record["l10n"]["wordListHeader"], "Wört &amp; &lt;i&gt;");
+    }
+
+    // The player keeps 20 characters of the heading as the record holds it, entities included.
+    void heading_holds_what_the_player_keeps_data() {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("typed, plain") << true << "abcdefghijklmnopqrstuvwxyz"
+                                      << "abcdefghijklmnopqrst";
+        QTest::newRow("typed, ampersand counts five") << true << "Tom & Jerry's words"
+                                                      << "Tom & Jerry's wo";
+        QTest::newRow("typed, full at the tag") << true << "Word & <i>!"
+                                                << "Word & <i>";
+        QTest::newRow("set, entity not split") << false << "12345678901234567&x"
+                                               << "12345678901234567";
+        QTest::newRow("set, markup") << false << "<<<<<<"
+                                     << "<<<<<";
+        QTest::newRow("set, surrogate pair not split")
+            << false << QString(19, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80")
+            << QString(19, 'a');
+        QTest::newRow("set, short kept") << false << "Mots"
+                                         << "Mots";
+    }
+    void heading_holds_what_the_player_keeps() {
+        QFETCH(bool, typed);
+        QFETCH(QString, entered);
+        QFETCH(QString, kept);
+        FindWordsWidget editor;
+        if (typed) {
+            editor.word_list_header->clear();
+            QTest::keyClicks(editor.word_list_header, entered);
+        } else {
+            editor.word_list_header->setText(entered);
+        }
+        QCOMPARE(editor.word_list_header->text(), kept);
+        const QString written = text_at(editor.get_activity_data(), "/l10n/wordListHeader");
+        QCOMPARE(written, kept.toHtmlEscaped());
+        QVERIFY(written.size() <= 20);
     }
 
     void typed_header_stays_in_another_language() {

@@ -1,4 +1,5 @@
 #include "FailingDevice.h"
+#include "FailureText.h"
 #include "LessonFileReader.h"
 #include "PlainTextReader.h"
 #include "UserDialogs.h"
@@ -47,12 +48,7 @@ QByteArray three_page_pdf() {
 }
 
 QString failure_of_reading(const QString& path) {
-    try {
-        LessonFileReader::read(path, nullptr);
-    } catch (const std::runtime_error& failure) {
-        return QString::fromUtf8(failure.what());
-    }
-    return QStringLiteral("no failure");
+    return failure_text([&] { LessonFileReader::read(path, nullptr); });
 }
 
 } // namespace
@@ -112,12 +108,8 @@ private slots:
 
     void plain_text_device_failing_half_way() {
         FailingDevice device(QByteArray(4096, 'a'), 1000, "disk unplugged");
-        try {
-            PlainTextReader::read(device);
-            QFAIL("no failure");
-        } catch (const std::runtime_error& failure) {
-            QCOMPARE(QString::fromUtf8(failure.what()), "Cannot read the file: disk unplugged");
-        }
+        QCOMPARE(failure_text([&] { PlainTextReader::read(device); }),
+                 "Cannot read the file: disk unplugged");
     }
 
     void reads_documents_data() {

@@ -1,4 +1,6 @@
+#include "MultipleChoiceWidget.h"
 #include "PlayerTextTable.h"
+#include "TrueFalseWidget.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -75,6 +77,26 @@ private slots:
         for (const char* name :
              {"crossword", "dialog_cards", "true_false", "true_false_g", "true_false_sb"})
             QVERIFY2(QFile::exists(QString(":/editors/data/%1.json").arg(name)), name);
+    }
+
+    // Every editor and every question panel reads the same parsed texts of a file.
+    void each_file_is_parsed_once_per_process() {
+        const PlayerTextTable first(":/editors/data/crossword.json");
+        const PlayerTextTable second(":/editors/data/crossword.json");
+        QCOMPARE(&first.languages(), &second.languages());
+
+        MultipleChoiceWidget set;
+        QCOMPARE(&set.question_widgets[0].widget->language_mapping.languages(),
+                 &set.question_widgets[2].widget->language_mapping.languages());
+        TrueFalseWidget quiz_a;
+        TrueFalseWidget quiz_b;
+        QCOMPARE(&quiz_a.language_mapping_G.languages(), &quiz_b.language_mapping_G.languages());
+    }
+
+    void a_missing_file_fails_each_time() {
+        for (int attempt = 0; attempt < 2; ++attempt)
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                     PlayerTextTable(":/editors/data/missing.json"));
     }
 };
 

@@ -20,9 +20,9 @@ struct StubProxy {
 };
 StubProxy proxy;
 
-char* stub_request(const char* message, const char*, char** error) {
+char* stub_request(const char* message, size_t message_length, const char*, char** error) {
     ++proxy.calls;
-    proxy.last_message = QString::fromUtf8(message);
+    proxy.last_message = QString::fromUtf8(message, qsizetype(message_length));
     if (proxy.fails) {
         *error = strdup("proxy answered null");
         return nullptr;

@@ -2,6 +2,7 @@
 #include "TestHttpsServer.h"
 
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -64,6 +65,13 @@ private slots:
             << R"(error_occurred: HTTP Error 404: {"detail": "no route"})";
         QTest::newRow("409 array body")
             << 409 << "[1, 2]" << json << "error_occurred: HTTP Error 409: [1, 2]";
+        QTest::newRow("407 is an HTTP error, not a network one")
+            << 407 << R"({"error":"Proxy login needed"})" << json
+            << "error_occurred: HTTP Error 407: Proxy login needed";
+        QTest::newRow("long error cut to its start")
+            << 502 << QString(5000, 'x') << "text/plain"
+            << "error_occurred: HTTP Error 502: " + QString(200, 'x') +
+                   "… (5000 characters in all)";
         QTest::newRow("500 plain text") << 500 << "Internal failure"
                                         << "text/plain"
                                         << "error_occurred: HTTP Error 500: Internal failure";
@@ -84,6 +92,80 @@ private slots:
         server.set_reply({status, body.toStdString(), content_type.toStdString()});
         SecureAPIWorker worker(server.url("/api/login"), "POST", Json{{"email", "a@b.c"}});
         QCOMPARE(outcome_of(worker), expected);
+    }
+
+    void time_outs_that_are_not_positive_are_refused_data() {
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -1;
+    }
+    void time_outs_that_are_not_positive_are_refused() {
+        QFETCH(int, timeout);
+        TestHttpsServer server;
+        server.set_reply({200, "{}"});
+        SecureAPIWorker worker(server.url("/api/login"), "POST", Json::object(), {}, timeout);
+        QCOMPARE(outcome_of(worker),
+                 QString("error_occurred: Unexpected error: The time-out must be a positive "
+                         "number of seconds"));
+        QVERIFY(server.requests().empty());
+    }
+
+    // 4294968 s in milliseconds wraps to 704 ms in an int, shorter than the server's delay.
+    void a_huge_time_out_is_not_wrapped_into_a_short_one() {
+        TestHttpsServer server;
+        server.set_reply({200, "{}", "application/json", std::chrono::milliseconds(1500)});
+        SecureAPIWorker worker(server.url(), "GET", Json(), {}, 4294968);
+        QCOMPARE(outcome_of(worker), QString("response_received: {}"));
+    }
+
+    // Each ends long before the server would stop on its own.
+    void hostile_servers_are_cut_off_data() {
+        QTest::addColumn<TestHttpsServer::Reply>("reply");
+        QTest::addColumn<QString>("expected");
+        const QString too_large = "error_occurred: Network error: The answer is larger than 16 MiB";
+        QTest::newRow("one byte every 2 seconds")
+            << TestHttpsServer::dripping_reply()
+            << "error_occurred: Request timeout. Please try again.";
+        QTest::newRow("endless body") << TestHttpsServer::endless_reply() << too_large;
+        QTest::newRow("50 MB body") << TestHttpsServer::oversized_reply() << too_large;
+        QTest::newRow("50 MB error body") << TestHttpsServer::oversized_reply(400) << too_large;
+    }
+    void hostile_servers_are_cut_off() {
+        QFETCH(TestHttpsServer::Reply, reply);
+        QFETCH(QString, expected);
+        TestHttpsServer server;
+        server.set_reply(reply);
+        SecureAPIWorker worker(server.url("/api/login"), "POST", Json::object(), {}, 3);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(outcome_of(worker), expected);
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // Passwords never travel in clear text, neither directly nor through a redirect.
+    void plain_http_is_never_used_data() {
+        QTest::addColumn<bool>("redirected");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("http address")
+            << false
+            << R"(error_occurred: Network error: Only https addresses are accepted, not "%1")";
+        QTest::newRow("redirect to http")
+            << true << "error_occurred: Network error: Insecure redirect";
+    }
+    void plain_http_is_never_used() {
+        QFETCH(bool, redirected);
+        QFETCH(QString, expected);
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        const QString plain_url = QString("http://127.0.0.1:%1/api/login").arg(plain.serverPort());
+        TestHttpsServer server;
+        TestHttpsServer::Reply moved{307, "Moved"};
+        moved.headers = {{"Location", plain_url.toStdString()}};
+        server.set_reply(moved);
+        SecureAPIWorker worker(redirected ? server.url("/api/login") : plain_url, "POST",
+                               Json{{"password", "secret"}}, {}, 3);
+        QCOMPARE(outcome_of(worker), QString(expected).replace("%1", plain_url));
+        QVERIFY(!plain.waitForNewConnection(200));
     }
 
     void address_alone_makes_a_get_with_default_headers() {

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace std::string_literals;
+
 namespace {
 
 // What the stand-in entry answers, and what it was asked.
@@ -26,8 +28,9 @@ char* copy_of(const char* text) {
     return strdup(text);
 }
 
-char* stand_in_entry(const char* message, const char* api_url, char** error) {
-    exchange.message = message;
+char* stand_in_entry(const char* message, size_t message_length, const char* api_url,
+                     char** error) {
+    exchange.message.assign(message, message_length);
     exchange.default_endpoint = api_url == nullptr;
     *error = copy_of(exchange.error);
     return copy_of(exchange.result);
@@ -69,6 +72,16 @@ private slots:
         QCOMPARE(exchange.message, std::string("Leçon: the water cycle"));
         QVERIFY(exchange.default_endpoint);
         QCOMPARE(exchange.texts_freed, exchange.texts_made);
+    }
+
+    // A UTF-16 lesson read as UTF-8 holds NULs; what follows them must cross as well.
+    void a_nul_inside_the_prompt_crosses_with_the_rest() {
+        exchange.result = R"("ok")";
+        const std::string prompt = "Lesson: W\0a\0t\0e\0r\0\nReturn JSON only."s;
+        QCOMPARE(TalvernLibrary::quick_gemini_request(
+                     QString::fromUtf8(prompt.data(), qsizetype(prompt.size()))),
+                 Json("ok"));
+        QCOMPARE(exchange.message, prompt);
     }
 
     void failures_throw_with_their_message_data() {

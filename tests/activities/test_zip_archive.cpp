@@ -1,3 +1,4 @@
+#include "FailureText.h"
 #include "H5PExporter.h"
 #include "ZipArchive.h"
 
@@ -23,15 +24,6 @@ QByteArray declaring_size(const QByteArray& data, quint32 declared,
     put_little_endian(archive, archive.indexOf(QByteArray("PK\x03\x04", 4)) + 22, declared);
     put_little_endian(archive, archive.indexOf(QByteArray("PK\x01\x02", 4)) + 24, declared);
     return archive;
-}
-
-QString failure_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::runtime_error& failure) {
-        return QString::fromUtf8(failure.what());
-    }
-    return QStringLiteral("no failure");
 }
 
 } // namespace
@@ -80,8 +72,8 @@ private slots:
     void untrustworthy_entries_are_refused() {
         QFETCH(QByteArray, archive);
         QFETCH(QString, expected);
-        QCOMPARE(failure_of([&] { ZipArchive::read_bytes(archive); }), expected);
-        QCOMPARE(failure_of([&] { ZipArchive::entry_data(archive, "big.txt"); }), expected);
+        QCOMPARE(failure_text([&] { ZipArchive::read_bytes(archive); }), expected);
+        QCOMPARE(failure_text([&] { ZipArchive::entry_data(archive, "big.txt"); }), expected);
     }
 
     void small_entries_may_compress_well() {
@@ -97,13 +89,13 @@ private slots:
         for (int i = 0; i < 202; ++i)
             entries.push_back({QString("part%1").arg(i), block});
         const QByteArray archive = ZipArchive::write(entries, zip_test_time);
-        QCOMPARE(failure_of([&] { ZipArchive::read_bytes(archive); }),
+        QCOMPARE(failure_text([&] { ZipArchive::read_bytes(archive); }),
                  "Damaged archive: its entries would expand past 200 MB");
     }
 
     void a_missing_entry_is_named() {
         const QByteArray archive = ZipArchive::write({{"a.txt", "alpha"}}, zip_test_time);
-        QCOMPARE(failure_of([&] { ZipArchive::entry_data(archive, "word/document.xml"); }),
+        QCOMPARE(failure_text([&] { ZipArchive::entry_data(archive, "word/document.xml"); }),
                  "Damaged archive: it has no entry word/document.xml");
     }
 

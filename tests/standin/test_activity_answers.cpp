@@ -115,6 +115,10 @@ private slots:
             << "multiple_choice"
             << "" << QStringList{"task_description", "questions"} << "questions"
             << QStringList{"question", "choices", "single_point", "random_answers"} << 2;
+        QTest::newRow("multiple choice panels")
+            << "multiple_choice_panels"
+            << "" << QStringList{"task_description", "questions"} << "questions"
+            << QStringList{"question", "choices", "single_point", "random_answers"} << 2;
         QTest::newRow("mark words")
             << "mark_words"
             << "3" << QStringList{"task_description", "text_field"} << "" << QStringList() << 3;

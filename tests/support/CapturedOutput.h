@@ -6,12 +6,14 @@
 #include <iostream>
 #include <sstream>
 
-// Standard output of the code under test, line by line, while the object lives.
+// Standard output (or another stream) of the code under test, line by line, while the object
+// lives.
 class CapturedOutput {
 public:
-    CapturedOutput()
-        : previous_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~CapturedOutput() { std::cout.rdbuf(previous_); }
+    explicit CapturedOutput(std::ostream& stream = std::cout)
+        : stream_(stream)
+        , previous_(stream.rdbuf(text_.rdbuf())) {}
+    ~CapturedOutput() { stream_.rdbuf(previous_); }
     CapturedOutput(const CapturedOutput&) = delete;
     CapturedOutput& operator=(const CapturedOutput&) = delete;
 
@@ -20,6 +22,7 @@ public:
     }
 
 private:
+    std::ostream& stream_;
     std::ostringstream text_;
     std::streambuf* previous_;
 };

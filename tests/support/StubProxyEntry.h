@@ -32,12 +32,12 @@ inline State& state() {
     return instance;
 }
 
-inline char* entry(const char* message, const char*, char** error) {
+inline char* entry(const char* message, size_t message_length, const char*, char** error) {
     State& s = state();
     if (s.holding)
         s.release.acquire();
     std::lock_guard lock(s.mutex);
-    s.last_prompt = QString::fromUtf8(message);
+    s.last_prompt = QString::fromUtf8(message, static_cast<qsizetype>(message_length));
     ++s.returned;
     if (!s.failure.empty()) {
         *error = strdup(s.failure.c_str());

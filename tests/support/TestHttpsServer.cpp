@@ -6,6 +6,8 @@
 
 #include <QTcpServer>
 
+#include <algorithm>
+
 #include <stdexcept>
 
 std::string TestHttpsServer::Request::header(const std::string& name) const {
@@ -13,11 +15,25 @@ std::string TestHttpsServer::Request::header(const std::string& name) const {
     return found == headers.end() ? std::string() : found->second;
 }
 
+namespace {
+
+std::pair<const char*, const char*> test_server_identity(TestHttpsServer::Certificate certificate) {
+    switch (certificate) {
+    case TestHttpsServer::Certificate::Trusted:
+        return {test_paths::server_certificate, test_paths::server_key};
+    case TestHttpsServer::Certificate::Untrusted:
+        return {test_paths::untrusted_certificate, test_paths::untrusted_key};
+    case TestHttpsServer::Certificate::PrivateRoot:
+        return {test_paths::private_root_server_certificate, test_paths::private_root_server_key};
+    }
+    throw std::logic_error("test server: unknown certificate");
+}
+
+} // namespace
+
 TestHttpsServer::TestHttpsServer(Certificate certificate) {
-    const bool trusted = certificate == Certificate::Trusted;
-    server_ = std::make_unique<httplib::SSLServer>(
-        trusted ? test_paths::server_certificate : test_paths::untrusted_certificate,
-        trusted ? test_paths::server_key : test_paths::untrusted_key);
+    const auto [certificate_file, key_file] = test_server_identity(certificate);
+    server_ = std::make_unique<httplib::SSLServer>(certificate_file, key_file);
     if (!server_->is_valid())
         throw std::runtime_error("test server: certificate files cannot be read");
 
@@ -26,7 +42,12 @@ TestHttpsServer::TestHttpsServer(Certificate certificate) {
         Reply reply;
         serve(request, reply);
         out.status = reply.status;
-        out.set_content(reply.body, reply.content_type.c_str());
+        for (const auto& [name, value] : reply.headers)
+            out.set_header(name, value);
+        if (reply.stream)
+            stream(reply, out);
+        else
+            out.set_content(reply.body, reply.content_type.c_str());
     };
     const std::string any = ".*";
     server_->Get(any, handler).Post(any, handler).Put(any, handler);
@@ -71,10 +92,55 @@ int TestHttpsServer::unused_port() {
     return probe.serverPort(); // closed again when probe goes
 }
 
+TestHttpsServer::Reply TestHttpsServer::dripping_reply() {
+    Reply reply{200, " "};
+    reply.stream = Stream{std::chrono::seconds(2), 0};
+    return reply;
+}
+
+TestHttpsServer::Reply TestHttpsServer::endless_reply() {
+    Reply reply{200, std::string(64 * 1024, ' ')};
+    reply.stream = Stream{};
+    return reply;
+}
+
+TestHttpsServer::Reply TestHttpsServer::oversized_reply(int status) {
+    Reply reply{status, std::string(64 * 1024, 'x')};
+    reply.stream = Stream{std::chrono::milliseconds(0), 50'000'000};
+    return reply;
+}
+
 void TestHttpsServer::serve(const Request& request, Reply& reply) {
     std::unique_lock lock(mutex_);
     requests_.push_back(request);
     reply = reply_;
     // A delayed reply ends early when the server stops, so the tests never wait it out.
     stopping_.wait_for(lock, reply.delay, [this] { return stopped_; });
+}
+
+void TestHttpsServer::stream(const Reply& reply, httplib::Response& out) {
+    if (reply.body.empty())
+        throw std::invalid_argument("test server: a streamed body needs a piece to repeat");
+    const std::size_t total = reply.stream->total_bytes;
+    if (total == 0) {
+        out.set_chunked_content_provider(reply.content_type,
+                                         [this, reply](std::size_t, httplib::DataSink& sink) {
+                                             return send_piece(reply, reply.body.size(), sink);
+                                         });
+        return;
+    }
+    out.set_content_provider(
+        total, reply.content_type,
+        [this, reply](std::size_t, std::size_t length, httplib::DataSink& sink) {
+            return send_piece(reply, std::min(length, reply.body.size()), sink);
+        });
+}
+
+bool TestHttpsServer::send_piece(const Reply& reply, std::size_t bytes, httplib::DataSink& sink) {
+    {
+        std::unique_lock lock(mutex_);
+        if (stopping_.wait_for(lock, reply.stream->pause, [this] { return stopped_; }))
+            return false;
+    }
+    return sink.write(reply.body.data(), bytes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 #include <chrono>
@@ -7,26 +8,42 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace httplib {
+class DataSink;
+struct Response;
 class SSLServer;
-}
+} // namespace httplib
 
 // A programmable HTTPS server on 127.0.0.1 for the network tests. It serves every path and
 // method with the current reply and records what it was sent. It runs on threads of its own,
 // so blocking clients on the test's thread can talk to it.
 class TestHttpsServer {
 public:
-    enum class Certificate { Trusted, Untrusted };
+    // Trusted: signed by the build's extra authority. Untrusted: self-signed, known to no one.
+    // PrivateRoot: signed by a root that only a test's own system store holds.
+    enum class Certificate { Trusted, Untrusted, PrivateRoot };
+
+    // A streamed body sends the reply's body again and again, one piece every `pause`, until
+    // `total_bytes` have gone (declared up front as the length) or, when zero, without end
+    // (chunked). Either way it stops when the client goes or the server stops.
+    struct Stream {
+        std::chrono::milliseconds pause{0};
+        std::size_t total_bytes = 0;
+    };
 
     struct Reply {
         int status = 200;
         std::string body;
         std::string content_type = "application/json";
         std::chrono::milliseconds delay{0};
+        std::vector<std::pair<std::string, std::string>> headers{}; // beside the usual ones
+        std::optional<Stream> stream{};
     };
 
     struct Request {
@@ -50,8 +67,17 @@ public:
     // A port on 127.0.0.1 on which nothing listens.
     static int unused_port();
 
+    // Replies of hostile servers: one byte every 2 seconds without end, a body without end, and
+    // a body of 50 MB whose length is declared.
+    static Reply dripping_reply();
+    static Reply endless_reply();
+    static Reply oversized_reply(int status = 200);
+
 private:
     void serve(const Request& request, Reply& reply);
+    void stream(const Reply& reply, httplib::Response& out);
+    // Sends one piece of a streamed body after its pause; false once the server stops.
+    bool send_piece(const Reply& reply, std::size_t bytes, httplib::DataSink& sink);
 
     std::unique_ptr<httplib::SSLServer> server_;
     std::thread thread_;
@@ -62,3 +88,5 @@ private:
     Reply reply_;
     std::vector<Request> requests_;
 };
+
+Q_DECLARE_METATYPE(TestHttpsServer::Reply)

@@ -8,16 +8,19 @@
 
 #include <memory>
 
+using namespace std::string_literals;
+
 namespace {
 
 const QString proxy_path = QStringLiteral("/api/gemini-proxy");
 
 // Calls the C entry point as the activities library does; returns the result text, or the
-// error text prefixed with "error: ".
-QString call_entry(const char* message, const QByteArray& url) {
+// error text prefixed with "error: ". A null message is passed as a null pointer.
+QString call_entry(const QByteArray& message, const QByteArray& url) {
     char* error = nullptr;
-    char* result =
-        talvern_quick_gemini_request(message, url.isNull() ? nullptr : url.constData(), &error);
+    char* result = talvern_quick_gemini_request(message.isNull() ? nullptr : message.constData(),
+                                                size_t(message.size()),
+                                                url.isNull() ? nullptr : url.constData(), &error);
     const QString text = result ? QString::fromUtf8(result) : "error: " + QString::fromUtf8(error);
     if (result && error)
         return "both a result and an error";
@@ -105,7 +108,19 @@ private slots:
     }
 
     void entry_point_refuses_a_null_message() {
-        QVERIFY(call_entry(nullptr, QByteArray()).startsWith("error: "));
+        QVERIFY(call_entry(QByteArray(), QByteArray()).startsWith("error: "));
+    }
+
+    // A UTF-16 lesson read as UTF-8 is full of NULs; the format instructions after them must
+    // still reach the proxy.
+    void entry_point_sends_the_whole_message_past_a_nul() {
+        TestHttpsServer server;
+        server.set_reply({200, R"({"success":true,"response":"ok"})"});
+        const QByteArray message =
+            QByteArray::fromStdString("L\0e\0s\0s\0o\0n\0\nAnswer only with JSON."s);
+        QCOMPARE(call_entry(message, server.url(proxy_path).toUtf8()), QString(R"("ok")"));
+        const Json body = Json::parse(server.requests().at(0).body);
+        QCOMPARE(QByteArray::fromStdString(body["message"].get<std::string>()), message);
     }
 
     void entry_point_frees_null() { talvern_free_text(nullptr); }

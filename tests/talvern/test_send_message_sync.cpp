@@ -73,9 +73,14 @@ private slots:
             << 201 << reply << QString("HTTP Error 201: ") + reply << true;
         QTest::newRow("204 without a body") << 204 << QByteArray() << "HTTP Error 204: " << true;
         QTest::newRow("404") << 404 << QByteArray("Not here") << "HTTP Error 404: Not here" << true;
-        QTest::newRow("500 keeps the whole body")
+        QTest::newRow("500 keeps a short body whole")
             << 500 << QByteArray(R"({"error":"boom"} and more)")
             << R"(HTTP Error 500: {"error":"boom"} and more)" << true;
+        QTest::newRow("500 cuts a long body to its start")
+            << 500 << QByteArray(100000, 'x')
+            << "HTTP Error 500: " + QString(200, 'x') + "… (100000 characters in all)" << true;
+        QTest::newRow("407 is an HTTP error") << 407 << QByteArray("Proxy login needed")
+                                              << "HTTP Error 407: Proxy login needed" << true;
         QTest::newRow("503 empty body") << 503 << QByteArray() << "HTTP Error 503: " << true;
         QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << "Request failed: " << false;
         QTest::newRow("200 empty body") << 200 << QByteArray() << "Request failed: " << false;
@@ -133,6 +138,56 @@ private slots:
         QTest::addColumn<bool>("silent_before_tls");
         QTest::newRow("no TLS answer") << true;
         QTest::newRow("no HTTP answer") << false;
+    }
+
+    // Each ends in a failure long before the server would stop on its own.
+    void hostile_servers_are_cut_off() {
+        QFETCH(Reply, reply);
+        QFETCH(QString, expected_error);
+        TestHttpsServer server;
+        server.set_reply(reply);
+        QElapsedTimer clock;
+        clock.start();
+        const Json result = send_message_sync(server.url(proxy_path), "Hello", 3);
+        QCOMPARE(QString::fromStdString(result.dump()),
+                 QString(R"({"success":false,"error":"%1"})").arg(expected_error));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    }
+    void hostile_servers_are_cut_off_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("expected_error");
+        const QString too_large = "Request failed: The answer is larger than 16 MiB";
+        QTest::newRow("one byte every 2 seconds")
+            << TestHttpsServer::dripping_reply()
+            << "Request failed: Timed out: no complete answer within 9 seconds";
+        QTest::newRow("endless body") << TestHttpsServer::endless_reply() << too_large;
+        QTest::newRow("50 MB body") << TestHttpsServer::oversized_reply() << too_large;
+        QTest::newRow("50 MB error body") << TestHttpsServer::oversized_reply(500) << too_large;
+    }
+
+    // Nothing may reach a plain-text address, neither directly nor through a redirect.
+    void plain_http_is_never_used() {
+        QFETCH(bool, redirected);
+        QFETCH(QString, expected_error);
+        QTcpServer plain;
+        QVERIFY(plain.listen(QHostAddress::LocalHost));
+        const QString plain_url =
+            QString("http://127.0.0.1:%1/api/gemini-proxy").arg(plain.serverPort());
+        TestHttpsServer server;
+        Reply moved{302, "Moved"};
+        moved.headers = {{"Location", plain_url.toStdString()}};
+        server.set_reply(moved);
+        const Json result =
+            send_message_sync(redirected ? server.url(proxy_path) : plain_url, "Hello", 3);
+        verify_failure(result, QString(expected_error).replace("%1", plain_url));
+        QVERIFY(!plain.waitForNewConnection(200));
+    }
+    void plain_http_is_never_used_data() {
+        QTest::addColumn<bool>("redirected");
+        QTest::addColumn<QString>("expected_error");
+        QTest::newRow("http endpoint")
+            << false << R"(Request failed: Only https addresses are accepted, not "%1")";
+        QTest::newRow("redirect to http") << true << "Request failed: Insecure redirect";
     }
 
     void a_time_out_below_one_second_is_refused() {

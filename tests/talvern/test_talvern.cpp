@@ -88,6 +88,39 @@ private slots:
                                   "object, not array";
     }
 
+    // The worker's exchange is bounded like the blocking one.
+    void hostile_servers_and_plain_addresses_end_in_a_failure() {
+        QFETCH(TestHttpsServer::Reply, reply);
+        QFETCH(bool, plain_http);
+        QFETCH(QString, error);
+        TestHttpsServer server;
+        server.set_reply(reply);
+        QString url = server.url(proxy_path);
+        if (plain_http)
+            url.replace("https://", "http://");
+        Talvern client(url);
+        SignalLog log(client);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(client.send_message_async("Hello"));
+        QVERIFY(wait_for_finish(log));
+        QCOMPARE(log.events, (QStringList{"started", "error " + QString(error).replace("%1", url),
+                                          "finished"}));
+        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(server.requests().empty(), plain_http);
+    }
+    void hostile_servers_and_plain_addresses_end_in_a_failure_data() {
+        QTest::addColumn<TestHttpsServer::Reply>("reply");
+        QTest::addColumn<bool>("plain_http");
+        QTest::addColumn<QString>("error");
+        const QString too_large = "Request failed: The answer is larger than 16 MiB";
+        QTest::newRow("endless body") << TestHttpsServer::endless_reply() << false << too_large;
+        QTest::newRow("50 MB body") << TestHttpsServer::oversized_reply() << false << too_large;
+        QTest::newRow("http address")
+            << TestHttpsServer::Reply{200, reply_body} << true
+            << R"(Request failed: Only https addresses are accepted, not "%1")";
+    }
+
     void refusals_are_reported_at_once_and_alone() {
         QFETCH(QString, message);
         QFETCH(QString, url);

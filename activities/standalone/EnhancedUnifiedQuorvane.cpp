@@ -1,0 +1,346 @@
+#include "EnhancedUnifiedQuorvane.h"
+
+#include "SecureAPIWorker.h"
+#include "SecureMessageReply.h"
+#include "SignInDialogRegistry.h"
+#include "ThemeManager.h"
+#include "UserDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFont>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+struct StandalonePageName {
+    const char* display_name;
+    const char* key;
+};
+
+// Page order, which the combo and the stacked widget share.
+constexpr std::array<StandalonePageName, 9> standalone_page_names{{
+    {"Crossword Puzzle", "crossword"},
+    {"Dialog Cards", "dialog_cards"},
+    {"True/False Quiz", "true_false"},
+    {"Drag the Words", "drag_words"},
+    {"Fill in the Blanks", "fill_blanks"},
+    {"Find the Words", "find_words"},
+    {"Single Choice Set", "single_choice_set"},
+    {"Multiple Choice Set", "multiple_choice"},
+    {"Mark the Words", "mark_words"},
+}};
+
+const char* const standalone_https_prefix = "https://";
+
+QString standalone_theme_symbol(bool dark_mode) {
+    return dark_mode ? QStringLiteral("\u2600\uFE0F") : QStringLiteral("\U0001F319");
+}
+
+} // namespace
+
+std::unique_ptr<EnhancedUnifiedQuorvane> EnhancedUnifiedQuorvane::create() {
+    std::unique_ptr<EnhancedUnifiedQuorvane> window(new EnhancedUnifiedQuorvane());
+    window->initialise();
+    return window;
+}
+
+void EnhancedUnifiedQuorvane::setup_ui() {
+    auto* central = new QWidget();
+    setCentralWidget(central);
+    auto* main_layout = new QVBoxLayout(central);
+    main_layout->setContentsMargins(20, 20, 20, 20);
+    main_layout->setSpacing(20);
+    add_header(*main_layout);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(make_left_panel());
+    splitter->addWidget(make_activity_stack());
+    splitter->setSizes({350, 850});
+    main_layout->addWidget(splitter);
+
+    status_bar = new QStatusBar();
+    setStatusBar(status_bar);
+    status_bar->showMessage(QStringLiteral("\U0001F510 Secure session ready"));
+    on_activity_changed();
+}
+
+void EnhancedUnifiedQuorvane::add_header(QVBoxLayout& main_layout) {
+    auto* header = new QHBoxLayout();
+    auto* title = new QLabel(QStringLiteral("Quorvane"));
+    QFont title_font;
+    title_font.setPointSize(20);
+    title_font.setBold(true);
+    title->setFont(title_font);
+    header->addWidget(title);
+    header->addStretch();
+
+    config_btn = new QPushButton(QStringLiteral("Configuration"));
+    connect(config_btn, &QPushButton::clicked, this, &EnhancedUnifiedQuorvane::open_configuration);
+    update_config_button();
+    header->addWidget(config_btn);
+
+    theme_btn = new QPushButton(standalone_theme_symbol(morvish->is_dark_mode()));
+    theme_btn->setFixedSize(60, 40);
+    connect(theme_btn, &QPushButton::clicked, this, &EnhancedUnifiedQuorvane::toggle_theme);
+    header->addWidget(theme_btn);
+    main_layout.addLayout(header);
+}
+
+QWidget* EnhancedUnifiedQuorvane::make_left_panel() {
+    auto* panel = new QWidget();
+    panel->setMaximumWidth(350);
+    panel->setMinimumWidth(300);
+    auto* panel_layout = new QVBoxLayout(panel);
+    add_activity_group(*panel_layout);
+    add_lesson_group(*panel_layout);
+    panel_layout->addStretch();
+    add_request_test(*panel_layout);
+    return panel;
+}
+
+void EnhancedUnifiedQuorvane::add_activity_group(QVBoxLayout& panel_layout) {
+    auto* group = new QGroupBox(QStringLiteral("Select Activity Type"));
+    auto* group_layout = new QVBoxLayout(group);
+    activity_combo = new QComboBox();
+    for (const StandalonePageName& page : standalone_page_names)
+        activity_combo->addItem(QString::fromUtf8(page.display_name), QString::fromUtf8(page.key));
+    // Connected only once filled, so filling it runs no slot.
+    connect(activity_combo, &QComboBox::currentTextChanged, this,
+            &EnhancedUnifiedQuorvane::on_activity_changed);
+    group_layout->addWidget(activity_combo);
+    panel_layout.addWidget(group);
+}
+
+void EnhancedUnifiedQuorvane::add_lesson_group(QVBoxLayout& panel_layout) {
+    auto* group = new QGroupBox(QStringLiteral("Lesson Content"));
+    auto* group_layout = new QVBoxLayout(group);
+    auto* row = new QHBoxLayout();
+    file_path_input = new QLineEdit();
+    file_path_input->setPlaceholderText(QStringLiteral("Select lesson text file..."));
+    auto* browse = new QPushButton(QStringLiteral("Browse"));
+    connect(browse, &QPushButton::clicked, this, &EnhancedUnifiedQuorvane::browse_lesson_file);
+    row->addWidget(file_path_input);
+    row->addWidget(browse);
+    group_layout->addLayout(row);
+    panel_layout.addWidget(group);
+}
+
+QStackedWidget* EnhancedUnifiedQuorvane::make_activity_stack() {
+    activity_stack = new QStackedWidget();
+    crossword_widget = new EnhancedCrosswordWidget(morvish);
+    dialog_cards_widget = new EnhancedDialogCardsWidget(morvish);
+    true_false_widget = new EnhancedTrueFalseWidget(morvish);
+    drag_words_widget = new EnhancedDragWordsWidget(morvish);
+    fill_blanks_widget = new EnhancedFillBlanksWidget(morvish);
+    find_words_widget = new EnhancedFindWordsWidget(morvish);
+    single_choice_set_widget = new EnhancedSingleChoiceSetWidget(morvish);
+    multiple_choice_widget = new EnhancedMultipleChoiceWidget(morvish);
+    mark_words_widget = new EnhancedMarkWordsWidget(morvish);
+    pages_ = {crossword_widget,         dialog_cards_widget,    true_false_widget,
+              drag_words_widget,        fill_blanks_widget,     find_words_widget,
+              single_choice_set_widget, multiple_choice_widget, mark_words_widget};
+    for (AssistedActivity* page : pages_)
+        activity_stack->addWidget(page->editor_widget());
+    return activity_stack;
+}
+
+void EnhancedUnifiedQuorvane::apply_theme(bool dark_mode) {
+    ThemeManager::apply_theme(*qApp, dark_mode);
+    if (theme_btn)
+        theme_btn->setText(standalone_theme_symbol(dark_mode));
+}
+
+void EnhancedUnifiedQuorvane::toggle_theme() {
+    const bool dark = !morvish->is_dark_mode();
+    morvish->set_dark_mode(dark);
+    apply_theme(dark);
+}
+
+void EnhancedUnifiedQuorvane::update_config_button() {
+    const bool configured = !gemini_api_url.isEmpty();
+    config_btn->setText(configured ? QStringLiteral("\u2705 Configured")
+                                   : QStringLiteral("\u2699\uFE0F Configure"));
+    config_btn->setProperty("class", configured ? "success" : "danger");
+    // Re-read the style sheet so the rule for the new class applies at once.
+    config_btn->style()->unpolish(config_btn);
+    config_btn->style()->polish(config_btn);
+}
+
+void EnhancedUnifiedQuorvane::open_configuration() {
+    if (gemini_api_url.isEmpty())
+        UserDialogs::warning(this, QStringLiteral("Configuration"),
+                             QStringLiteral("The AI proxy address is not set."));
+    else
+        UserDialogs::information(this, QStringLiteral("Configuration"),
+                                 QStringLiteral("The AI proxy address is set:\n") + gemini_api_url);
+}
+
+void EnhancedUnifiedQuorvane::browse_lesson_file() {
+    const QString file_path = UserDialogs::open_file_name(
+        this, QStringLiteral("Select Lesson File"), QString(),
+        QStringLiteral("Supported Files (*.txt *.docx *.odt);;Text Files (*.txt);;Word Documents "
+                       "(*.docx);;OpenDocument Text (*.odt);;All Files (*)"));
+    if (file_path.isEmpty())
+        return;
+    file_path_input->setText(file_path);
+    lesson_file_path = file_path;
+    update_lesson_file_path(file_path);
+}
+
+void EnhancedUnifiedQuorvane::update_lesson_file_path(const QString& file_path) {
+    for (AssistedActivity* page : pages_)
+        page->set_lesson_file_path(file_path);
+}
+
+void EnhancedUnifiedQuorvane::on_activity_changed() {
+    const QString key = activity_combo->currentData().toString();
+    for (std::size_t index = 0; index < pages_.size(); ++index) {
+        if (key == QString::fromUtf8(standalone_page_names[index].key)) {
+            activity_stack->setCurrentWidget(pages_[index]->editor_widget());
+            current_activity = pages_[index];
+            break;
+        }
+    }
+    if (current_activity && !lesson_file_path.isEmpty())
+        current_activity->set_lesson_file_path(lesson_file_path);
+}
+
+void EnhancedUnifiedQuorvane::add_request_test(QVBoxLayout& panel_layout) {
+    auto* request_layout = new QVBoxLayout();
+    user_label = new QLabel();
+    session_status = new QLabel();
+    show_signed_out();
+    url_input = new QLineEdit(gemini_api_url);
+    // Shows where a request test goes; the address is the program's own.
+    url_input->setReadOnly(true);
+    url_input->setCursorPosition(0);
+    url_input->setToolTip(QStringLiteral("Request tests go to the program's AI proxy"));
+    input_text = new QTextEdit();
+    input_text->setPlaceholderText(QStringLiteral("Message for a secure request test..."));
+    input_text->setMaximumHeight(80);
+    send_button = new QPushButton(QStringLiteral("\U0001F510 Send Request"));
+    connect(send_button, &QPushButton::clicked, this,
+            [this] { send_secure_message(input_text->toPlainText()); });
+    response_text = new QPlainTextEdit();
+    response_text->setReadOnly(true);
+    for (QWidget* widget : std::initializer_list<QWidget*>{user_label, session_status, url_input,
+                                                           input_text, send_button, response_text})
+        request_layout->addWidget(widget);
+    panel_layout.addLayout(request_layout);
+}
+
+void EnhancedUnifiedQuorvane::send_secure_message(const QString& message) {
+    if (const std::optional<QString> refusal = refuse_request(message)) {
+        show_secure_error(*refusal);
+        return;
+    }
+    status_bar->showMessage(QStringLiteral("\U0001F510 Sending secure request..."));
+    set_ui_enabled(false);
+    start_request_test(message);
+}
+
+std::optional<QString> EnhancedUnifiedQuorvane::refuse_request(const QString& message) {
+    if (message.isEmpty())
+        return QStringLiteral("Please enter a message");
+    if (!user_data || user_data->empty())
+        return QStringLiteral("Please login first");
+    api_base_url = url_input->text().trimmed();
+    if (api_base_url.isEmpty())
+        return QStringLiteral("Please enter API URL");
+    // The address actually posted to must be encrypted too, not only the one shown.
+    if (!api_base_url.startsWith(standalone_https_prefix) ||
+        !gemini_api_url.startsWith(standalone_https_prefix))
+        return QStringLiteral("API URL must use HTTPS for security");
+    return std::nullopt;
+}
+
+void EnhancedUnifiedQuorvane::start_request_test(const QString& message) {
+    const auto user_id = user_data->find("id");
+    Json request = Json::object();
+    request["message"] = message.toStdString();
+    request["user_id"] = user_id == user_data->end() ? Json(nullptr) : *user_id;
+    request["session_token"] = session_token ? Json(session_token->toStdString()) : Json(nullptr);
+
+    auto* next = new SecureAPIWorker(gemini_api_url, QStringLiteral("POST"), request, {}, 45);
+    connect(next, &SecureAPIWorker::response_received, this,
+            &EnhancedUnifiedQuorvane::handle_secure_gemini_response);
+    connect(next, &SecureAPIWorker::error_occurred, this,
+            &EnhancedUnifiedQuorvane::handle_secure_gemini_error);
+    connect(next, &QThread::finished, next, &QObject::deleteLater);
+    worker = next;
+    next->start();
+}
+
+void EnhancedUnifiedQuorvane::handle_secure_gemini_response(const Json& response_data) {
+    set_ui_enabled(true);
+    const SecureMessageReply reply(response_data);
+    if (!reply.succeeded()) {
+        show_secure_error(reply.error_text());
+        return;
+    }
+    response_text->setPlainText(reply.success_text());
+    status_bar->showMessage(QStringLiteral("\u2705 Request completed securely"));
+}
+
+void EnhancedUnifiedQuorvane::handle_secure_gemini_error(const QString& error_message) {
+    set_ui_enabled(true);
+    show_secure_error(QStringLiteral("\U0001F510 Request failed: ") + error_message);
+}
+
+void EnhancedUnifiedQuorvane::show_secure_error(const QString& message) {
+    response_text->setPlainText(QStringLiteral("\u274C ") + message);
+    status_bar->showMessage(message);
+}
+
+void EnhancedUnifiedQuorvane::set_ui_enabled(bool enabled) {
+    send_button->setEnabled(enabled);
+}
+
+void EnhancedUnifiedQuorvane::secure_logout() {
+    user_data.reset();
+    session_token.reset();
+    show_signed_out();
+    response_text->clear();
+    input_text->clear();
+    show_secure_login_dialog();
+}
+
+void EnhancedUnifiedQuorvane::show_secure_login_dialog() {
+    const std::unique_ptr<StandaloneSignInDialog> dialog = SignInDialogRegistry::create(
+        this, [this](const Json& user) { handle_secure_login_success(user); });
+    // Without a registered dialog nobody can sign in, which is a refusal too.
+    if (dialog && dialog->run() == QDialog::Accepted)
+        return;
+    UserDialogs::warning(this, QStringLiteral("Security Notice"),
+                         QStringLiteral("Authentication required to use the application."));
+    close();
+}
+
+void EnhancedUnifiedQuorvane::handle_secure_login_success(const Json& user) {
+    user_data = user;
+    const auto email = user.find("email");
+    const bool has_email = email != user.end() && email->is_string();
+    user_label->setText(QStringLiteral("\U0001F464 User: ") +
+                        (has_email ? QString::fromStdString(email->get<std::string>())
+                                   : QStringLiteral("Unknown")));
+    session_status->setText(QStringLiteral("\U0001F7E2 Online"));
+    session_status->setStyleSheet(QStringLiteral("color: #27ae60; font-size: 12px;"));
+}
+
+void EnhancedUnifiedQuorvane::show_signed_out() {
+    user_label->setText(QStringLiteral("\U0001F464 User: Not authenticated"));
+    session_status->setText(QStringLiteral("\U0001F534 Offline"));
+    session_status->setStyleSheet(QStringLiteral("color: #e74c3c; font-size: 12px;"));
+}

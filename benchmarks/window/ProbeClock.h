@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QEvent>
+#include <QFile>
+#include <QObject>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+// What the window probes print for scripts/benchmark-window.sh to read.
+namespace probe_clock {
+
+// Wall-clock nanoseconds, comparable with `date +%s%N` of the shell that started the probe.
+inline long long now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Resident memory of this process in kilobytes.
+inline long long resident_kb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Prints the moment the first widget of the given class is shown, and ends the process.
+class ShownClock : public QObject {
+public:
+    explicit ShownClock(const char* class_name)
+        : class_name_(class_name) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->inherits(class_name_)) {
+            std::printf("shown_ns %lld\n", now_ns());
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
+        return false;
+    }
+
+private:
+    const char* class_name_;
+};
+
+} // namespace probe_clock

@@ -1,0 +1,5 @@
+#include "Launcher.h"
+
+int main(int argc, char* argv[]) {
+    return Launcher::run(argc, argv);
+}

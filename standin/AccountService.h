@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AccountStore.h"
+#include "Outbox.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <optional>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// The stand-in for the account backend: sign-in, sign-up, password recovery and verification
+// e-mails, the links those e-mails carry, and the backend's small web pages. Answers are
+// AccountResponse objects with status 200 (201 for a new account); malformed requests get
+// status 400.
+class AccountService {
+public:
+    struct Demo {
+        QString email;
+        QString password;
+    };
+
+    // Opens (or creates) data_folder/accounts.sqlite and data_folder/outbox.
+    explicit AccountService(const QString& data_folder);
+
+    // Where links in e-mails point, e.g. "https://127.0.0.1:8443".
+    void set_public_address(const QString& address);
+    void add_routes(httplib::Server& server);
+    // Creates the verified demo account with a random password when there is no account yet.
+    std::optional<Demo> create_demo_account_once();
+
+private:
+    using Json = nlohmann::ordered_json;
+
+    Json login(const Json& request) const;
+    Json signup(const Json& request, int& status);
+    Json forgot_password(const Json& request);
+    Json resend_verification(const Json& request);
+    void verify_page(const httplib::Request& request, httplib::Response& response);
+    void reset_form(const httplib::Request& request, httplib::Response& response) const;
+    void reset_password(const httplib::Request& request, httplib::Response& response);
+    void mail_verification_link(const QString& email);
+
+    AccountStore store_;
+    Outbox outbox_;
+    QString public_address_;
+};

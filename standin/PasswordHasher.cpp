@@ -1,0 +1,57 @@
+#include "PasswordHasher.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int salt_size = 16;
+constexpr int digest_size = 32;
+
+QByteArray secure_random_bytes(int size) {
+    QByteArray bytes(size, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), size) != 1)
+        throw std::runtime_error("The secure random source failed");
+    return bytes;
+}
+
+} // namespace
+
+PasswordHasher::Hash PasswordHasher::hash(const QString& password) {
+    Hash made;
+    made.salt = secure_random_bytes(salt_size);
+    made.digest = derive(password, made.salt, made.iterations);
+    return made;
+}
+
+bool PasswordHasher::verify(const QString& password, const Hash& stored) {
+    if (stored.digest.size() != digest_size || stored.iterations < 1)
+        return false;
+    try {
+        const QByteArray digest = derive(password, stored.salt, stored.iterations);
+        return CRYPTO_memcmp(digest.constData(), stored.digest.constData(), digest_size) == 0;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+QString PasswordHasher::random_token(int length) {
+    return QString::fromLatin1(
+        secure_random_bytes(length)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+            .left(length));
+}
+
+QByteArray PasswordHasher::derive(const QString& password, const QByteArray& salt, int rounds) {
+    const QByteArray secret = password.toUtf8();
+    QByteArray digest(digest_size, '\0');
+    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), rounds, EVP_sha256(), digest_size,
+                          reinterpret_cast<unsigned char*>(digest.data())) != 1)
+        throw std::runtime_error("The password hash failed");
+    return digest;
+}

@@ -1,0 +1,88 @@
+#include "AboutDialog.h"
+#include "CapturedOutput.h"
+#include "UserDialogs.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestAboutDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { UserDialogs::begin_test_mode(); }
+
+    void cleanup() {
+        QVERIFY(UserDialogs::take_boxes().empty());
+        QCOMPARE(UserDialogs::drop_unused_answers(), 0);
+        UserDialogs::take_requests();
+    }
+
+    void texts_and_fixed_frame() {
+        QWidget window;
+        AboutDialog dialog(&window);
+        QCOMPARE(dialog.parentWidget(), &window);
+        QCOMPARE(dialog.windowTitle(), QString("About Lumivex"));
+        QVERIFY(dialog.isModal());
+        // Only a close button in the title bar.
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        QVERIFY(flags.testFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                Qt::WindowCloseButtonHint));
+        QVERIFY(!(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
+        QCOMPARE(dialog.minimumSize(), QSize(400, 300));
+        QCOMPARE(dialog.maximumSize(), QSize(400, 300));
+        QStringList texts;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            texts << label->text();
+        QCOMPARE(texts, QStringList({"Lumivex", "Version 1.0.0",
+                                     "An educational laboratory application for interactive "
+                                     "learning and experimentation."}));
+        QCOMPARE(dialog.contact_button->text(), QString("Contact Us"));
+        QCOMPARE(dialog.close_button->text(), QString("Close"));
+        QCOMPARE(dialog.close_button->width(), 80);
+        QVERIFY(dialog.api_base_url.startsWith("https://"));
+    }
+
+    void close_button_accepts() {
+        AboutDialog dialog;
+        dialog.show();
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        dialog.close_button->click();
+        QCOMPARE(accepted.count(), 1);
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void contact_opens_the_page_and_closes() {
+        AboutDialog dialog;
+        dialog.show();
+        UserDialogs::queue_open_url_result(true);
+        CapturedOutput output;
+        dialog.contact_button->click();
+        QCOMPARE(UserDialogs::take_requests(), QStringList{dialog.api_base_url + "/contact"});
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(output.lines().isEmpty());
+    }
+
+    void contact_without_browser_shows_the_address() {
+        AboutDialog dialog;
+        dialog.show();
+        UserDialogs::queue_open_url_result(false);
+        CapturedOutput output;
+        dialog.contact_button->click();
+        const QString address = dialog.api_base_url + "/contact";
+        QCOMPARE(UserDialogs::take_requests(), QStringList{address});
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].icon, UserDialogs::Icon::None);
+        QCOMPARE(boxes[0].title, QString("Contact Information"));
+        QCOMPARE(boxes[0].text, "Please visit our contact page:\n" + address);
+        QCOMPARE(boxes[0].parent, &dialog);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(output.lines().size(), 1);
+        QVERIFY(output.lines()[0].startsWith("Could not open contact page: "));
+    }
+};
+
+QTEST_MAIN(TestAboutDialog)
+#include "test_about_dialog.moc"

@@ -1,0 +1,170 @@
+#include "KeychainCredentialStore.h"
+#include "RememberedSignIn.h"
+#include "SecureLoginDialog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString keychain_service = QStringLiteral("Kestova SecureLogin");
+
+// A session bus without service activation, so nothing but the daemon started here answers.
+QString bus_configuration(const QString& socket) {
+    return QStringLiteral(
+               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:path=%1</listen>"
+               "<auth>EXTERNAL</auth><policy context=\"default\">"
+               "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+               "<allow own=\"*\"/></policy></busconfig>\n")
+        .arg(socket);
+}
+
+void stop_process(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+std::unique_ptr<QSettings> sign_in_settings() {
+    return std::make_unique<QSettings>(QStringLiteral("Kestova"), QStringLiteral("SecureLogin"));
+}
+
+} // namespace
+
+// Against a real Secret Service: a private D-Bus session with gnome-keyring-daemon, unlocked
+// with a throw-away password, in a folder of its own.
+class TestKeychainStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(folder.isValid());
+        const QString bus_socket = folder.filePath("bus");
+        QFile configuration(folder.filePath("bus.conf"));
+        QVERIFY(configuration.open(QIODevice::WriteOnly));
+        configuration.write(bus_configuration(bus_socket).toUtf8());
+        configuration.close();
+
+        bus.start(QStringLiteral("/usr/bin/dbus-daemon"),
+                  {"--nofork", "--print-address=1", "--config-file=" + configuration.fileName()});
+        QVERIFY2(bus.waitForStarted(5000), "dbus-daemon (package dbus-daemon) does not start");
+        QVERIFY(bus.waitForReadyRead(10000));
+        const QByteArray address = bus.readLine().trimmed();
+        QVERIFY(address.startsWith("unix:path="));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+        QVERIFY(QDir(folder.path()).mkpath("data") && QDir(folder.path()).mkpath("runtime"));
+        QFile::setPermissions(folder.filePath("runtime"), QFileDevice::ReadOwner |
+                                                              QFileDevice::WriteOwner |
+                                                              QFileDevice::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromLatin1(address));
+        environment.insert("HOME", folder.path());
+        environment.insert("XDG_DATA_HOME", folder.filePath("data"));
+        environment.insert("XDG_RUNTIME_DIR", folder.filePath("runtime"));
+        keyring.setProcessEnvironment(environment);
+        keyring.setProcessChannelMode(QProcess::MergedChannels);
+        keyring.start(QStringLiteral("/usr/bin/gnome-keyring-daemon"),
+                      {"--foreground", "--unlock", "--components=secrets"});
+        QVERIFY2(keyring.waitForStarted(5000), "gnome-keyring-daemon does not start");
+        keyring.write("throw-away-test-password");
+        keyring.closeWriteChannel();
+        QVERIFY2(wait_for_secret_service(), "the Secret Service did not come up");
+    }
+
+    void cleanupTestCase() {
+        stop_process(keyring);
+        stop_process(bus);
+    }
+
+    void init() { sign_in_settings()->clear(); }
+
+    void secrets_round_trip() {
+        KeychainCredentialStore store(QStringLiteral("Quorvane test"));
+        QCOMPARE(store.read("absent").outcome, CredentialStore::Outcome::Missing);
+        const QByteArray secret("\x00\x01 binary \xff", 12);
+        QCOMPARE(store.write("key", secret).outcome, CredentialStore::Outcome::Done);
+        const CredentialStore::Answer read = store.read("key");
+        QCOMPARE(read.outcome, CredentialStore::Outcome::Done);
+        QCOMPARE(read.value, secret);
+        QCOMPARE(store.forget("key").outcome, CredentialStore::Outcome::Done);
+        QCOMPARE(store.read("key").outcome, CredentialStore::Outcome::Missing);
+        QCOMPARE(store.forget("key").outcome, CredentialStore::Outcome::Done);
+    }
+
+    void remembered_sign_in_keeps_its_key_in_the_keychain() {
+        {
+            SecureLoginDialog dialog(QStringLiteral("https://b.test/"));
+            dialog.email_input->setText(QStringLiteral("me@example.com"));
+            dialog.password_input->setText(QStringLiteral("Keychain1!"));
+            dialog.remember_checkbox->setChecked(true);
+            dialog.handle_secure_login_response({{"success", true}});
+        }
+        const QString sealed = sign_in_settings()->value("encrypted_password").toString();
+        QVERIFY(RememberedSignIn::is_sealed(sealed));
+        KeychainCredentialStore store(keychain_service);
+        QCOMPARE(store.read("remembered-sign-in-key").value.size(), 32);
+
+        SecureLoginDialog next(QStringLiteral("https://b.test/"));
+        QCOMPARE(next.password_input->text(), QStringLiteral("Keychain1!"));
+        QVERIFY(next.remember_checkbox->isChecked());
+
+        // Without the key in the keychain the stored values are useless.
+        QCOMPARE(store.forget("remembered-sign-in-key").outcome, CredentialStore::Outcome::Done);
+        SecureLoginDialog keyless(QStringLiteral("https://b.test/"));
+        QVERIFY(keyless.password_input->text().isEmpty());
+        QVERIFY(!keyless.remember_checkbox->isChecked());
+    }
+
+    // Runs last: it stops the Secret Service.
+    void without_secret_service_nothing_readable_is_written() {
+        stop_process(keyring);
+        {
+            SecureLoginDialog dialog(QStringLiteral("https://b.test/"));
+            dialog.email_input->setText(QStringLiteral("me@example.com"));
+            dialog.password_input->setText(QStringLiteral("Unguarded1!"));
+            dialog.remember_checkbox->setChecked(true);
+            dialog.handle_secure_login_response({{"success", true}});
+        }
+        const auto settings = sign_in_settings();
+        QVERIFY(!settings->contains("encrypted_password"));
+        QVERIFY(!settings->contains("encrypted_email"));
+        SecureLoginDialog next(QStringLiteral("https://b.test/"));
+        QVERIFY(!next.remember_checkbox->isChecked());
+    }
+
+private:
+    bool wait_for_secret_service() {
+        KeychainCredentialStore probe(QStringLiteral("Quorvane test"), std::chrono::seconds(2));
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 15000) {
+            if (probe.write("probe", "1").outcome == CredentialStore::Outcome::Done)
+                return probe.forget("probe").outcome == CredentialStore::Outcome::Done;
+            QTest::qWait(200);
+        }
+        return false;
+    }
+
+    QTemporaryDir folder;
+    QProcess bus;
+    QProcess keyring;
+};
+
+QTEST_MAIN(TestKeychainStore)
+#include "test_keychain_store.moc"

@@ -1,0 +1,434 @@
+#include "AboutDialog.h"
+#include "ActivityWidget.h"
+#include "AssistedActivity.h"
+#include "CapturedOutput.h"
+#include "EnhancedCrosswordWidget.h"
+#include "EnhancedDialogCardsWidget.h"
+#include "EnhancedDragWordsWidget.h"
+#include "EnhancedFillBlanksWidget.h"
+#include "EnhancedFindWordsWidget.h"
+#include "EnhancedMarkWordsWidget.h"
+#include "EnhancedMultipleChoiceWidget.h"
+#include "EnhancedSingleChoiceSetWidget.h"
+#include "EnhancedTrueFalseWidget.h"
+#include "MainWindow.h"
+#include "Morvish.h"
+#include "UserDialogs.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const Json teacher = {{"email", "teacher@example.org"}, {"id", 7}};
+
+// Signs in as teacher unless a test queues other answers; counts the sign-ins
+// asked for.
+struct SignInAnswers {
+    std::vector<std::optional<Json>> queued;
+    int asked = 0;
+};
+SignInAnswers sign_in_answers;
+
+std::optional<Json> answer_sign_in() {
+    ++sign_in_answers.asked;
+    if (sign_in_answers.queued.empty())
+        return teacher;
+    std::optional<Json> answer = sign_in_answers.queued.front();
+    sign_in_answers.queued.erase(sign_in_answers.queued.begin());
+    return answer;
+}
+
+// read applied to the nine pages in page order.
+template <class Read> QStringList each_page(const MainWindow& window, Read read) {
+    return {read(window.crossword_widget),         read(window.dialog_cards_widget),
+            read(window.true_false_widget),        read(window.drag_words_widget),
+            read(window.fill_blanks_widget),       read(window.find_words_widget),
+            read(window.single_choice_set_widget), read(window.multiple_choice_widget),
+            read(window.mark_words_widget)};
+}
+
+QStringList lesson_paths(const MainWindow& window) {
+    return each_page(window, [](const auto* page) { return page->lesson_file_path; });
+}
+
+QStringList page_instructions(const MainWindow& window) {
+    return each_page(window, [](const auto* page) { return page->instructions; });
+}
+
+QStringList group_titles(const QWidget& window) {
+    QStringList titles;
+    const QWidget* column = window.findChild<QScrollArea*>("controls_scroll")->widget();
+    for (const QGroupBox* group : column->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        titles << group->title();
+    return titles;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        UserDialogs::begin_test_mode();
+        MainWindow::use_sign_in_for_tests(answer_sign_in);
+    }
+
+    void init() {
+        Morvish().settings.clear();
+        sign_in_answers = {};
+        // Each window applies its theme; a sheet left behind would slow the next one down.
+        qApp->setStyleSheet(QString());
+    }
+
+    void cleanup() {
+        QVERIFY(UserDialogs::take_boxes().empty());
+        QCOMPARE(UserDialogs::drop_unused_answers(), 0);
+        UserDialogs::take_requests();
+    }
+
+    void construction_signs_in_before_showing() {
+        bool visible_during_sign_in = true;
+        MainWindow::use_sign_in_for_tests([&]() -> std::optional<Json> {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (qobject_cast<MainWindow*>(widget))
+                    visible_during_sign_in = widget->isVisible();
+            return teacher;
+        });
+        MainWindow window;
+        MainWindow::use_sign_in_for_tests(answer_sign_in);
+        QVERIFY(!visible_during_sign_in);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.sign_in_refused());
+        QCOMPARE(window.windowTitle(), QString("Quorvane"));
+        QCOMPARE(window.minimumSize(), QSize(700, 500));
+        QCOMPARE(window.size(), QSize(800, 600));
+        QCOMPARE(window.user_data, teacher);
+        QCOMPARE(window.user_label->text(), QString("👤 User: teacher@example.org"));
+        QCOMPARE(window.session_status->text(), QString("🟢 Online"));
+        QCOMPARE(window.session_status->styleSheet(), QString("color: #27ae60; font-size: 12px;"));
+        QVERIFY(window.api_base_url.startsWith("https://"));
+        QCOMPARE(group_titles(window),
+                 QStringList({"Select Activity Type", "Lesson Content", "Output Language",
+                              "Generation", "Account", ""}));
+    }
+
+    void pages_follow_the_activity_table() {
+        MainWindow window;
+        const QStringList keys{"crossword",         "dialog_cards",    "true_false",
+                               "drag_words",        "fill_blanks",     "find_words",
+                               "single_choice_set", "multiple_choice", "mark_words"};
+        const QStringList names{"Crossword Puzzle",  "Dialog Cards",        "True/False Quiz",
+                                "Drag the Words",    "Fill in the Blanks",  "Find the Words",
+                                "Single Choice Set", "Multiple Choice Set", "Mark the Words"};
+        QCOMPARE(window.activity_combo->count(), 9);
+        QCOMPARE(window.activity_stack->count(), 9);
+        const auto pages = window.activity_pages();
+        for (int i = 0; i < 9; ++i) {
+            QCOMPARE(window.activity_combo->itemText(i), names[i]);
+            QCOMPARE(window.activity_combo->itemData(i).toString(), keys[i]);
+            QCOMPARE(window.activity_stack->widget(i), pages[i]->editor_widget());
+            // Every editor reads and writes the window's one store.
+            QCOMPARE(pages[i]->editor_widget()->morvish, window.morvish);
+        }
+        QCOMPARE(pages[0], static_cast<AssistedActivity*>(window.crossword_widget));
+        QCOMPARE(pages[8], static_cast<AssistedActivity*>(window.mark_words_widget));
+        QCOMPARE(window.current_activity, pages[0]);
+        QCOMPARE(window.activity_stack->currentIndex(), 0);
+        QCOMPARE(window.activity_scroll->widget(), window.activity_stack);
+    }
+
+    void column_and_splitter_geometry() {
+        MainWindow window;
+        auto* splitter = window.findChild<QSplitter*>();
+        QVERIFY(splitter);
+        QCOMPARE(splitter->orientation(), Qt::Horizontal);
+        auto* controls = window.findChild<QScrollArea*>("controls_scroll");
+        QCOMPARE(splitter->widget(0), controls);
+        QCOMPARE(splitter->widget(1), window.activity_scroll);
+        QCOMPARE(controls->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(controls->minimumWidth(), 300);
+        QCOMPARE(controls->maximumWidth(), 400);
+        window.resize(1200, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(controls->width() >= 300 && controls->width() <= 400);
+    }
+
+    void theme_button_shows_the_other_theme_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("after_click");
+        QTest::newRow("light stored") << false << "🌙"
+                                      << "☀️";
+        QTest::newRow("dark stored") << true << "☀️"
+                                     << "🌙";
+    }
+    void theme_button_shows_the_other_theme() {
+        QFETCH(bool, dark);
+        QFETCH(QString, symbol);
+        QFETCH(QString, after_click);
+        Morvish().set_dark_mode(dark);
+        MainWindow window;
+        QCOMPARE(window.theme_btn->text(), symbol);
+        // The user line keeps a readable colour in either theme.
+        const QString user_style = window.user_label->styleSheet();
+        QCOMPARE(user_style, dark ? QString("font-weight: bold;")
+                                  : QString("font-weight: bold; color: #2c3e50;"));
+        const QString first_sheet = qApp->styleSheet();
+        QVERIFY(!first_sheet.isEmpty());
+
+        window.theme_btn->click();
+        QCOMPARE(window.theme_btn->text(), after_click);
+        QVERIFY(window.user_label->styleSheet() != user_style);
+        QCOMPARE(Morvish().is_dark_mode(), !dark);
+        QVERIFY(qApp->styleSheet() != first_sheet);
+
+        window.theme_btn->click();
+        QCOMPARE(window.theme_btn->text(), symbol);
+        QCOMPARE(Morvish().is_dark_mode(), dark);
+        QCOMPARE(qApp->styleSheet(), first_sheet);
+    }
+
+    void stored_language_is_kept_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("nothing stored") << QVariant() << "English"
+                                        << "English";
+        QTest::newRow("Polish") << QVariant("Polish") << "Polski (Polish)"
+                                << "Polish";
+        QTest::newRow("Japanese") << QVariant("Japanese") << "日本語 (Japanese)"
+                                  << "Japanese";
+        QTest::newRow("unknown name") << QVariant("Klingon") << "English"
+                                      << "English";
+        QTest::newRow("not text") << QVariant(QStringList{"a", "b"}) << "English"
+                                  << "English";
+    }
+    void stored_language_is_kept() {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, kept);
+        if (stored.isValid())
+            Morvish().settings.setValue("language", stored);
+        CapturedOutput output;
+        MainWindow window;
+        QCOMPARE(window.language_combo->currentText(), shown);
+        QCOMPARE(Morvish().get_language(), kept);
+    }
+
+    void language_choice_is_stored() {
+        MainWindow window;
+        window.language_combo->setCurrentText("Polski (Polish)");
+        QCOMPARE(Morvish().get_language(), QString("Polish"));
+        window.language_combo->setCurrentText("English");
+        QCOMPARE(Morvish().get_language(), QString("English"));
+        QCOMPARE(window.language_combo->count(), 15);
+    }
+
+    void browse_hands_the_path_to_every_page() {
+        MainWindow window;
+        UserDialogs::queue_file_name("");
+        window.findChild<QPushButton*>("browse_button")->click();
+        QCOMPARE(UserDialogs::take_requests(),
+                 QStringList{"Select Lesson File||Supported Files (*.txt *.docx *.odt *.pdf);;"
+                             "Text Files (*.txt);;Word Documents (*.docx);;OpenDocument Text "
+                             "(*.odt);;PDF Files (*.pdf);;All Files (*)"});
+        QCOMPARE(window.file_path_input->text(), QString());
+        QCOMPARE(window.lesson_file_path, QString());
+
+        UserDialogs::queue_file_name("/lessons/cells.docx");
+        window.findChild<QPushButton*>("browse_button")->click();
+        QCOMPARE(window.file_path_input->text(), QString("/lessons/cells.docx"));
+        QCOMPARE(window.lesson_file_path, QString("/lessons/cells.docx"));
+        QCOMPARE(lesson_paths(window), QStringList(9, "/lessons/cells.docx"));
+    }
+
+    void typed_path_is_not_the_lesson() {
+        MainWindow window;
+        window.file_path_input->setText("/typed/by/hand.txt");
+        QCOMPARE(lesson_paths(window), QStringList(9, ""));
+    }
+
+    void generation_hands_instructions_to_every_page() {
+        MainWindow window;
+        window.instructions_input->setPlainText("Use easy words");
+        // Switching before any generation hands nothing over.
+        window.activity_combo->setCurrentIndex(4);
+        QCOMPARE(window.current_activity, window.activity_pages()[4]);
+        QCOMPARE(window.activity_stack->currentIndex(), 4);
+        QCOMPARE(window.fill_blanks_widget->instructions, QString());
+
+        window.send_button->click();
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, QString("Warning"));
+        QCOMPARE(boxes[0].text, QString("Please select a lesson file first."));
+        QCOMPARE(window.instructions, QString("Use easy words"));
+        QCOMPARE(page_instructions(window), QStringList(9, "Use easy words"));
+
+        window.instructions_input->clear();
+        window.instructions_input->setPlainText("Only nouns");
+        window.activity_combo->setCurrentIndex(8);
+        QCOMPARE(window.mark_words_widget->instructions, QString("Use easy words"));
+
+        window.instructions_input->clear();
+        window.send_button->click();
+        UserDialogs::take_boxes();
+        QCOMPARE(page_instructions(window), QStringList(9, ""));
+    }
+
+    void export_goes_to_the_current_page() {
+        MainWindow window;
+        UserDialogs::queue_file_name("/lessons/cells.txt");
+        window.findChild<QPushButton*>("browse_button")->click();
+        UserDialogs::take_requests();
+        auto* export_button = window.findChild<QPushButton*>("export_button");
+        for (int page : {8, 2}) {
+            window.activity_combo->setCurrentIndex(page);
+            // Cancelling the save dialog ends the export.
+            UserDialogs::queue_file_name("");
+            export_button->click();
+            const QStringList requests = UserDialogs::take_requests();
+            QCOMPARE(requests.size(), 1);
+            const QString key = window.activity_combo->currentData().toString();
+            QVERIFY2(requests[0].contains("|cells_" + key + ".h5p|"), qPrintable(requests[0]));
+        }
+    }
+
+    void refused_sign_in_at_start_never_shows_the_window() {
+        sign_in_answers.queued = {std::nullopt};
+        MainWindow window;
+        QVERIFY(window.sign_in_refused());
+        QVERIFY(!window.isVisible());
+        QVERIFY(window.user_data.is_null());
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].icon, UserDialogs::Icon::Warning);
+        QCOMPARE(boxes[0].title, QString("Security Notice"));
+        QCOMPARE(boxes[0].text, QString("Authentication required to use the application."));
+        QCOMPARE(boxes[0].parent, &window);
+    }
+
+    void sign_out_and_sign_in_data() {
+        QTest::addColumn<QVariant>("next_user");
+        QTest::addColumn<QString>("user_line");
+        QTest::newRow("another user")
+            << QVariant(QString::fromStdString(Json{{"email", "second@example.org"}}.dump()))
+            << "👤 User: second@example.org";
+        QTest::newRow("record without e-mail")
+            << QVariant(QString::fromStdString(Json{{"id", 3}}.dump())) << "👤 User: Unknown";
+    }
+    void sign_out_and_sign_in() {
+        QFETCH(QVariant, next_user);
+        QFETCH(QString, user_line);
+        MainWindow window;
+        window.show();
+        bool offline_while_asked = false;
+        const Json next = Json::parse(next_user.toString().toStdString());
+        MainWindow::use_sign_in_for_tests([&]() -> std::optional<Json> {
+            offline_while_asked = window.user_data.is_null() &&
+                                  window.user_label->text() == "👤 User: Not authenticated" &&
+                                  window.session_status->text() == "🔴 Offline";
+            return next;
+        });
+        window.findChild<QPushButton*>("logout_button")->click();
+        MainWindow::use_sign_in_for_tests(answer_sign_in);
+        QVERIFY(offline_while_asked);
+        QCOMPARE(window.user_data, next);
+        QCOMPARE(window.user_label->text(), user_line);
+        QCOMPARE(window.session_status->text(), QString("🟢 Online"));
+        QVERIFY(window.isVisible());
+    }
+
+    void refused_sign_in_after_sign_out_ends_the_event_loop() {
+        MainWindow window;
+        window.show();
+        sign_in_answers.queued = {std::nullopt};
+        QTimer::singleShot(0, &window,
+                           [&] { window.findChild<QPushButton*>("logout_button")->click(); });
+        QTimer give_up;
+        give_up.callOnTimeout([] { QCoreApplication::exit(99); });
+        give_up.start(20000);
+        // Closing the last window is what ends the loop.
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(sign_in_answers.asked, 2);
+        QVERIFY(window.sign_in_refused());
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.user_label->text(), QString("👤 User: Not authenticated"));
+        QCOMPARE(window.session_status->styleSheet(), QString("color: #e74c3c; font-size: 12px;"));
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, QString("Security Notice"));
+    }
+
+    void about_makes_a_new_dialog_each_time() {
+        MainWindow window;
+        window.show();
+        auto* about = window.findChild<QPushButton*>("about_button");
+        about->click();
+        QPointer<AboutDialog> first = window.about_dialog;
+        QVERIFY(first);
+        QCOMPARE(first->parentWidget(), &window);
+        QVERIFY(first->isVisible());
+        first->close_button->click();
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+        QVERIFY(!window.about_dialog);
+
+        about->click();
+        QPointer<AboutDialog> second = window.about_dialog;
+        QVERIFY(second);
+        second->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!second);
+    }
+
+    void help_opens_the_documentation_data() {
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("browser opened") << true;
+        QTest::newRow("browser failed") << false;
+    }
+    void help_opens_the_documentation() {
+        QFETCH(bool, opened);
+        MainWindow window;
+        UserDialogs::queue_open_url_result(opened);
+        CapturedOutput output;
+        window.findChild<QPushButton*>("help_button")->click();
+        const QString address = window.api_base_url + "/documentation";
+        QCOMPARE(UserDialogs::take_requests(), QStringList{address});
+        const auto boxes = UserDialogs::take_boxes();
+        if (opened) {
+            QVERIFY(boxes.empty());
+            QVERIFY(output.lines().isEmpty());
+            return;
+        }
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].icon, UserDialogs::Icon::None);
+        QCOMPARE(boxes[0].title, QString("tutos Information"));
+        QCOMPARE(boxes[0].text, "Please visit our tutos page:\n" + address);
+        QCOMPARE(output.lines().size(), 1);
+        QVERIFY(output.lines()[0].startsWith("Could not open tutos page: "));
+    }
+
+    void send_button_can_be_switched_off() {
+        MainWindow window;
+        window.set_ui_enabled(false);
+        QVERIFY(!window.send_button->isEnabled());
+        window.handle_secure_gemini_error("ignored");
+        QVERIFY(window.send_button->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "JsonValue.h"
+
+#include <QString>
+
+#include <optional>
+
+// What the sign-in dialog shows for the backend's answers (AccountResponse) and the request
+// worker's failure texts. A text of no value means: leave the status as it is, which happens
+// when an answer's "error" is present but not text.
+class AccountReplies {
+public:
+    AccountReplies() = delete;
+
+    // "success" present and true, a non-zero number, or a non-empty text, array or object.
+    static bool succeeded(const Json& response);
+    // The user record of a successful sign-in; an empty record when absent or not an object.
+    static Json user_of(const Json& response);
+
+    static std::optional<QString> login_failure_text(const Json& response, int failed_attempts,
+                                                     int max_attempts);
+    static QString signup_text(const Json& response);
+    static std::optional<QString> password_reset_text(const Json& response);
+    static std::optional<QString> verification_text(const Json& response);
+    static QString secure_error_text(const QString& error_message);
+    static QString recovery_error_text(const QString& error_message);
+};

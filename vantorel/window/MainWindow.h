@@ -1,0 +1,129 @@
+#pragma once
+
+#include "JsonValue.h"
+#include "Morvish.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QString>
+#include <QTextEdit>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AboutDialog;
+class AssistedActivity;
+class EnhancedCrosswordWidget;
+class EnhancedDialogCardsWidget;
+class EnhancedTrueFalseWidget;
+class EnhancedDragWordsWidget;
+class EnhancedFillBlanksWidget;
+class EnhancedFindWordsWidget;
+class EnhancedSingleChoiceSetWidget;
+class EnhancedMultipleChoiceWidget;
+class EnhancedMarkWordsWidget;
+class QGroupBox;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// The program's one window: the activity, lesson, instructions and language
+// controls on the left, the nine AI-assisted editors as pages on the right. Its
+// constructor runs the sign-in; when that is refused the window must not be
+// shown (sign_in_refused()).
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow();
+
+    void init_ui();
+
+    void tutorials_link();
+    void about_win();
+    void browse_lesson_file();
+    void update_lesson_file_path(const QString& file_path);
+    void update_instructions(const QString& instructions);
+    void toggle_theme();
+    void on_language_changed();
+    void on_activity_changed();
+    void apply_theme(bool dark_mode);
+
+    QGroupBox* create_secure_user_section();
+
+    void generate_questions_main();
+    void export_h5p_main();
+
+    void show_secure_login_dialog();
+    void handle_secure_login_success(const Json& user_data);
+
+    void send_secure_message();
+
+    void handle_secure_gemini_error(const QString& error_message);
+    void secure_logout();
+    void set_ui_enabled(bool enabled);
+
+    // True once a sign-in was closed without signing in; the window has then been
+    // closed.
+    bool sign_in_refused() const { return sign_in_refused_; }
+
+    // The nine editors in page order.
+    std::array<AssistedActivity*, 9> activity_pages() const;
+
+    // Tests answer in the sign-in dialog's place: a user record signs in, no
+    // value refuses. An empty function brings the dialog back.
+    using SignInStub = std::function<std::optional<Json>()>;
+    static void use_sign_in_for_tests(SignInStub stub);
+
+    std::shared_ptr<Morvish> morvish;
+    AssistedActivity* current_activity = nullptr;
+    QString lesson_file_path;
+    QString instructions;
+    QString api_base_url;
+    // Null while nobody is signed in.
+    Json user_data;
+    QPushButton* theme_btn = nullptr;
+    QComboBox* activity_combo = nullptr;
+    QLineEdit* file_path_input = nullptr;
+    QTextEdit* instructions_input = nullptr;
+    QComboBox* language_combo = nullptr;
+    QPushButton* send_button = nullptr;
+    QStackedWidget* activity_stack = nullptr;
+    EnhancedCrosswordWidget* crossword_widget = nullptr;
+    EnhancedDialogCardsWidget* dialog_cards_widget = nullptr;
+    EnhancedTrueFalseWidget* true_false_widget = nullptr;
+    EnhancedDragWordsWidget* drag_words_widget = nullptr;
+    EnhancedFillBlanksWidget* fill_blanks_widget = nullptr;
+    EnhancedFindWordsWidget* find_words_widget = nullptr;
+    EnhancedSingleChoiceSetWidget* single_choice_set_widget = nullptr;
+    EnhancedMultipleChoiceWidget* multiple_choice_widget = nullptr;
+    EnhancedMarkWordsWidget* mark_words_widget = nullptr;
+    QScrollArea* activity_scroll = nullptr;
+    QLabel* user_label = nullptr;
+    QLabel* session_status = nullptr;
+    // Only the latest About dialog; a closed one deletes itself.
+    QPointer<AboutDialog> about_dialog;
+
+private:
+    QHBoxLayout* create_header();
+    QScrollArea* create_controls_column();
+    QGroupBox* create_activity_group();
+    QGroupBox* create_lesson_group();
+    QGroupBox* create_language_group();
+    QGroupBox* create_generation_group();
+    QGroupBox* create_help_group();
+    QScrollArea* create_activity_area();
+    void create_activity_pages();
+    void show_stored_language();
+    bool run_sign_in();
+    void style_user_line(bool dark_mode);
+
+    bool sign_in_refused_ = false;
+};
