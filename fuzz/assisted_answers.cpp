@@ -240,7 +240,9 @@ void start_answer_road() {
     static char name[] = "fuzz_assisted_answers";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    // Never destroyed: the run ends with the process, and Qt's caches stay reachable from it.
+    static QApplication* app = new QApplication(argc, argv);
+    Q_UNUSED(app);
     UserDialogs::begin_test_mode();
 }
 
@@ -251,16 +253,16 @@ struct Editors {
 };
 
 Editors& editors() {
-    static Editors kept = [] {
+    static Editors* kept = [] {
         start_answer_road();
-        Editors made;
+        auto* made = new Editors;
         for (const AssistedKind& kind : assisted_kinds()) {
-            made.widgets.push_back(kind.make(std::make_shared<Morvish>()));
-            made.snapshots.push_back(kind.snapshot(*made.widgets.back()));
+            made->widgets.push_back(kind.make(std::make_shared<Morvish>()));
+            made->snapshots.push_back(kind.snapshot(*made->widgets.back()));
         }
         return made;
     }();
-    return kept;
+    return *kept;
 }
 
 std::optional<Json> parsed_model_text(const std::string& text) {
