@@ -1,5 +1,6 @@
 #include "EnhancedUnifiedQuorvane.h"
 
+#include "ActivityTypes.h"
 #include "SecureAPIWorker.h"
 #include "SecureMessageReply.h"
 #include "SignInDialogRegistry.h"
@@ -23,24 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-struct StandalonePageName {
-    const char* display_name;
-    const char* key;
-};
-
-// Page order, which the combo and the stacked widget share.
-constexpr std::array<StandalonePageName, 9> standalone_page_names{{
-    {"Crossword Puzzle", "crossword"},
-    {"Dialog Cards", "dialog_cards"},
-    {"True/False Quiz", "true_false"},
-    {"Drag the Words", "drag_words"},
-    {"Fill in the Blanks", "fill_blanks"},
-    {"Find the Words", "find_words"},
-    {"Single Choice Set", "single_choice_set"},
-    {"Multiple Choice Set", "multiple_choice"},
-    {"Mark the Words", "mark_words"},
-}};
 
 const char* const standalone_https_prefix = "https://";
 
@@ -114,8 +97,8 @@ void EnhancedUnifiedQuorvane::add_activity_group(QVBoxLayout& panel_layout) {
     auto* group = new QGroupBox(QStringLiteral("Select Activity Type"));
     auto* group_layout = new QVBoxLayout(group);
     activity_combo = new QComboBox();
-    for (const StandalonePageName& page : standalone_page_names)
-        activity_combo->addItem(QString::fromUtf8(page.display_name), QString::fromUtf8(page.key));
+    for (const ActivityTypes::Entry& type : ActivityTypes::entries())
+        activity_combo->addItem(QString::fromUtf8(type.display_name), QString::fromUtf8(type.key));
     // Connected only once filled, so filling it runs no slot.
     connect(activity_combo, &QComboBox::currentTextChanged, this,
             &EnhancedUnifiedQuorvane::on_activity_changed);
@@ -205,13 +188,10 @@ void EnhancedUnifiedQuorvane::update_lesson_file_path(const QString& file_path) 
 }
 
 void EnhancedUnifiedQuorvane::on_activity_changed() {
-    const QString key = activity_combo->currentData().toString();
-    for (std::size_t index = 0; index < pages_.size(); ++index) {
-        if (key == QString::fromUtf8(standalone_page_names[index].key)) {
-            activity_stack->setCurrentWidget(pages_[index]->editor_widget());
-            current_activity = pages_[index];
-            break;
-        }
+    const int position = ActivityTypes::position_of(activity_combo->currentData().toString());
+    if (position >= 0) {
+        activity_stack->setCurrentWidget(pages_[position]->editor_widget());
+        current_activity = pages_[position];
     }
     if (current_activity && !lesson_file_path.isEmpty())
         current_activity->set_lesson_file_path(lesson_file_path);
