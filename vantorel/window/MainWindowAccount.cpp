@@ -48,6 +48,8 @@ QGroupBox* MainWindow::create_secure_user_section() {
 
     auto* labels = new QVBoxLayout;
     user_label = new QLabel(QStringLiteral("👤 User: Not authenticated"));
+    // The e-mail comes from the backend's reply: never rendered as markup.
+    user_label->setTextFormat(Qt::PlainText);
     style_user_line(morvish->is_dark_mode());
     labels->addWidget(user_label);
     session_status = new QLabel(QStringLiteral("🔴 Offline"));
