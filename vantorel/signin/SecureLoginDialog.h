@@ -63,6 +63,9 @@ public:
     void set_ui_enabled(bool enabled);
     void apply_theme(bool dark_mode);
 
+    // Finishing the dialog also abandons the request on its way: its reply changes nothing.
+    void done(int result) override;
+
     Morvish morvish;
     const QString api_base_url;
     int failed_attempts = 0;
@@ -127,4 +130,7 @@ private:
 
     std::unique_ptr<RememberedSignIn> remembered_;
     Clock clock_;
+    // Counts the requests started and the finishings; a reply is handled only while the count
+    // still stands where its request left it.
+    quint64 request_count_ = 0;
 };
