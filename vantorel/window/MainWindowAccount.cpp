@@ -86,6 +86,8 @@ bool MainWindow::run_sign_in() {
         return user.has_value();
     }
     auto* dialog = new SecureLoginDialog(api_base_url, this);
+    // exec() deletes it on its way out, so no sign-out leaves a dialog behind.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &SecureLoginDialog::login_successful, this,
             &MainWindow::handle_secure_login_success);
     return dialog->exec() == QDialog::Accepted;
