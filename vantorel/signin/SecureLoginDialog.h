@@ -50,10 +50,12 @@ public:
     void set_rate_limit(const QString& action, const QString& email);
     void set_clock(Clock clock);
 
-    // Remembered sign-in. encrypt_data gives no value when protected storage is unavailable;
-    // decrypt_data gives the empty text for anything it cannot read.
-    std::optional<QString> encrypt_data(const QString& data) const;
-    QString decrypt_data(const QString& encrypted_data) const;
+    // Remembered sign-in, each value sealed for the setting it is stored under
+    // ("encrypted_email", "encrypted_password"). encrypt_data gives no value when protected
+    // storage is unavailable; decrypt_data gives the empty text for anything it cannot read,
+    // including a value sealed for the other setting.
+    std::optional<QString> encrypt_data(const QString& data, const QString& setting) const;
+    QString decrypt_data(const QString& encrypted_data, const QString& setting) const;
     void load_saved_credentials();
     void save_credentials();
 
