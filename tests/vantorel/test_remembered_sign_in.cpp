@@ -198,6 +198,10 @@ private slots:
         QVERIFY(next.decrypt_data(password, QStringLiteral("encrypted_email")).isEmpty());
         QCOMPARE(next.decrypt_data(password, QStringLiteral("encrypted_password")),
                  QStringLiteral("Secret1!pw"));
+        // Relabelled as sealed without a name, it opens to nothing too.
+        const QString relabelled =
+            QStringLiteral("gcm1:") + password.mid(password.indexOf(u':') + 1);
+        QVERIFY(next.decrypt_data(relabelled, QStringLiteral("encrypted_password")).isEmpty());
     }
 
     // Values as the previous form sealed them, alone, under this key.
