@@ -31,6 +31,26 @@ bool is_bidi_formatting(QChar character) {
            (code >= 0x2066 && code <= 0x2069);
 }
 
+// Poppler lays a page out in columns and pads them with spaces; the lesson needs one space
+// between words and none around a line.
+bool is_layout_space(const QString& text, QChar character) {
+    return character == u' ' && (text.isEmpty() || text.back() == u' ' || text.back() == u'\n');
+}
+
+void drop_trailing_spaces(QString& text) {
+    while (text.endsWith(u' '))
+        text.chop(1);
+}
+
+// A combining mark drawn apart from its letter lands after a space or on a line of its own.
+bool is_lone_mark(const QString& text, QChar character) {
+    const QChar::Category category = character.category();
+    const bool is_mark = category == QChar::Mark_NonSpacing ||
+                         category == QChar::Mark_SpacingCombining ||
+                         category == QChar::Mark_Enclosing;
+    return is_mark && (text.isEmpty() || text.back().isSpace());
+}
+
 std::runtime_error too_many_pages() {
     return std::runtime_error(
         QStringLiteral("The lesson is too long: the PDF document has more than %1 pages. Please "
@@ -70,7 +90,16 @@ QString PdfDocumentReader::read(QIODevice& device) {
 }
 
 QString PdfDocumentReader::lesson_page_text(const QString& page_text) {
-    QString text = page_text;
-    text.removeIf(&is_bidi_formatting);
+    QString text;
+    text.reserve(page_text.size());
+    for (const QChar character : page_text) {
+        if (is_bidi_formatting(character) || is_layout_space(text, character) ||
+            is_lone_mark(text, character))
+            continue;
+        if (character == u'\n')
+            drop_trailing_spaces(text);
+        text += character;
+    }
+    drop_trailing_spaces(text);
     return text.normalized(QString::NormalizationForm_C);
 }

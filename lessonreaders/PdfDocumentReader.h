@@ -4,9 +4,9 @@
 #include <QString>
 
 // Lesson text of a PDF file through poppler: the text of every page in page order, the empty
-// text for a page without a text layer, joined with "\n". Bidirectional formatting characters
-// are left out and the text is in Unicode's composed form (NFC), so no invisible mark and no
-// lone combining mark reaches a prompt.
+// text for a page without a text layer, joined with "\n". Each page's text is cleaned of what
+// poppler's layout adds (see lesson_page_text), so no invisible mark and no lone combining mark
+// reaches a prompt.
 class PdfDocumentReader {
 public:
     // Most pages read. Poppler's text of a page costs time in proportion to the whole
@@ -21,6 +21,8 @@ public:
     // allows.
     static QString read(QIODevice& device);
 
-    // Page text as the lesson takes it: without bidirectional formatting characters, in NFC.
+    // Page text as the lesson takes it: without bidirectional formatting characters, without the
+    // spaces that pad poppler's columns (one space between words, none around a line), without
+    // combining marks that lost their letter (after a space or at a line's start), in NFC.
     static QString lesson_page_text(const QString& page_text);
 };
