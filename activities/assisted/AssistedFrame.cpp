@@ -226,17 +226,18 @@ void AssistedFrame::export_package() {
         editor_, profile_.save_title, proposed_file_name(), QStringLiteral("H5P Files (*.h5p)"));
     if (path.isEmpty())
         return;
-    QString failure_text = profile_.export_failed_text;
+    QString reason;
     try {
-        if (profile_.exporter(editor_->get_activity_data(), path)) {
+        if (profile_.exporter(editor_->get_activity_data(), path, &reason)) {
             UserDialogs::information(editor_, QStringLiteral("Success"),
                                      profile_.exported_text + path);
             return;
         }
     } catch (const std::exception& failure) {
-        failure_text += '\n' + assisted_failure_text(failure);
+        reason = assisted_failure_text(failure);
     }
-    UserDialogs::critical(editor_, QStringLiteral("Error"), failure_text);
+    UserDialogs::critical(editor_, QStringLiteral("Error"),
+                          profile_.export_failed_text + '\n' + reason);
 }
 
 QString AssistedFrame::proposed_file_name() const {
