@@ -363,6 +363,46 @@ private slots:
         QCOMPARE(stub_proxy::last_prompt(), QString::fromUtf8(golden.readAll()));
     }
 
+    void multiple_choice_without_reply_text_gives_the_reason_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connection refused")
+            << QByteArray(R"({"success": false, "error": "Request failed: Connection refused"})")
+            << "Request failed: Connection refused";
+        QTest::newRow("time-out") << QByteArray(
+                                         R"({"success": false, "error": )"
+                                         R"("Request failed: Timed out: no data for 30 seconds"})")
+                                  << "Request failed: Timed out: no data for 30 seconds";
+        QTest::newRow("HTTP status")
+            << QByteArray(R"({"success": false, "error": "HTTP Error 503: Service Unavailable"})")
+            << "HTTP Error 503: Service Unavailable";
+        QTest::newRow("the proxy's own failure answer")
+            << QByteArray(R"({"success": false, "response": null, "timestamp": "2026-01-01",)"
+                          R"( "error": "Quota exceeded"})")
+            << "Quota exceeded";
+        QTest::newRow("failure without a reason")
+            << QByteArray(R"({"success": false, "error": null})")
+            << "Expected the AI's reply as text, got object";
+        QTest::newRow("a record as the response")
+            << QByteArray(R"({"questions": []})") << "Expected the AI's reply as text, got object";
+    }
+
+    // The box names what the proxy client met, as the other classes' error boxes do.
+    void multiple_choice_without_reply_text_gives_the_reason() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, text);
+        auto widget = assisted_kind_named("multiple_choice").make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        frame.set_lesson_file_path(lesson_file("lesson.txt", sample_lesson.toUtf8()));
+        stub_proxy::state().reply = reply.toStdString();
+        QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+        wait_until_idle(frame);
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Error");
+        QCOMPARE(boxes[0].text, "Error generating questions: " + text);
+    }
+
     // A proxy failure record is no text: the builder fails, so the user sees the prefix.
     void multiple_choice_builder_refuses_failure_record() {
         stub_proxy::state().reply = R"({"success": false, "error": "down"})";
