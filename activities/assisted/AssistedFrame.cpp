@@ -72,7 +72,7 @@ std::optional<QString> AssistedFrame::generate_questions(const Json&) {
                              QStringLiteral("A generation is already running."));
         return std::nullopt;
     }
-    GenerationInputs inputs{QString(), instructions, QString(), QStringLiteral(QUORVANE_PROXY_URL)};
+    GenerationInputs inputs{QString(), instructions, QString()};
     try {
         const int boxes_before = UserDialogs::boxes_shown();
         inputs.lesson_text = _read_lesson_file();
@@ -106,7 +106,7 @@ void AssistedFrame::start_thread(const PromptBuilder& builder, GenerationInputs 
 
 void AssistedFrame::connect_thread(AIRequestThread* thread) {
     QObject::connect(thread, &AIRequestThread::finished, editor_, [this, thread](const Json& r) {
-        on_thread_signal(thread, [this, &r] { handle_answer(r); });
+        on_thread_signal(thread, [this, &r] { _on_questions_generated(r); });
     });
     QObject::connect(thread, &AIRequestThread::error, editor_, [this, thread](const QString& m) {
         on_thread_signal(thread, [this, &m] { _on_generation_error(m); });
@@ -154,7 +154,7 @@ void AssistedFrame::_cleanup_loading() {
     }
 }
 
-void AssistedFrame::handle_answer(const Json& result) {
+void AssistedFrame::_on_questions_generated(const Json& result) {
     const Box box = settle_answer(result);
     _cleanup_loading();
     switch (box.icon) {

@@ -60,10 +60,6 @@ EnhancedMultipleChoiceWidget::EnhancedMultipleChoiceWidget(std::shared_ptr<Morvi
                                                            QWidget* parent)
     : AssistedEditor(AssistedProfile::Kind::multiple_choice, std::move(morvish), parent) {}
 
-void EnhancedMultipleChoiceWidget::_on_questions_generated(const Json& result) {
-    handle_answer(result);
-}
-
 AssistedFrame::PromptBuilder EnhancedMultipleChoiceWidget::bind_counts() {
     Json questions_config = Json::array();
     for (int i = 0; i < question_widgets.size(); ++i)
@@ -72,7 +68,7 @@ AssistedFrame::PromptBuilder EnhancedMultipleChoiceWidget::bind_counts() {
              {"num_choices", question_widgets[i].widget->num_choices_spinbox->value()}});
     return [questions_config](const GenerationInputs& in) {
         return _generate_multiple_choice_questions_with_config(
-            in.lesson_text, in.instructions, questions_config, in.language, in.api_key);
+            in.lesson_text, in.instructions, questions_config, in.language, in.proxy_address);
     };
 }
 

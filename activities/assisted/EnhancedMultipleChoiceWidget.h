@@ -12,8 +12,6 @@ public:
     explicit EnhancedMultipleChoiceWidget(std::shared_ptr<Morvish> morvish,
                                           QWidget* parent = nullptr);
 
-    void _on_questions_generated(const Json& result);
-
     // Runs on the request thread: sends the prompt and returns the reply text unparsed, or null.
     // questions_config: records of question_number and num_choices, one per panel. Throws when
     // questions_config is not such a list, and with the proxy client's reason when it gave no

@@ -23,30 +23,29 @@ struct CountCase {
 };
 
 GenerationInputs expected_inputs(const QString& instructions) {
-    return {sample_lesson, instructions, QStringLiteral("French"),
-            QStringLiteral(QUORVANE_PROXY_URL)};
+    return {sample_lesson, instructions, QStringLiteral("French")};
 }
 
 CountCase count_case(const QString& name) {
     if (name == "crossword")
         return {[](ActivityWidget& w) { static_cast<CrosswordWidget&>(w).num_words->setValue(7); },
                 [](const GenerationInputs& in) {
-                    QuestionGenerator::generate_crossword_questions(in.lesson_text, in.instructions,
-                                                                    7, in.language, in.api_key);
+                    QuestionGenerator::generate_crossword_questions(
+                        in.lesson_text, in.instructions, 7, in.language, in.proxy_address);
                 }};
     if (name == "dialog_cards")
         return {
             [](ActivityWidget& w) { static_cast<DialogCardsWidget&>(w).num_cards->setValue(4); },
             [](const GenerationInputs& in) {
                 QuestionGenerator::generate_dialog_card_questions(in.lesson_text, in.instructions,
-                                                                  4, in.language, in.api_key);
+                                                                  4, in.language, in.proxy_address);
             }};
     if (name == "true_false")
         return {
             [](ActivityWidget& w) { static_cast<TrueFalseWidget&>(w).num_questions->setValue(6); },
             [](const GenerationInputs& in) {
                 QuestionGenerator::generate_true_false_questions(in.lesson_text, in.instructions, 6,
-                                                                 in.language, in.api_key);
+                                                                 in.language, in.proxy_address);
             }};
     if (name == "drag_words")
         return {[](ActivityWidget& w) {
@@ -56,20 +55,20 @@ CountCase count_case(const QString& name) {
                 },
                 [](const GenerationInputs& in) {
                     QuestionGenerator::generate_drag_words_questions(
-                        in.lesson_text, in.instructions, 9, 0, in.language, in.api_key);
+                        in.lesson_text, in.instructions, 9, 0, in.language, in.proxy_address);
                 }};
     if (name == "fill_blanks")
         return {
             [](ActivityWidget& w) { static_cast<FillBlanksWidget&>(w).num_blanks->setValue(12); },
             [](const GenerationInputs& in) {
-                QuestionGenerator::generate_fill_blanks_questions(in.lesson_text, in.instructions,
-                                                                  12, in.language, in.api_key);
+                QuestionGenerator::generate_fill_blanks_questions(
+                    in.lesson_text, in.instructions, 12, in.language, in.proxy_address);
             }};
     if (name == "find_words")
         return {[](ActivityWidget& w) { static_cast<FindWordsWidget&>(w).num_words->setValue(3); },
                 [](const GenerationInputs& in) {
                     QuestionGenerator::generate_find_words_questions(
-                        in.lesson_text, in.instructions, 3, in.language, in.api_key);
+                        in.lesson_text, in.instructions, 3, in.language, in.proxy_address);
                 }};
     if (name == "single_choice_set")
         return {[](ActivityWidget& w) {
@@ -77,7 +76,7 @@ CountCase count_case(const QString& name) {
                 },
                 [](const GenerationInputs& in) {
                     QuestionGenerator::generate_single_choice_questions(
-                        in.lesson_text, in.instructions, 2, in.language, in.api_key);
+                        in.lesson_text, in.instructions, 2, in.language, in.proxy_address);
                 }};
     if (name == "multiple_choice")
         return {[](ActivityWidget& w) {
@@ -90,12 +89,12 @@ CountCase count_case(const QString& name) {
                         in.lesson_text, in.instructions,
                         Json::parse(R"([{"question_number": 1, "num_choices": 4},
                                         {"question_number": 2, "num_choices": 6}])"),
-                        in.language, in.api_key);
+                        in.language, in.proxy_address);
                 }};
     return {[](ActivityWidget& w) { static_cast<MarkWordsWidget&>(w).num_words->setValue(8); },
             [](const GenerationInputs& in) {
                 QuestionGenerator::generate_mark_words_content(in.lesson_text, in.instructions, 8,
-                                                               in.language, in.api_key);
+                                                               in.language, in.proxy_address);
             }};
 }
 
