@@ -33,6 +33,9 @@ set(cases
     lessonreaders LessonTextLimit.h found
     lessonreaders UserDialogs.h missing
     lessonreaders DocumentReaderLibrary.h missing
+    lessonpdfreader LessonReaderEntry.h found
+    lessonpdfreader DeviceReader.h found
+    lessonpdfreader UserDialogs.h missing
     vantorel_window SecureLoginDialog.h found
     vantorel_window AssistedFrame.h found
     vantorel_signin MainWindow.h missing)
