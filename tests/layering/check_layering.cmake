@@ -5,7 +5,8 @@
 #
 # cmake -DCOMPILE_COMMANDS=<compile_commands.json> -DPROBE_DIR=<folder> -P check_layering.cmake
 
-# Target of the folder, header included, whether it is found.
+# Target of the folder, header included, whether it is found. The readers and the bounded
+# reading below them see no widget header.
 set(cases
     activities_core UserDialogs.h found
     activities_core DeviceReader.h found
@@ -28,14 +29,17 @@ set(cases
     activities_standalone UserDialogs.h found
     boundedio ZipArchive.h found
     boundedio UserDialogs.h missing
+    boundedio QWidget missing
     lessonreaders LessonReaderEntry.h found
     lessonreaders ZipArchive.h found
     lessonreaders LessonTextLimit.h found
     lessonreaders UserDialogs.h missing
     lessonreaders DocumentReaderLibrary.h missing
+    lessonreaders QWidget missing
     lessonpdfreader LessonReaderEntry.h found
     lessonpdfreader DeviceReader.h found
     lessonpdfreader UserDialogs.h missing
+    lessonpdfreader QWidget missing
     vantorel_window SecureLoginDialog.h found
     vantorel_window AssistedFrame.h found
     vantorel_signin MainWindow.h missing)
