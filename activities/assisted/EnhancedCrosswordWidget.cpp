@@ -10,7 +10,7 @@
 #include <QTextEdit>
 
 EnhancedCrosswordWidget::EnhancedCrosswordWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::crossword, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::crossword, std::move(morvish), parent) {}
 
 void EnhancedCrosswordWidget::_on_questions_generated(const Json& result) {
     handle_answer(result);

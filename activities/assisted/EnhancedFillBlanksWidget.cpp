@@ -5,7 +5,7 @@
 
 EnhancedFillBlanksWidget::EnhancedFillBlanksWidget(std::shared_ptr<Morvish> morvish,
                                                    QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::fill_blanks, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::fill_blanks, std::move(morvish), parent) {}
 
 void EnhancedFillBlanksWidget::_on_questions_generated(const Json& result) {
     handle_answer(result);

@@ -4,7 +4,7 @@
 #include "QuestionGenerator.h"
 
 EnhancedFindWordsWidget::EnhancedFindWordsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::find_words, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::find_words, std::move(morvish), parent) {}
 
 void EnhancedFindWordsWidget::_on_questions_generated(const Json& result) {
     handle_answer(result);

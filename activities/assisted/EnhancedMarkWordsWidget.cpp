@@ -4,7 +4,7 @@
 #include "QuestionGenerator.h"
 
 EnhancedMarkWordsWidget::EnhancedMarkWordsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::mark_words, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::mark_words, std::move(morvish), parent) {}
 
 void EnhancedMarkWordsWidget::_on_questions_generated(const Json& result) {
     handle_answer(result);

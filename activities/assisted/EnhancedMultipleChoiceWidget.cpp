@@ -48,7 +48,7 @@ void write_choice_texts(ChoiceWidget* row, const ChoiceTexts& texts) {
 
 EnhancedMultipleChoiceWidget::EnhancedMultipleChoiceWidget(std::shared_ptr<Morvish> morvish,
                                                            QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::multiple_choice, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::multiple_choice, std::move(morvish), parent) {}
 
 void EnhancedMultipleChoiceWidget::_on_questions_generated(const Json& result) {
     handle_answer(result);

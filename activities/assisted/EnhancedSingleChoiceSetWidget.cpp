@@ -7,7 +7,7 @@
 
 EnhancedSingleChoiceSetWidget::EnhancedSingleChoiceSetWidget(std::shared_ptr<Morvish> morvish,
                                                              QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::single_choice_set, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::single_choice_set, std::move(morvish), parent) {}
 
 void EnhancedSingleChoiceSetWidget::_on_questions_generated(const Json& result) {
     handle_answer(result);

@@ -9,7 +9,7 @@
 #include <QTextEdit>
 
 EnhancedTrueFalseWidget::EnhancedTrueFalseWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::true_false, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::true_false, std::move(morvish), parent) {}
 
 void EnhancedTrueFalseWidget::_on_questions_generated(const Json& result) {
     handle_answer(result);

@@ -24,6 +24,10 @@ public:
     static bool _export_h5p(const Json& data, const QString& template_path,
                             const QString& output_path);
 
+    // Where the template package of the activity type key lies; empty for a key that is none
+    // of the nine.
+    static QString template_path(const QString& key);
+
     // The record as the package's content.json: two-space indent, UTF-8 unescaped, no final
     // line end. Throws when a text is not valid UTF-8, when the record is not an object or when
     // it nests deeper than JsonDepth::largest.
