@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutDialog.h"
-#include "ActivityTypes.h"
+#include "ActivityPanel.h"
 #include "AssistedActivity.h"
 #include "BackendAddress.h"
 #include "EnhancedCrosswordWidget.h"
@@ -60,7 +60,13 @@ MainWindow::MainWindow() {
     show_secure_login_dialog();
 }
 
+MainWindow::~MainWindow() = default;
+
 void MainWindow::init_ui() {
+    activity_panel_ = std::make_unique<ActivityPanel>(
+        *this, morvish,
+        ActivityPanel::WindowFields{current_activity, lesson_file_path, &instructions},
+        QString::fromLatin1(main_window_lesson_filter));
     auto* central = new QWidget;
     setCentralWidget(central);
     auto* main_layout = new QVBoxLayout(central);
@@ -106,8 +112,11 @@ QScrollArea* MainWindow::create_controls_column() {
     column->setMinimumWidth(300);
     column->setMaximumWidth(450);
     auto* layout = new QVBoxLayout(column);
-    layout->addWidget(create_activity_group());
-    layout->addWidget(create_lesson_group());
+    layout->addWidget(activity_panel_->create_activity_group());
+    activity_combo = activity_panel_->activity_combo;
+    layout->addWidget(activity_panel_->create_lesson_group());
+    file_path_input = activity_panel_->file_path_input;
+    instructions_input = activity_panel_->instructions_input;
     layout->addWidget(create_language_group());
     layout->addWidget(create_generation_group());
     layout->addWidget(create_secure_user_section());
@@ -123,42 +132,6 @@ QScrollArea* MainWindow::create_controls_column() {
     scroll->setMinimumWidth(300);
     scroll->setMaximumWidth(400);
     return scroll;
-}
-
-QGroupBox* MainWindow::create_activity_group() {
-    auto* group = new QGroupBox(QStringLiteral("Select Activity Type"));
-    auto* layout = new QVBoxLayout(group);
-    activity_combo = new QComboBox;
-    for (const ActivityTypes::Entry& type : ActivityTypes::entries())
-        activity_combo->addItem(QString::fromUtf8(type.display_name),
-                                QString::fromLatin1(type.key));
-    connect(activity_combo, &QComboBox::currentTextChanged, this, &MainWindow::on_activity_changed);
-    layout->addWidget(activity_combo);
-    return group;
-}
-
-QGroupBox* MainWindow::create_lesson_group() {
-    auto* group = new QGroupBox(QStringLiteral("Lesson Content"));
-    auto* layout = new QVBoxLayout(group);
-
-    auto* file_row = new QHBoxLayout;
-    file_path_input = new QLineEdit;
-    file_path_input->setPlaceholderText(QStringLiteral("Select lesson text file..."));
-    file_row->addWidget(file_path_input);
-    auto* browse = new QPushButton(QStringLiteral("Browse"));
-    browse->setObjectName(QStringLiteral("browse_button"));
-    connect(browse, &QPushButton::clicked, this, &MainWindow::browse_lesson_file);
-    file_row->addWidget(browse);
-    layout->addLayout(file_row);
-
-    auto* instructions_row = new QHBoxLayout;
-    instructions_input = new QTextEdit;
-    instructions_input->setPlaceholderText(
-        QStringLiteral("Extre instructions to AI ... (optional)"));
-    instructions_input->setMinimumHeight(80);
-    instructions_row->addWidget(instructions_input);
-    layout->addLayout(instructions_row);
-    return group;
 }
 
 QGroupBox* MainWindow::create_language_group() {
@@ -217,10 +190,8 @@ QGroupBox* MainWindow::create_help_group() {
 }
 
 QScrollArea* MainWindow::create_activity_area() {
-    activity_stack = new QStackedWidget;
-    create_activity_pages();
-    for (AssistedActivity* page : activity_pages())
-        activity_stack->addWidget(page->editor_widget());
+    activity_stack = activity_panel_->create_activity_stack();
+    fill_page_fields();
 
     activity_scroll = new QScrollArea;
     activity_scroll->setWidget(activity_stack);
@@ -230,22 +201,15 @@ QScrollArea* MainWindow::create_activity_area() {
     return activity_scroll;
 }
 
-void MainWindow::create_activity_pages() {
-    crossword_widget = new EnhancedCrosswordWidget(morvish);
-    dialog_cards_widget = new EnhancedDialogCardsWidget(morvish);
-    true_false_widget = new EnhancedTrueFalseWidget(morvish);
-    drag_words_widget = new EnhancedDragWordsWidget(morvish);
-    fill_blanks_widget = new EnhancedFillBlanksWidget(morvish);
-    find_words_widget = new EnhancedFindWordsWidget(morvish);
-    single_choice_set_widget = new EnhancedSingleChoiceSetWidget(morvish);
-    multiple_choice_widget = new EnhancedMultipleChoiceWidget(morvish);
-    mark_words_widget = new EnhancedMarkWordsWidget(morvish);
+void MainWindow::fill_page_fields() {
+    activity_panel_->fill_page_fields(crossword_widget, dialog_cards_widget, true_false_widget,
+                                      drag_words_widget, fill_blanks_widget, find_words_widget,
+                                      single_choice_set_widget, multiple_choice_widget,
+                                      mark_words_widget);
 }
 
 std::array<AssistedActivity*, 9> MainWindow::activity_pages() const {
-    return {crossword_widget,         dialog_cards_widget,    true_false_widget,
-            drag_words_widget,        fill_blanks_widget,     find_words_widget,
-            single_choice_set_widget, multiple_choice_widget, mark_words_widget};
+    return activity_panel_->pages();
 }
 
 void MainWindow::tutorials_link() {
@@ -266,24 +230,15 @@ void MainWindow::about_win() {
 }
 
 void MainWindow::browse_lesson_file() {
-    const QString path =
-        UserDialogs::open_file_name(this, QStringLiteral("Select Lesson File"), QString(),
-                                    QString::fromLatin1(main_window_lesson_filter));
-    if (path.isEmpty())
-        return;
-    file_path_input->setText(path);
-    lesson_file_path = path;
-    update_lesson_file_path(path);
+    activity_panel_->browse_lesson_file();
 }
 
 void MainWindow::update_lesson_file_path(const QString& file_path) {
-    for (AssistedActivity* page : activity_pages())
-        page->set_lesson_file_path(file_path);
+    activity_panel_->update_lesson_file_path(file_path);
 }
 
 void MainWindow::update_instructions(const QString& instructions) {
-    for (AssistedActivity* page : activity_pages())
-        page->set_instructions(instructions);
+    activity_panel_->update_instructions(instructions);
 }
 
 void MainWindow::toggle_theme() {
@@ -305,17 +260,7 @@ void MainWindow::on_language_changed() {
 }
 
 void MainWindow::on_activity_changed() {
-    const int position = ActivityTypes::position_of(activity_combo->currentData().toString());
-    if (position >= 0) {
-        current_activity = activity_pages()[position];
-        activity_stack->setCurrentIndex(position);
-    }
-    if (!current_activity)
-        return;
-    if (!lesson_file_path.isEmpty())
-        current_activity->set_lesson_file_path(lesson_file_path);
-    if (!instructions.isEmpty())
-        current_activity->set_instructions(instructions);
+    activity_panel_->on_activity_changed();
 }
 
 void MainWindow::generate_questions_main() {
