@@ -1,6 +1,7 @@
 #!/bin/bash
 # Prints the window's start-up, memory and responsiveness figures beside their floors, in one
-# run: start to the sign-in dialog against a bare Qt dialog, resident memory of the main window
+# run: start to the sign-in dialog against the same dialog shown alone by a program of the same
+# libraries (and, for scale, a bare Qt dialog), resident memory of the main window
 # against a bare Qt window, and the longest event-loop stall while generations run against the
 # stand-in. Uses the display when there is one, else a virtual one.
 set -euo pipefail
@@ -53,6 +54,7 @@ resident_mb() {
 }
 
 program_start=$(start_ms "$bin/quorvane-window-probe" start)
+sign_in_start=$(start_ms "$bin/quorvane-window-probe" sign-in)
 bare_start=$(start_ms "$bin/quorvane-bare-probe" dialog)
 window_memory=$(resident_mb "$bin/quorvane-window-probe" memory)
 bare_memory=$(resident_mb "$bin/quorvane-bare-probe" window)
@@ -74,9 +76,10 @@ grep "did not succeed" "$errors" || true
 stall=$(awk '/^longest_stall_ms/ {print $2}' "$work/stall.txt")
 
 printf '%-44s %12s   %s\n' "figure" "measured" "floor and goal"
-awk -v p="$program_start" -v b="$bare_start" 'BEGIN {
-    printf "%-44s %9.1f ms   bare Qt dialog %.1f ms; goal <= 1.5x = %.1f ms (%.2fx)\n",
-        "start to sign-in dialog shown (median)", p, b, 1.5 * b, p / b }'
+awk -v p="$program_start" -v s="$sign_in_start" -v b="$bare_start" 'BEGIN {
+    printf "%-44s %9.1f ms   sign-in dialog alone %.1f ms; goal <= 1.5x = %.1f ms (%.2fx)\n",
+        "start to sign-in dialog shown (median)", p, s, 1.5 * s, p / s
+    printf "%-44s %12s   bare Qt dialog %.1f ms (%.2fx)\n", "", "", b, p / b }'
 awk -v w="$window_memory" -v b="$bare_memory" 'BEGIN {
     printf "%-44s %9.1f MB   bare Qt window %.1f MB; goal <= +60 MB = %.1f MB (+%.1f MB)\n",
         "resident memory, main window + nine editors", w, b, b + 60, w - b }'

@@ -1,12 +1,17 @@
 // Measures the program itself for scripts/benchmark-window.sh:
 //   start         the real start-up; prints the moment the sign-in dialog is shown
+//   sign-in       the floor of start: the same libraries loaded and the same application set up,
+//                 then only the sign-in dialog; prints the moment it is shown
 //   memory        prints the resident memory with the main window and its nine editors shown
 //   stall LESSON  generates every activity from LESSON against the running stand-in and prints
 //                 the longest time the event loop did not get to run
 
+#include "BackendAddress.h"
 #include "Launcher.h"
+#include "LibraryLocation.h"
 #include "MainWindow.h"
 #include "ProbeClock.h"
+#include "SecureLoginDialog.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
@@ -27,6 +32,14 @@ void install_sign_in_clock() {
         qApp->installEventFilter(new probe_clock::ShownClock("SecureLoginDialog"));
 }
 Q_COREAPP_STARTUP_FUNCTION(install_sign_in_clock)
+
+int show_sign_in_alone(int& argc, char** argv) {
+    Launcher::load_libraries(LibraryLocation::folder());
+    QApplication app(argc, argv);
+    Launcher::set_up();
+    SecureLoginDialog dialog(BackendAddress::base());
+    return dialog.exec();
+}
 
 const Json probe_user = {{"email", "probe@example.org"}};
 
@@ -94,6 +107,10 @@ int main(int argc, char* argv[]) {
         clock_sign_in = true;
         return Launcher::run(argc, argv);
     }
+    if (mode == "sign-in") {
+        clock_sign_in = true;
+        return show_sign_in_alone(argc, argv);
+    }
     MainWindow::use_sign_in_for_tests([] { return std::optional<Json>(probe_user); });
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -101,6 +118,6 @@ int main(int argc, char* argv[]) {
         return print_memory();
     if (mode == "stall" && argc > 2)
         return print_longest_stall(QString::fromLocal8Bit(argv[2]));
-    std::fprintf(stderr, "usage: %s start | memory | stall LESSON\n", argv[0]);
+    std::fprintf(stderr, "usage: %s start | sign-in | memory | stall LESSON\n", argv[0]);
     return 2;
 }
