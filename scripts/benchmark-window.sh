@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-runs=${QUORVANE_BENCH_RUNS:-7}
+runs=${QUORVANE_BENCH_RUNS:-11}
 
 if [ "${1:-}" != "--measure" ]; then
     bash scripts/install-deps.sh
@@ -36,26 +36,40 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # The probes' own diagnostics, shown only when a figure is missing.
 errors=$work/errors.log
 
-# Milliseconds from starting the probe to the line it prints when its dialog is shown; the
-# median of the runs.
+# Starts each command in turn, runs times, so that the machine's other work sways them alike;
+# prints for each the median milliseconds from its start to the moment its dialog was shown,
+# then the median processor milliseconds until then.
 start_ms() {
-    local times=()
+    local results=$work/starts
+    : >"$results"
     for _ in $(seq "$runs"); do
-        local before shown
-        before=$(date +%s%N)
-        shown=$("$@" 2>>"$errors" | awk '/^shown_ns/ {print $2}')
-        times+=("$(( (shown - before) / 1000 ))")
+        local command=0
+        for probe in "$@"; do
+            local before
+            before=$(date +%s%N)
+            # shellcheck disable=SC2086
+            $probe 2>>"$errors" | awk -v c="$command" -v b="$before" '
+                /^shown_ns/ {printf "%s wall %d\n", c, ($2 - b) / 1000}
+                /^processor_ns/ {printf "%s cpu %d\n", c, $2 / 1000}' >>"$results"
+            command=$((command + 1))
+        done
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
+    for command in $(seq 0 $(($# - 1))); do
+        for figure in wall cpu; do
+            awk -v c="$command" -v f="$figure" '$1 == c && $2 == f {print $3}' "$results" |
+                sort -n | awk '{a[NR]=$1} END {printf "%.1f ", a[int((NR+1)/2)]/1000}'
+        done
+    done
+    echo
 }
 
 resident_mb() {
     "$@" 2>>"$errors" | awk '/^resident_kb/ {printf "%.1f", $2/1024}'
 }
 
-program_start=$(start_ms "$bin/quorvane-window-probe" start)
-sign_in_start=$(start_ms "$bin/quorvane-window-probe" sign-in)
-bare_start=$(start_ms "$bin/quorvane-bare-probe" dialog)
+read -r program_start program_cpu sign_in_start sign_in_cpu bare_start bare_cpu < <(start_ms \
+    "$bin/quorvane-window-probe start" "$bin/quorvane-window-probe sign-in" \
+    "$bin/quorvane-bare-probe dialog")
 window_memory=$(resident_mb "$bin/quorvane-window-probe" memory)
 bare_memory=$(resident_mb "$bin/quorvane-bare-probe" window)
 
@@ -76,10 +90,14 @@ grep "did not succeed" "$errors" || true
 stall=$(awk '/^longest_stall_ms/ {print $2}' "$work/stall.txt")
 
 printf '%-44s %12s   %s\n' "figure" "measured" "floor and goal"
-awk -v p="$program_start" -v s="$sign_in_start" -v b="$bare_start" 'BEGIN {
+awk -v p="$program_start" -v s="$sign_in_start" -v b="$bare_start" -v pc="$program_cpu" \
+    -v sc="$sign_in_cpu" -v bc="$bare_cpu" 'BEGIN {
     printf "%-44s %9.1f ms   sign-in dialog alone %.1f ms; goal <= 1.5x = %.1f ms (%.2fx)\n",
         "start to sign-in dialog shown (median)", p, s, 1.5 * s, p / s
-    printf "%-44s %12s   bare Qt dialog %.1f ms (%.2fx)\n", "", "", b, p / b }'
+    printf "%-44s %9.1f ms   sign-in dialog alone %.1f ms (%.2fx)\n",
+        "    in processor time", pc, sc, pc / sc
+    printf "%-44s %12s   bare Qt dialog %.1f ms (%.2fx), %.1f ms processor time\n", "", "", b,
+        p / b, bc }'
 awk -v w="$window_memory" -v b="$bare_memory" 'BEGIN {
     printf "%-44s %9.1f MB   bare Qt window %.1f MB; goal <= +60 MB = %.1f MB (+%.1f MB)\n",
         "resident memory, main window + nine editors", w, b, b + 60, w - b }'
