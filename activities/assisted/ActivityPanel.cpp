@@ -13,12 +13,16 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <exception>
+
 ActivityPanel::ActivityPanel(QWidget& window, std::shared_ptr<Morvish> morvish, WindowFields fields,
                              QString lesson_filter)
     : window_(window)
     , morvish_(std::move(morvish))
     , fields_(fields)
-    , lesson_filter_(std::move(lesson_filter)) {}
+    , lesson_filter_(std::move(lesson_filter)) {
+    page_timer_.callOnTimeout(this, &ActivityPanel::add_page_while_waiting);
+}
 
 QGroupBox* ActivityPanel::create_activity_group() {
     auto* group = new QGroupBox(QStringLiteral("Select Activity Type"));
@@ -60,31 +64,41 @@ QGroupBox* ActivityPanel::create_lesson_group() {
     return group;
 }
 
-QStackedWidget* ActivityPanel::create_activity_stack(std::size_t page_count) {
+QStackedWidget* ActivityPanel::create_activity_stack() {
     activity_stack = new QStackedWidget;
-    add_pages(page_count);
     return activity_stack;
 }
 
-void ActivityPanel::add_remaining_pages() {
-    add_pages(ActivityTypes::count);
+void ActivityPanel::add_pages() {
+    page_timer_.stop();
+    while (activity_stack->count() < static_cast<int>(pages_.size()))
+        add_next_page();
 }
 
-// Pages are made in table order, so each lands at its own index of the stack. A page made late
-// gets what the window has already handed to the others.
-void ActivityPanel::add_pages(std::size_t page_count) {
-    for (std::size_t position = activity_stack->count(); position < page_count; ++position) {
-        AssistedActivity* page = ActivityTypes::entries()[position].make_editor(morvish_);
-        if (!fields_.lesson_file_path.isEmpty())
-            page->set_lesson_file_path(fields_.lesson_file_path);
-        if (fields_.instructions && !fields_.instructions->isEmpty())
-            page->set_instructions(*fields_.instructions);
-        pages_[position] = page;
-        activity_stack->addWidget(page->editor_widget());
+void ActivityPanel::add_pages_while_waiting() {
+    page_timer_.start(0);
+}
+
+// A page that fails to be made stops the adding here, and fails again in add_pages, whose
+// caller sees why.
+void ActivityPanel::add_page_while_waiting() {
+    try {
+        add_next_page();
+    } catch (const std::exception&) {
+        page_timer_.stop();
     }
+    if (activity_stack->count() == static_cast<int>(pages_.size()))
+        page_timer_.stop();
 }
 
-std::vector<AssistedActivity*> ActivityPanel::built_pages() const {
+// Pages are made in table order, so each lands at its own index of the stack.
+void ActivityPanel::add_next_page() {
+    const std::size_t position = activity_stack->count();
+    pages_[position] = ActivityTypes::entries()[position].make_editor(morvish_);
+    activity_stack->addWidget(pages_[position]->editor_widget());
+}
+
+std::vector<AssistedActivity*> ActivityPanel::added_pages() const {
     return {pages_.begin(), pages_.begin() + activity_stack->count()};
 }
 
@@ -99,19 +113,18 @@ void ActivityPanel::browse_lesson_file() {
 }
 
 void ActivityPanel::update_lesson_file_path(const QString& file_path) {
-    for (AssistedActivity* page : built_pages())
+    for (AssistedActivity* page : added_pages())
         page->set_lesson_file_path(file_path);
 }
 
 void ActivityPanel::update_instructions(const QString& instructions) {
-    for (AssistedActivity* page : built_pages())
+    for (AssistedActivity* page : added_pages())
         page->set_instructions(instructions);
 }
 
 void ActivityPanel::on_activity_changed() {
     const int position = ActivityTypes::position_of(activity_combo->currentData().toString());
-    if (position >= 0) {
-        add_pages(position + 1);
+    if (position >= 0 && position < activity_stack->count()) {
         fields_.current_activity = pages_[position];
         activity_stack->setCurrentIndex(position);
     }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <cstddef>
@@ -45,9 +46,14 @@ public:
     // "Lesson Content", with file_path_input and "Browse", then instructions_input when the
     // window keeps instructions.
     QGroupBox* create_lesson_group();
-    // activity_stack holding the first page_count pages; add_remaining_pages adds the others.
-    QStackedWidget* create_activity_stack(std::size_t page_count = ActivityTypes::count);
-    void add_remaining_pages();
+    // activity_stack, still empty.
+    QStackedWidget* create_activity_stack();
+    // Makes the editors not yet made, in page order, and adds them to activity_stack. Until a
+    // page is added, on_activity_changed does not show it.
+    void add_pages();
+    // Adds the pages one at a time whenever the event loop runs (a modal dialog's, say), until
+    // add_pages adds the rest.
+    void add_pages_while_waiting();
 
     void browse_lesson_file();
     void update_lesson_file_path(const QString& file_path);
@@ -70,13 +76,14 @@ public:
     QStackedWidget* activity_stack = nullptr;
 
 private:
-    void add_pages(std::size_t page_count);
-    // Those pages that exist.
-    std::vector<AssistedActivity*> built_pages() const;
+    void add_page_while_waiting();
+    void add_next_page();
+    std::vector<AssistedActivity*> added_pages() const;
 
     QWidget& window_;
     const std::shared_ptr<Morvish> morvish_;
     const WindowFields fields_;
     const QString lesson_filter_;
     std::array<AssistedActivity*, ActivityTypes::count> pages_{};
+    QTimer page_timer_;
 };

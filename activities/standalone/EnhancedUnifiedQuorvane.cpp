@@ -107,6 +107,7 @@ QWidget* EnhancedUnifiedQuorvane::make_left_panel() {
 
 QStackedWidget* EnhancedUnifiedQuorvane::make_activity_stack() {
     activity_stack = activity_panel_->create_activity_stack();
+    activity_panel_->add_pages();
     activity_panel_->fill_page_fields(crossword_widget, dialog_cards_widget, true_false_widget,
                                       drag_words_widget, fill_blanks_widget, find_words_widget,
                                       single_choice_set_widget, multiple_choice_widget,

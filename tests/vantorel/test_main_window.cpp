@@ -98,16 +98,27 @@ private slots:
 
     void construction_signs_in_before_showing() {
         bool visible_during_sign_in = true;
+        int pages_when_asked = -1;
+        bool pages_made_while_waiting = false;
         MainWindow::use_sign_in_for_tests([&]() -> std::optional<Json> {
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (qobject_cast<MainWindow*>(widget))
-                    visible_during_sign_in = widget->isVisible();
+                if (auto* window = qobject_cast<MainWindow*>(widget)) {
+                    visible_during_sign_in = window->isVisible();
+                    pages_when_asked = window->activity_stack->count();
+                    // As the dialog's event loop would, while the user types.
+                    pages_made_while_waiting = QTest::qWaitFor(
+                        [window] { return window->activity_stack->count() == 9; }, 5000);
+                }
             return teacher;
         });
         MainWindow window;
         MainWindow::use_sign_in_for_tests(answer_sign_in);
         QVERIFY(!visible_during_sign_in);
         QVERIFY(!window.isVisible());
+        // The dialog comes up before any page is made; the pages are made while it waits.
+        QCOMPARE(pages_when_asked, 0);
+        QVERIFY(pages_made_while_waiting);
+        QCOMPARE(window.current_activity, window.activity_pages()[0]);
         QVERIFY(!window.sign_in_refused());
         QCOMPARE(window.windowTitle(), QString("Quorvane"));
         QCOMPARE(window.minimumSize(), QSize(700, 500));

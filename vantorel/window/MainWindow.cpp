@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -57,7 +58,13 @@ MainWindow::MainWindow() {
     api_base_url = BackendAddress::base();
     init_ui();
     apply_theme(morvish->is_dark_mode());
+    // The pages are made while the sign-in dialog waits for the user, so that it comes up
+    // sooner; those still missing once the user has signed in are made then, before the window
+    // is first shown.
+    activity_panel_->add_pages_while_waiting();
     show_secure_login_dialog();
+    if (!sign_in_refused_)
+        add_activity_pages();
 }
 
 MainWindow::~MainWindow() = default;
@@ -138,7 +145,13 @@ QGroupBox* MainWindow::create_language_group() {
     auto* group = new QGroupBox(QStringLiteral("Output Language"));
     auto* layout = new QFormLayout(group);
     language_combo = new QComboBox;
-    language_combo->addItems(OutputLanguages::display_names());
+    const QStringList names = OutputLanguages::display_names();
+    language_combo->addItems(names);
+    // Sized by its longest name's count of characters, not by measuring all fifteen names in
+    // their scripts' fonts, which would load those fonts before the sign-in.
+    language_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    language_combo->setMinimumContentsLength(static_cast<int>(
+        std::ranges::max(names, {}, [](const QString& name) { return name.size(); }).size()));
     show_stored_language();
     connect(language_combo, &QComboBox::currentTextChanged, this, &MainWindow::on_language_changed);
     layout->addRow(QStringLiteral("Language:"), language_combo);
@@ -191,7 +204,6 @@ QGroupBox* MainWindow::create_help_group() {
 
 QScrollArea* MainWindow::create_activity_area() {
     activity_stack = activity_panel_->create_activity_stack();
-    fill_page_fields();
 
     activity_scroll = new QScrollArea;
     activity_scroll->setWidget(activity_stack);
@@ -201,11 +213,14 @@ QScrollArea* MainWindow::create_activity_area() {
     return activity_scroll;
 }
 
-void MainWindow::fill_page_fields() {
+void MainWindow::add_activity_pages() {
+    activity_panel_->add_pages();
     activity_panel_->fill_page_fields(crossword_widget, dialog_cards_widget, true_false_widget,
                                       drag_words_widget, fill_blanks_widget, find_words_widget,
                                       single_choice_set_widget, multiple_choice_widget,
                                       mark_words_widget);
+    // The first page is shown only now that it exists.
+    on_activity_changed();
 }
 
 std::array<AssistedActivity*, 9> MainWindow::activity_pages() const {

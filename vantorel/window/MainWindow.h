@@ -120,7 +120,7 @@ private:
     QGroupBox* create_generation_group();
     QGroupBox* create_help_group();
     QScrollArea* create_activity_area();
-    void fill_page_fields();
+    void add_activity_pages();
     void show_stored_language();
     bool run_sign_in();
     void style_user_line(bool dark_mode);
