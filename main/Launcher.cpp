@@ -2,6 +2,7 @@
 
 #include "LibraryLocation.h"
 #include "MainWindow.h"
+#include "TrustedTls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +45,8 @@ void Launcher::set_up() {
     QApplication::setApplicationName(QStringLiteral("MainWindow"));
     std::cout << "🔐 Quorvane Application\n"
               << "🔒 All communications are encrypted with HTTPS" << std::endl;
+    // Ready long before the user has typed a password.
+    load_trusted_roots_in_background();
 }
 
 int Launcher::run(int& argc, char** argv) {
