@@ -1,9 +1,10 @@
 #!/bin/bash
 # Prints the window's start-up, memory and responsiveness figures beside their floors, in one
 # run: start to the sign-in dialog against the same dialog shown alone by a program of the same
-# libraries (and, for scale, a bare Qt dialog), resident memory of the main window
-# against a bare Qt window, and the longest event-loop stall while generations run against the
-# stand-in. Uses the display when there is one, else a virtual one.
+# libraries (and, for scale, a bare Qt dialog), resident memory of the main window against a bare
+# Qt window, the longest event-loop stall while generations run against the stand-in, and the
+# first request of a process against later ones. Uses the display when there is one, else a
+# virtual one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -38,7 +39,7 @@ errors=$work/errors.log
 
 # Starts each command in turn, runs times, so that the machine's other work sways them alike;
 # prints for each the median milliseconds from its start to the moment its dialog was shown,
-# then the median processor milliseconds until then.
+# then the median processor milliseconds of the window's thread until then.
 start_ms() {
     local results=$work/starts
     : >"$results"
@@ -86,6 +87,8 @@ for _ in $(seq 40); do
         "The plant stores sugar as starch and releases oxygen into the air."
 done >"$lesson"
 "$bin/quorvane-window-probe" stall "$lesson" >"$work/stall.txt" 2>>"$errors"
+"$bin/quorvane-window-probe" requests >"$work/requests.txt" 2>>"$errors"
+grep "request failed" "$errors" || true
 grep "did not succeed" "$errors" || true
 stall=$(awk '/^longest_stall_ms/ {print $2}' "$work/stall.txt")
 
@@ -95,7 +98,7 @@ awk -v p="$program_start" -v s="$sign_in_start" -v b="$bare_start" -v pc="$progr
     printf "%-44s %9.1f ms   sign-in dialog alone %.1f ms; goal <= 1.5x = %.1f ms (%.2fx)\n",
         "start to sign-in dialog shown (median)", p, s, 1.5 * s, p / s
     printf "%-44s %9.1f ms   sign-in dialog alone %.1f ms (%.2fx)\n",
-        "    in processor time", pc, sc, pc / sc
+        "    in processor time of the window thread", pc, sc, pc / sc
     printf "%-44s %12s   bare Qt dialog %.1f ms (%.2fx), %.1f ms processor time\n", "", "", b,
         p / b, bc }'
 awk -v w="$window_memory" -v b="$bare_memory" 'BEGIN {
@@ -104,3 +107,13 @@ awk -v w="$window_memory" -v b="$bare_memory" 'BEGIN {
 awk -v s="$stall" 'BEGIN {
     printf "%-44s %9.2f ms   goal < 20 ms\n", "longest event-loop stall, nine generations", s }'
 sed 's/^stall_ms /    /' "$work/stall.txt" | grep -v longest_stall
+for kind in sign-in proxy; do
+    first=$(awk -v k="$kind" '$2 == k && $3 == 0 {print $4}' "$work/requests.txt")
+    later=$(awk -v k="$kind" '$2 == k && $3 > 0 {print $4}' "$work/requests.txt" | sort -n |
+        awk '{a[NR]=$1} END {printf "%s %d", a[int((NR+1)/2)], NR}')
+    awk -v f="$first" -v l="$later" -v k="$kind" 'BEGIN {
+        split(l, later, " ")
+        printf "%-44s %9.1f ms   later ones (median of %d) %.1f ms; goal <= +50 ms = %.1f ms (%+.1f ms)\n",
+            "first " k " request of the process", f, later[2], later[1], later[1] + 50,
+            f - later[1] }'
+done

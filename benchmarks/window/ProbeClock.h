@@ -19,11 +19,12 @@ inline long long now_ns() {
         .count();
 }
 
-// Processor time of this process so far, in nanoseconds: less swayed than the wall clock by
-// other work on the machine.
+// Processor time of the calling thread so far, in nanoseconds: less swayed than the wall clock
+// by other work on the machine. On the window's thread, which started the process, it counts the
+// loading of the libraries too, and nothing done by other threads.
 inline long long processor_ns() {
     timespec spent{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
     return spent.tv_sec * 1000000000LL + spent.tv_nsec;
 }
 
@@ -38,8 +39,8 @@ inline long long resident_kb() {
     return -1;
 }
 
-// Prints the moment the first widget of the given class is shown and the processor time spent
-// until then, and ends the process.
+// Prints the moment the first widget of the given class is shown and the processor time the
+// window's thread spent until then, and ends the process.
 class ShownClock : public QObject {
 public:
     explicit ShownClock(const char* class_name)
