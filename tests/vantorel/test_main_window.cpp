@@ -2,6 +2,7 @@
 #include "ActivityWidget.h"
 #include "AssistedActivity.h"
 #include "CapturedOutput.h"
+#include "CutTexts.h"
 #include "EnhancedCrosswordWidget.h"
 #include "EnhancedDialogCardsWidget.h"
 #include "EnhancedDragWordsWidget.h"
@@ -201,6 +202,30 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(controls->width() >= 300 && controls->width() <= 400);
+    }
+
+    void every_text_shows_whole_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1920, 1080)})
+            for (const bool dark : {false, true})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), dark ? "dark" : "light")
+                    << size << dark;
+    }
+    void every_text_shows_whole() {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        Morvish().set_dark_mode(dark);
+        MainWindow window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), size);
+        for (int page = 0; page < window.activity_combo->count(); ++page) {
+            window.activity_combo->setCurrentIndex(page);
+            const QStringList cut = cut_texts::of(window, window.activity_scroll);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        }
     }
 
     void theme_button_shows_the_other_theme_data() {

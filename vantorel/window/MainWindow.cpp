@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -41,6 +42,8 @@ const char* const main_window_lesson_filter =
 
 const char* const main_window_generation_button_style =
     "QPushButton { padding-left: 10px; padding-right: 10px; }";
+
+constexpr int controls_least_width = 300;
 
 QString theme_symbol(bool dark_mode) {
     // The button shows the theme a click switches to.
@@ -131,12 +134,13 @@ QScrollArea* MainWindow::create_controls_column() {
     layout->addWidget(create_help_group());
 
     auto* scroll = new QScrollArea;
+    controls_scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("controls_scroll"));
     scroll->setWidget(column);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setMinimumWidth(300);
+    scroll->setMinimumWidth(controls_least_width);
     scroll->setMaximumWidth(400);
     return scroll;
 }
@@ -268,6 +272,23 @@ void MainWindow::apply_theme(bool dark_mode) {
         theme_btn->setText(theme_symbol(dark_mode));
     if (user_label)
         style_user_line(dark_mode);
+    if (isVisible())
+        fit_controls_column();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    fit_controls_column();
+    QMainWindow::showEvent(event);
+}
+
+// At its least width the column would cut the texts of its widest rows: it is kept as wide as
+// they need, up to its widest. Measured once the window is shown, in the theme's fonts.
+void MainWindow::fit_controls_column() {
+    const int needed = controls_scroll_->widget()->minimumSizeHint().width() +
+                       controls_scroll_->verticalScrollBar()->sizeHint().width() +
+                       2 * controls_scroll_->frameWidth();
+    controls_scroll_->setMinimumWidth(
+        std::clamp(needed, controls_least_width, controls_scroll_->maximumWidth()));
 }
 
 void MainWindow::on_language_changed() {

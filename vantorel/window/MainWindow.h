@@ -113,6 +113,9 @@ public:
     // Only the latest About dialog; a closed one deletes itself.
     QPointer<AboutDialog> about_dialog;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QHBoxLayout* create_header();
     QScrollArea* create_controls_column();
@@ -124,7 +127,9 @@ private:
     void show_stored_language();
     bool run_sign_in();
     void style_user_line(bool dark_mode);
+    void fit_controls_column();
 
+    QScrollArea* controls_scroll_ = nullptr;
     bool sign_in_refused_ = false;
     // Keeps current_activity, lesson_file_path and instructions, so it goes before them.
     std::unique_ptr<ActivityPanel> activity_panel_;
