@@ -11,7 +11,7 @@ struct AssistedProfile {
     QString busy_text;
     QString error_prefix;
     QString save_title;
-    bool (*exporter)(const Json& data, const QString& output_path);
+    bool (*exporter)(const Json& data, const QString& output_path, QString* failure);
     QString exported_text;
     QString export_failed_text;
     QString generated_text;

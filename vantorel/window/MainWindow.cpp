@@ -18,6 +18,7 @@
 #include "SettingTypeError.h"
 #include "ThemeManager.h"
 #include "UserDialogs.h"
+#include "WheelGuard.h"
 
 #include <QApplication>
 #include <QFont>
@@ -60,6 +61,7 @@ MainWindow::MainWindow() {
     resize(800, 600);
     api_base_url = BackendAddress::base();
     init_ui();
+    WheelGuard::protect(this);
     apply_theme(morvish->is_dark_mode());
     // The pages are made while the sign-in dialog waits for the user, so that it comes up
     // sooner; those still missing once the user has signed in are made then, before the window
