@@ -39,9 +39,10 @@ struct AssistedFrame::Box {
     QString text;
 };
 
-AssistedFrame::AssistedFrame(ActivityWidget* editor, const AssistedProfile& profile)
+AssistedFrame::AssistedFrame(ActivityWidget* editor, const ActivityTypes::Entry& type)
     : editor_(editor)
-    , profile_(profile) {}
+    , profile_(type.profile)
+    , save_suffix_(QStringLiteral("_%1.h5p").arg(QLatin1String(type.key))) {}
 
 AssistedFrame::~AssistedFrame() {
     if (!ai_thread)
@@ -241,5 +242,5 @@ void AssistedFrame::export_package() {
 }
 
 QString AssistedFrame::proposed_file_name() const {
-    return assisted_base_name(QFileInfo(lesson_file_path).fileName()) + profile_.save_suffix;
+    return assisted_base_name(QFileInfo(lesson_file_path).fileName()) + save_suffix_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AIRequestThread.h"
+#include "ActivityTypes.h"
 #include "AnswerPlan.h"
 #include "AssistedActivity.h"
 #include "AssistedProfile.h"
@@ -58,7 +59,7 @@ public:
     QString instructions;
 
 protected:
-    AssistedFrame(ActivityWidget* editor, const AssistedProfile& profile);
+    AssistedFrame(ActivityWidget* editor, const ActivityTypes::Entry& type);
 
     void export_package();
 
@@ -81,6 +82,7 @@ private:
 
     ActivityWidget* const editor_;
     const AssistedProfile& profile_;
+    const QString save_suffix_;
     // The thread whose signal is being handled; only it may be waited for.
     const AIRequestThread* signalling_thread_ = nullptr;
 };

@@ -1,18 +1,29 @@
 // Measures the program itself for scripts/benchmark-window.sh:
 //   start         the real start-up; prints the moment the sign-in dialog is shown
+//   sign-in       the floor of start: the same libraries loaded and the same application set up,
+//                 then only the sign-in dialog; prints the moment it is shown
 //   memory        prints the resident memory with the main window and its nine editors shown
 //   stall LESSON  generates every activity from LESSON against the running stand-in and prints
 //                 the longest time the event loop did not get to run
+//   requests      started as the program starts, times one request after another against the
+//                 running stand-in: sign-ins to the account backend, then prompts to the AI
+//                 proxy; the first comes a second after start, as a quick user's would
 
+#include "BackendAddress.h"
 #include "Launcher.h"
+#include "LibraryLocation.h"
 #include "MainWindow.h"
 #include "ProbeClock.h"
+#include "SecureAPIWorker.h"
+#include "SecureLoginDialog.h"
+#include "TalvernLibrary.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <cstdio>
@@ -27,6 +38,14 @@ void install_sign_in_clock() {
         qApp->installEventFilter(new probe_clock::ShownClock("SecureLoginDialog"));
 }
 Q_COREAPP_STARTUP_FUNCTION(install_sign_in_clock)
+
+int show_sign_in_alone(int& argc, char** argv) {
+    Launcher::load_libraries(LibraryLocation::folder());
+    QApplication app(argc, argv);
+    Launcher::set_up();
+    SecureLoginDialog dialog(BackendAddress::base());
+    return dialog.exec();
+}
 
 const Json probe_user = {{"email", "probe@example.org"}};
 
@@ -86,6 +105,52 @@ int print_longest_stall(const QString& lesson) {
     return 0;
 }
 
+constexpr int requests_of_each_kind = 6;
+
+double sign_in_request_ms() {
+    const Json credentials = {{"email", "probe@example.org"}, {"password", "Not-the-password-1"}};
+    SecureAPIWorker worker(BackendAddress::base() + QStringLiteral("/api/login"),
+                           QStringLiteral("POST"), credentials, {}, 10);
+    QEventLoop loop;
+    QObject::connect(&worker, &SecureAPIWorker::response_received, &loop, &QEventLoop::quit);
+    QObject::connect(&worker, &SecureAPIWorker::error_occurred, &loop, [&](const QString& error) {
+        std::fprintf(stderr, "sign-in request failed: %s\n", qPrintable(error));
+        loop.quit();
+    });
+    QElapsedTimer taken;
+    taken.start();
+    worker.start();
+    loop.exec();
+    const double milliseconds = static_cast<double>(taken.nsecsElapsed()) / 1e6;
+    worker.wait();
+    return milliseconds;
+}
+
+double proxy_request_ms() {
+    QElapsedTimer taken;
+    taken.start();
+    try {
+        TalvernLibrary::quick_gemini_request(QStringLiteral("Say hello."));
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "proxy request failed: %s\n", failure.what());
+    }
+    return static_cast<double>(taken.nsecsElapsed()) / 1e6;
+}
+
+int print_request_times(int& argc, char** argv) {
+    Launcher::load_libraries(LibraryLocation::folder());
+    QApplication app(argc, argv);
+    Launcher::set_up();
+    QEventLoop typing;
+    QTimer::singleShot(1000, &typing, &QEventLoop::quit);
+    typing.exec();
+    for (int i = 0; i < requests_of_each_kind; ++i)
+        std::printf("request_ms sign-in %d %.1f\n", i, sign_in_request_ms());
+    for (int i = 0; i < requests_of_each_kind; ++i)
+        std::printf("request_ms proxy %d %.1f\n", i, proxy_request_ms());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -94,6 +159,12 @@ int main(int argc, char* argv[]) {
         clock_sign_in = true;
         return Launcher::run(argc, argv);
     }
+    if (mode == "sign-in") {
+        clock_sign_in = true;
+        return show_sign_in_alone(argc, argv);
+    }
+    if (mode == "requests")
+        return print_request_times(argc, argv);
     MainWindow::use_sign_in_for_tests([] { return std::optional<Json>(probe_user); });
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -101,6 +172,6 @@ int main(int argc, char* argv[]) {
         return print_memory();
     if (mode == "stall" && argc > 2)
         return print_longest_stall(QString::fromLocal8Bit(argv[2]));
-    std::fprintf(stderr, "usage: %s start | memory | stall LESSON\n", argv[0]);
+    std::fprintf(stderr, "usage: %s start | sign-in | memory | stall LESSON | requests\n", argv[0]);
     return 2;
 }
