@@ -154,9 +154,9 @@ void read_beside_floor(benchmark::State& state, const QString& path, ReadTime fl
     const double cpu_before = process_cpu_milliseconds();
     timer.start();
     for (auto _ : state) {
-        const QString text = LessonFileReader::read(path, nullptr);
-        characters = text.size();
-        benchmark::DoNotOptimize(text);
+        const LessonReading reading = LessonFileReader::read(path);
+        characters = reading.text() ? reading.text()->size() : -1;
+        benchmark::DoNotOptimize(reading);
     }
     const auto iterations = double(state.iterations());
     const double read_ms = double(timer.nsecsElapsed()) / 1e6 / iterations;

@@ -6,9 +6,13 @@
 #include <QLibrary>
 #include <QLoggingCategory>
 
+#include <atomic>
+
 namespace {
 
 Q_LOGGING_CATEGORY(document_reader_log, "quorvane.lessonreaders")
+
+std::atomic<LessonDocumentEntry> test_entry{nullptr};
 
 } // namespace
 
@@ -17,10 +21,16 @@ QString DocumentReaderLibrary::library_path() {
 }
 
 LessonDocumentEntry DocumentReaderLibrary::entry(const char* symbol) {
+    if (const LessonDocumentEntry replaced = test_entry.load())
+        return replaced;
     QLibrary module(library_path());
     if (!module.load()) {
         qCWarning(document_reader_log) << module.errorString();
         return nullptr;
     }
     return reinterpret_cast<LessonDocumentEntry>(module.resolve(symbol));
+}
+
+void DocumentReaderLibrary::use_entry_for_tests(LessonDocumentEntry entry) {
+    test_entry.store(entry);
 }

@@ -15,4 +15,8 @@ public:
 
     // Absolute path of the module file that entry loads.
     static QString library_path();
+
+    // Tests read every kind of document with an entry of the same form; null restores the
+    // module. Safe while readings run on other threads.
+    static void use_entry_for_tests(LessonDocumentEntry entry);
 };
