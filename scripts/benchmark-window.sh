@@ -1,8 +1,10 @@
 #!/bin/bash
 # Prints the window's start-up, memory and responsiveness figures beside their floors, in one
 # run: start to the sign-in dialog against a bare Qt dialog, resident memory of the main window
-# against a bare Qt window, and the longest event-loop stall while generations run against the
-# stand-in. Uses the display when there is one, else a virtual one.
+# against a bare Qt window, the longest event-loop stall from the click while generations run
+# against the stand-in (nine activities, and one lesson of each type beside the idle loop's own
+# stall), and the peak memory of each lesson's reading above the program's own. Uses the display
+# when there is one, else a virtual one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -83,3 +85,15 @@ awk -v w="$window_memory" -v b="$bare_memory" 'BEGIN {
 awk -v s="$stall" 'BEGIN {
     printf "%-44s %9.2f ms   goal < 20 ms\n", "longest event-loop stall, nine generations", s }'
 sed 's/^stall_ms /    /' "$work/stall.txt" | grep -v longest_stall
+
+# One generation from each lesson: its stall beside the idle loop's, its peak memory beside the
+# program's own.
+mkdir -p "$work/lessons"
+"$bin/quorvane-window-probe" lessons "$work/lessons" >"$work/lessons.txt" 2>>"$errors"
+awk -F'|' '
+    /^idle_stall_ms/ { split($0, f, " "); idle = f[2]; next }
+    /^lesson\|/ {
+        printf "%-44s %9.2f ms   idle loop %.2f ms; goal < 20 ms\n", "stall from the click, " $2, $3, idle
+        printf "%-44s %9.1f MB   above the program'"'"'s own %.1f MB; goal < +150 MB\n", "    peak memory", $4, $5
+        printf "%-44s %s\n", "    outcome", $6
+    }' "$work/lessons.txt"

@@ -32,7 +32,8 @@ QString assisted_base_name(const QString& file_name) {
 
 // A running QThread must not be destroyed: a thread still running when its editor goes deletes
 // itself once its run has ended.
-template <class Thread> void let_thread_go(std::unique_ptr<Thread>& held, QObject* receiver) {
+template <class Thread>
+void assisted_let_thread_go(std::unique_ptr<Thread>& held, QObject* receiver) {
     if (!held)
         return;
     QObject::disconnect(held.get(), nullptr, receiver, nullptr);
@@ -55,8 +56,8 @@ AssistedFrame::AssistedFrame(ActivityWidget* editor, const AssistedProfile& prof
     , profile_(profile) {}
 
 AssistedFrame::~AssistedFrame() {
-    let_thread_go(ai_thread, editor_);
-    let_thread_go(read_thread, editor_);
+    assisted_let_thread_go(ai_thread, editor_);
+    assisted_let_thread_go(read_thread, editor_);
 }
 
 void AssistedFrame::set_instructions(const QString& new_instructions) {

@@ -46,14 +46,14 @@ const LessonDocumentFormat* lesson_document_format(const QString& extension) {
     return nullptr;
 }
 
-LessonReading unsupported_format(const QString& extension) {
+LessonReading lesson_unsupported_format(const QString& extension) {
     return LessonReading::of_problem(
         UserDialogs::Icon::Warning, QStringLiteral("Warning"),
         QStringLiteral("Unsupported file format: ") + extension +
             QStringLiteral(". Please use .txt, .docx, .odt, or .pdf files."));
 }
 
-LessonReading missing_reader(const LessonDocumentFormat& format) {
+LessonReading lesson_missing_reader(const LessonDocumentFormat& format) {
     return LessonReading::of_problem(
         UserDialogs::Icon::Critical, QStringLiteral("Error"),
         QStringLiteral("The %1 library (%2) is not installed. Please install it to read %3 files.")
@@ -62,7 +62,7 @@ LessonReading missing_reader(const LessonDocumentFormat& format) {
 }
 
 // A PDF's failures have always had a text of their own.
-LessonReading unreadable(const QString& extension, const std::exception& failure) {
+LessonReading lesson_unreadable(const QString& extension, const std::exception& failure) {
     const QString reason = QString::fromUtf8(failure.what());
     if (extension != QLatin1String(".pdf"))
         return LessonReading::of_failure(reason);
@@ -70,7 +70,7 @@ LessonReading unreadable(const QString& extension, const std::exception& failure
                                      QStringLiteral("Failed to read PDF file: ") + reason);
 }
 
-QString read_plain_text(const QString& path) {
+QString lesson_plain_text(const QString& path) {
     QFile file(path);
     DeviceReader::open_regular_file(file);
     return PlainTextReader::read(file);
@@ -87,31 +87,31 @@ QString read_lesson_document(LessonDocumentEntry entry, const QString& path) {
 }
 
 // Blank space and byte-order marks alone are no lesson.
-bool has_readable_text(const QString& text) {
+bool lesson_has_readable_text(const QString& text) {
     for (const QChar character : text)
         if (!character.isSpace() && character != QChar::ByteOrderMark)
             return true;
     return false;
 }
 
-LessonReading checked_text(QString text) {
-    if (!has_readable_text(text))
+LessonReading lesson_checked_text(QString text) {
+    if (!lesson_has_readable_text(text))
         return LessonReading::of_problem(
             UserDialogs::Icon::Warning, QStringLiteral("Warning"),
             QStringLiteral("The lesson file contains no readable text."));
     return LessonReading::of_text(std::move(text));
 }
 
-LessonReading read_by_extension(const QString& path, const QString& extension) {
+LessonReading lesson_read_by_extension(const QString& path, const QString& extension) {
     if (extension == QLatin1String(".txt"))
-        return checked_text(read_plain_text(path));
+        return lesson_checked_text(lesson_plain_text(path));
     const LessonDocumentFormat* format = lesson_document_format(extension);
     if (!format)
-        return unsupported_format(extension);
+        return lesson_unsupported_format(extension);
     const LessonDocumentEntry entry = DocumentReaderLibrary::entry(format->symbol);
     if (!entry)
-        return missing_reader(*format);
-    return checked_text(read_lesson_document(entry, path));
+        return lesson_missing_reader(*format);
+    return lesson_checked_text(read_lesson_document(entry, path));
 }
 
 } // namespace
@@ -121,13 +121,13 @@ LessonReading LessonFileReader::read(const QString& path) {
     QElapsedTimer timer;
     timer.start();
     try {
-        LessonReading reading = read_by_extension(path, extension);
+        LessonReading reading = lesson_read_by_extension(path, extension);
         if (const QString* text = reading.text())
             qCDebug(lesson_log) << "read" << text->size() << "characters in" << timer.elapsed()
                                 << "ms";
         return reading;
     } catch (const std::exception& failure) {
         qCInfo(lesson_log) << "lesson not read after" << timer.elapsed() << "ms:" << failure.what();
-        return unreadable(extension, failure);
+        return lesson_unreadable(extension, failure);
     }
 }

@@ -12,7 +12,7 @@ namespace {
 
 // How many bytes at the end of step begin a character that the step does not finish; they are
 // decoded with the next step. Anything else that is not UTF-8 is left to the decoder to refuse.
-qsizetype unfinished_character_bytes(QByteArrayView step) {
+qsizetype plain_text_unfinished_bytes(QByteArrayView step) {
     qsizetype continuations = 0;
     while (continuations < 3 && continuations < step.size() &&
            (uchar(step[step.size() - 1 - continuations]) & 0xc0) == 0x80)
@@ -25,12 +25,12 @@ qsizetype unfinished_character_bytes(QByteArrayView step) {
 }
 
 // The decoded text so far, its line ends already turned into LF.
-class TextCollector {
+class PlainTextCollector {
 public:
     // False once the text has passed the bound.
     bool take(QByteArrayView step) {
         pending_.append(step);
-        const qsizetype finished = pending_.size() - unfinished_character_bytes(pending_);
+        const qsizetype finished = pending_.size() - plain_text_unfinished_bytes(pending_);
         append_decoded(QByteArrayView(pending_).first(finished));
         pending_.remove(0, finished);
         return !passed_bound();
@@ -86,7 +86,7 @@ private:
 } // namespace
 
 QString PlainTextReader::read(QIODevice& device) {
-    TextCollector collector;
+    PlainTextCollector collector;
     DeviceReader::read_steps(device,
                              [&collector](QByteArrayView step) { return collector.take(step); });
     return collector.finish();

@@ -16,12 +16,12 @@ std::runtime_error device_too_large_failure(qint64 limit) {
                               " MB");
 }
 
-std::runtime_error cannot_open_failure(const QString& path, const QString& reason) {
+std::runtime_error device_open_failure(const QString& path, const QString& reason) {
     return std::runtime_error("Cannot open " + path.toStdString() + ": " + reason.toStdString());
 }
 
 // Bytes left on a device that knows its size, refused beyond limit; -1 for a stream.
-qint64 known_size(const QIODevice& device, qint64 limit) {
+qint64 device_known_size(const QIODevice& device, qint64 limit) {
     if (device.isSequential())
         return -1;
     const qint64 left = std::max<qint64>(device.size() - device.pos(), 0);
@@ -33,7 +33,7 @@ qint64 known_size(const QIODevice& device, qint64 limit) {
 } // namespace
 
 void DeviceReader::read_steps(QIODevice& device, const StepTaker& take, qint64 limit) {
-    const qint64 expected = known_size(device, limit);
+    const qint64 expected = device_known_size(device, limit);
     QByteArray step(qsizetype(std::min(device_read_step, limit + 1)), Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
@@ -57,7 +57,7 @@ void DeviceReader::read_steps(QIODevice& device, const StepTaker& take, qint64 l
 QByteArray DeviceReader::read_all(QIODevice& device, qint64 limit) {
     QByteArray bytes;
     // A file's size is known: its bytes are gathered without growing the buffer.
-    bytes.reserve(qsizetype(std::max<qint64>(known_size(device, limit), 0)));
+    bytes.reserve(qsizetype(std::max<qint64>(device_known_size(device, limit), 0)));
     read_steps(
         device,
         [&bytes](QByteArrayView step) {
@@ -75,15 +75,15 @@ void DeviceReader::open_regular_file(QFile& file) {
     const int handle =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (handle < 0)
-        throw cannot_open_failure(path, qt_error_string(errno));
+        throw device_open_failure(path, qt_error_string(errno));
     struct stat status {};
     if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(handle);
-        throw cannot_open_failure(path, QStringLiteral("it is not a regular file"));
+        throw device_open_failure(path, QStringLiteral("it is not a regular file"));
     }
     if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(handle);
-        throw cannot_open_failure(path, file.errorString());
+        throw device_open_failure(path, file.errorString());
     }
 }
 
