@@ -84,8 +84,7 @@ std::optional<QString> AssistedFrame::generate_questions(const Json&) {
         loading_dialog->show();
         // The counts and the language of the moment of the press.
         pending_builder_ = bind_counts();
-        pending_inputs_ = {QString(), instructions, editor_->morvish->get_language(),
-                           QStringLiteral(QUORVANE_PROXY_URL)};
+        pending_inputs_ = {QString(), instructions, editor_->morvish->get_language()};
         _read_lesson_file();
         return QStringLiteral("success");
     } catch (const std::exception& failure) {
@@ -136,7 +135,7 @@ void AssistedFrame::start_thread(const PromptBuilder& builder, GenerationInputs 
 
 void AssistedFrame::connect_thread(AIRequestThread* thread) {
     QObject::connect(thread, &AIRequestThread::finished, editor_, [this, thread](const Json& r) {
-        on_thread_signal(thread, [this, &r] { handle_answer(r); });
+        on_thread_signal(thread, [this, &r] { _on_questions_generated(r); });
     });
     QObject::connect(thread, &AIRequestThread::error, editor_, [this, thread](const QString& m) {
         on_thread_signal(thread, [this, &m] { _on_generation_error(m); });
@@ -180,7 +179,7 @@ void AssistedFrame::_cleanup_loading() {
     }
 }
 
-void AssistedFrame::handle_answer(const Json& result) {
+void AssistedFrame::_on_questions_generated(const Json& result) {
     const Box box = settle_answer(result);
     _cleanup_loading();
     if (box.icon != UserDialogs::Icon::None)
@@ -241,17 +240,18 @@ void AssistedFrame::export_package() {
         editor_, profile_.save_title, proposed_file_name(), QStringLiteral("H5P Files (*.h5p)"));
     if (path.isEmpty())
         return;
-    QString failure_text = profile_.export_failed_text;
+    QString reason;
     try {
-        if (profile_.exporter(editor_->get_activity_data(), path)) {
+        if (profile_.exporter(editor_->get_activity_data(), path, &reason)) {
             UserDialogs::information(editor_, QStringLiteral("Success"),
                                      profile_.exported_text + path);
             return;
         }
     } catch (const std::exception& failure) {
-        failure_text += '\n' + assisted_failure_text(failure);
+        reason = assisted_failure_text(failure);
     }
-    UserDialogs::critical(editor_, QStringLiteral("Error"), failure_text);
+    UserDialogs::critical(editor_, QStringLiteral("Error"),
+                          profile_.export_failed_text + '\n' + reason);
 }
 
 QString AssistedFrame::proposed_file_name() const {

@@ -200,6 +200,8 @@ void EnhancedUnifiedQuorvane::on_activity_changed() {
 void EnhancedUnifiedQuorvane::add_request_test(QVBoxLayout& panel_layout) {
     auto* request_layout = new QVBoxLayout();
     user_label = new QLabel();
+    // The e-mail comes from the backend's reply: never rendered as markup.
+    user_label->setTextFormat(Qt::PlainText);
     session_status = new QLabel();
     show_signed_out();
     url_input = new QLineEdit(gemini_api_url);

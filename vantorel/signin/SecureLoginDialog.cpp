@@ -300,12 +300,14 @@ void SecureLoginDialog::set_clock(Clock clock) {
     clock_ = std::move(clock);
 }
 
-std::optional<QString> SecureLoginDialog::encrypt_data(const QString& data) const {
-    return remembered_->seal(data);
+std::optional<QString> SecureLoginDialog::encrypt_data(const QString& data,
+                                                       const QString& setting) const {
+    return remembered_->seal(setting, data);
 }
 
-QString SecureLoginDialog::decrypt_data(const QString& encrypted_data) const {
-    return remembered_->open(encrypted_data);
+QString SecureLoginDialog::decrypt_data(const QString& encrypted_data,
+                                        const QString& setting) const {
+    return remembered_->open(setting, encrypted_data);
 }
 
 void SecureLoginDialog::load_saved_credentials() {

@@ -249,7 +249,7 @@ std::array<AssistedActivity*, 9> MainWindow::activity_pages() const {
 }
 
 void MainWindow::tutorials_link() {
-    const QString address = api_base_url + QStringLiteral("/documentation");
+    const QString address = BackendAddress::join(api_base_url, QStringLiteral("documentation"));
     if (UserDialogs::open_url(QUrl(address)))
         return;
     std::cout << "Could not open tutos page: the system's web browser could not "
