@@ -7,7 +7,8 @@
 
 // Reads one lesson file on a thread of its own, so the window stays responsive while a large
 // document is read, and hands the outcome back through lesson_read, queued to the receiver's
-// thread. Kept like the request thread: see core/README.md.
+// thread. Kept like the request thread (see core/README.md), except that the application, when
+// it quits, waits for a reading that is still running.
 class LessonReadThread : public QThread {
     Q_OBJECT
 

@@ -525,6 +525,29 @@ private slots:
             EnhancedMultipleChoiceWidget::_generate_multiple_choice_questions_with_config(
                 "x", "", Json::object(), "English", ""));
     }
+
+    // Quitting while a lesson is read waits for the reading: no thread is left inside a document
+    // library while the program ends. Last, since it ends the application's event loop.
+    void quitting_waits_for_a_reading() {
+        auto widget = assisted_kind_named("single_choice_set").make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        frame.set_lesson_file_path(lesson_file("lesson.docx", "held"));
+        QObject guard;
+        // Connected before the reading's own wait, so the reading is let go first.
+        connect(qApp, &QCoreApplication::aboutToQuit, &guard,
+                [] { held_reader().release.release(); });
+        const int started = held_reader().started;
+        QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+        QTRY_COMPARE(held_reader().started.load(), started + 1);
+        QPointer<LessonReadThread> reading = frame.read_thread.get();
+        bool finished_at_quit = false;
+        connect(qApp, &QCoreApplication::aboutToQuit, &guard,
+                [&] { finished_at_quit = reading && reading->isFinished(); });
+        widget.reset();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QVERIFY(finished_at_quit);
+    }
 };
 
 QTEST_MAIN(TestAssistedGeneration)
