@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -16,14 +17,19 @@ std::atomic<LessonDocumentEntry> test_entry{nullptr};
 
 } // namespace
 
-QString DocumentReaderLibrary::library_path() {
-    return QDir(LibraryLocation::folder()).filePath(QString::fromUtf8(lesson_readers_file_name));
+const char* DocumentReaderLibrary::module_file(const char* symbol) {
+    return std::strcmp(symbol, read_pdf_symbol) == 0 ? pdf_reader_file_name
+                                                     : lesson_readers_file_name;
+}
+
+QString DocumentReaderLibrary::library_path(const char* symbol) {
+    return QDir(LibraryLocation::folder()).filePath(QString::fromUtf8(module_file(symbol)));
 }
 
 LessonDocumentEntry DocumentReaderLibrary::entry(const char* symbol) {
     if (const LessonDocumentEntry replaced = test_entry.load())
         return replaced;
-    QLibrary module(library_path());
+    QLibrary module(library_path(symbol));
     if (!module.load()) {
         qCWarning(document_reader_log) << module.errorString();
         return nullptr;

@@ -57,7 +57,8 @@ LessonReading lesson_missing_reader(const LessonDocumentFormat& format) {
     return LessonReading::of_problem(
         UserDialogs::Icon::Critical, QStringLiteral("Error"),
         QStringLiteral("The %1 library (%2) is not installed. Please install it to read %3 files.")
-            .arg(QString::fromUtf8(format.reader_name), QString::fromUtf8(lesson_readers_file_name),
+            .arg(QString::fromUtf8(format.reader_name),
+                 QString::fromUtf8(DocumentReaderLibrary::module_file(format.symbol)),
                  QString::fromUtf8(format.extension)));
 }
 

@@ -6,6 +6,7 @@
 #include "SignInDialogRegistry.h"
 #include "ThemeManager.h"
 #include "UserDialogs.h"
+#include "WheelGuard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,6 +37,7 @@ QString standalone_theme_symbol(bool dark_mode) {
 std::unique_ptr<EnhancedUnifiedQuorvane> EnhancedUnifiedQuorvane::create() {
     std::unique_ptr<EnhancedUnifiedQuorvane> window(new EnhancedUnifiedQuorvane());
     window->initialise();
+    WheelGuard::protect(window.get());
     return window;
 }
 

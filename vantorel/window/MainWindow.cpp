@@ -18,6 +18,7 @@
 #include "SettingTypeError.h"
 #include "ThemeManager.h"
 #include "UserDialogs.h"
+#include "WheelGuard.h"
 
 #include <QApplication>
 #include <QFont>
@@ -56,6 +57,7 @@ MainWindow::MainWindow() {
     resize(800, 600);
     api_base_url = BackendAddress::base();
     init_ui();
+    WheelGuard::protect(this);
     apply_theme(morvish->is_dark_mode());
     show_secure_login_dialog();
 }
