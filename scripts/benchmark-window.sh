@@ -2,9 +2,10 @@
 # Prints the window's start-up, memory and responsiveness figures beside their floors, in one
 # run: start to the sign-in dialog against the same dialog shown alone by a program of the same
 # libraries (and, for scale, a bare Qt dialog), resident memory of the main window against a bare
-# Qt window, the longest event-loop stall while generations run against the stand-in, and the
-# first request of a process against later ones. Uses the display when there is one, else a
-# virtual one.
+# Qt window, the longest event-loop stall from the click while generations run against the
+# stand-in (nine activities, and one lesson of each type beside the idle loop's own stall), the
+# peak memory of each lesson's reading above the program's own, and the first request of a
+# process against later ones. Uses the display when there is one, else a virtual one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -117,3 +118,15 @@ for kind in sign-in proxy; do
             "first " k " request of the process", f, later[2], later[1], later[1] + 50,
             f - later[1] }'
 done
+
+# One generation from each lesson: its stall beside the idle loop's, its peak memory beside the
+# program's own.
+mkdir -p "$work/lessons"
+"$bin/quorvane-window-probe" lessons "$work/lessons" >"$work/lessons.txt" 2>>"$errors"
+awk -F'|' '
+    /^idle_stall_ms/ { split($0, f, " "); idle = f[2]; next }
+    /^lesson\|/ {
+        printf "%-44s %9.2f ms   idle loop %.2f ms; goal < 20 ms\n", "stall from the click, " $2, $3, idle
+        printf "%-44s %9.1f MB   above the program'"'"'s own %.1f MB; goal < +150 MB\n", "    peak memory", $4, $5
+        printf "%-44s %s\n", "    outcome", $6
+    }' "$work/lessons.txt"

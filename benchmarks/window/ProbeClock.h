@@ -28,15 +28,20 @@ inline long long processor_ns() {
     return spent.tv_sec * 1000000000LL + spent.tv_nsec;
 }
 
-// Resident memory of this process in kilobytes.
-inline long long resident_kb() {
+// A memory figure of this process in kilobytes, by its name in /proc/self/status.
+inline long long status_kb(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// Resident memory of this process in kilobytes.
+inline long long resident_kb() {
+    return status_kb("VmRSS");
 }
 
 // Prints the moment the first widget of the given class is shown and the processor time the
