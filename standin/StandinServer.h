@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProxyAnswerWriter.h"
+#include "RequestDeadlines.h"
 
 #include <functional>
 #include <memory>
@@ -16,8 +17,9 @@ struct Response;
 
 // The HTTPS side of the stand-in: serves the AI proxy's endpoint POST /api/gemini-proxy.
 // Malformed requests get a JSON reply with "success" false and a 4xx status; the server goes on
-// serving. A body above 1 MiB, however it is sent, gets 413; slow and idle clients are cut off
-// after a few seconds, and each connection has a thread of its own, so they never hold up others.
+// serving. A body above 7 MiB (room for a prompt with a lesson at its bound), however it is sent,
+// gets 413. Each request must arrive whole within a few seconds, and an idle connection goes after
+// a few seconds too; each connection has a thread of its own, so slow clients never hold up others.
 class StandinServer {
 public:
     // Throws std::runtime_error when the certificate or key cannot be used.
@@ -32,20 +34,28 @@ public:
     // Serves until stop(); false when serving failed.
     bool listen();
     bool is_running() const;
-    // From any thread; lost when it comes before the server runs.
+    // From any thread; lost when it comes before the server runs. Requests being read or answered
+    // are finished; connections waiting for a request are closed at once.
     void stop();
-    // For further services to add their routes before the server runs.
-    httplib::Server& routes();
+
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    // For further services to add their routes before the server runs. These routes take only
+    // plain bodies.
+    void get(const std::string& path, Handler handler);
+    void post(const std::string& path, Handler handler);
 
 private:
     using BodyHandler = std::function<void(const std::string& body, httplib::Response&)>;
 
-    // Serves POST requests to path: handler gets the whole body, which is never above 1 MiB,
-    // whether sent chunked, compressed or plain. Other routes take only plain bodies.
+    // Serves POST requests to path: handler gets the whole body, which is never above 7 MiB,
+    // whether sent chunked, compressed or plain.
     void serve_post(const std::string& path, BodyHandler handler);
+    Handler read_in_time(Handler handler);
     void answer_proxy(const std::string& body, httplib::Response& response) const;
 
     std::unique_ptr<httplib::SSLServer> server_;
+    // Declared after the server, whose TLS context it follows.
+    std::unique_ptr<RequestDeadlines> deadlines_;
     std::set<std::string> bounded_paths_;
     ProxyAnswerWriter writer_;
 };

@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
     try {
         StandinServer server(options.certificate, options.key);
         AccountService accounts(options.data_folder);
-        accounts.add_routes(server.routes());
+        accounts.add_routes(server);
         const int port = server.bind("127.0.0.1", options.port);
         accounts.set_public_address(QStringLiteral("https://127.0.0.1:%1").arg(port));
         std::atomic<bool> failed = false;

@@ -2,6 +2,7 @@
 
 #include "TestPaths.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -38,6 +39,22 @@ public:
             QRegularExpression(R"(^quorvane-standin listening on https://127\.0\.0\.1:(\d+)$)")
                 .match(line);
         return match.hasMatch() ? match.captured(1).toInt() : 0;
+    }
+
+    // The value after "<label>: " among the lines printed after the listening line; empty when
+    // none comes within 10 s.
+    QString printed_value(const QString& label) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                if (line.startsWith(label + ": "))
+                    return line.mid(label.size() + 2);
+            }
+            process.waitForReadyRead(200);
+        }
+        return {};
     }
 
     QProcess process;
