@@ -12,7 +12,7 @@ fi
 
 bash scripts/install-deps.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release -j "${QUORVANE_JOBS:-$(nproc)}" --target quorvane talvern lessonreaders quorvane-standin \
+cmake --build build-release -j "${QUORVANE_JOBS:-$(nproc)}" --target quorvane talvern lessonreaders lessonpdfreader quorvane-standin \
     quorvane_resources
 
 # Accounts are kept between runs; the demo account is made and shown on the first one.
