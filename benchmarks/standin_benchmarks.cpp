@@ -262,7 +262,10 @@ void unknown_vs_known_address_sign_in(benchmark::State& state) {
 }
 
 // A TLS client that sends a request line, then one header byte a second, until stopped.
-void trickle(int port, const std::atomic<bool>& stop, std::atomic<int>& started) {
+// open counts the clients whose request has begun and whose connection still holds; ended those
+// that are done.
+void trickle(int port, const std::atomic<bool>& stop, std::atomic<int>& open,
+             std::atomic<int>& ended) {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -272,13 +275,17 @@ void trickle(int port, const std::atomic<bool>& stop, std::atomic<int>& started)
     SSL* const session = SSL_new(context);
     SSL_set_fd(session, socket);
     const std::string line = "POST /api/gemini-proxy HTTP/1.1\r\nX-Slow: ";
-    bool open = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                SSL_connect(session) == 1 && SSL_write(session, line.data(), int(line.size())) > 0;
-    ++started;
-    while (open && !stop) {
+    bool holds = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                 SSL_connect(session) == 1 && SSL_write(session, line.data(), int(line.size())) > 0;
+    if (holds)
+        ++open;
+    while (holds && !stop) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        open = SSL_write(session, "x", 1) > 0;
+        holds = SSL_write(session, "x", 1) > 0;
+        if (!holds)
+            --open;
     }
+    ++ended;
     SSL_free(session);
     SSL_CTX_free(context);
     ::close(socket);
@@ -297,15 +304,19 @@ void request_while_300_clients_trickle_vs_alone(benchmark::State& state) {
     };
     std::vector<double> alone;
     std::vector<double> trickled;
+    int fewest_open = 300;
     for (auto _ : state) {
         alone.push_back(seconds_of(request));
         std::atomic<bool> stop = false;
-        std::atomic<int> started = 0;
+        std::atomic<int> open = 0;
+        std::atomic<int> ended = 0;
         std::vector<std::thread> slow;
         for (int i = 0; i < 300; ++i)
-            slow.emplace_back([&] { trickle(standin.port(), stop, started); });
-        while (started < 250) // the stand-in serves 256 connections at once
+            slow.emplace_back([&] { trickle(standin.port(), stop, open, ended); });
+        // The stand-in serves 256 connections at once.
+        while (open < 256 && ended < 300)
             std::this_thread::yield();
+        fewest_open = std::min(fewest_open, open.load());
         trickled.push_back(seconds_of(request));
         stop = true;
         for (std::thread& thread : slow)
@@ -313,6 +324,7 @@ void request_while_300_clients_trickle_vs_alone(benchmark::State& state) {
     }
     state.counters["alone_ms"] = 1000 * median(alone);
     state.counters["trickled_ms"] = 1000 * median(trickled);
+    state.counters["slow_clients"] = fewest_open;
     state.counters["request_deadline_ms"] = 5000;
 }
 

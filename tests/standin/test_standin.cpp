@@ -41,15 +41,6 @@ double seconds_to_end(QProcess& process) {
     return process.waitForFinished(10000) ? double(timer.nsecsElapsed()) / 1e9 : 10.0;
 }
 
-// Processor time the process has taken so far, in clock ticks.
-long long processor_ticks(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
-    return fields.value(12).toLongLong() + fields.value(13).toLongLong(); // utime, stime
-}
-
 // {"message":"aaa..."} of exactly size bytes.
 std::string request_of_size(std::size_t size) {
     const std::string frame = R"({"message":""})";
@@ -192,15 +183,14 @@ private slots:
         const int other_port = other.wait_until_listening();
         QVERIFY(other_port > 0);
         QVERIFY(!other.printed_value("Demo password").isEmpty()); // its hashing is done
-        const qint64 pid = other.process.processId();
-        const long long ticks_before = processor_ticks(pid);
+        const long long ticks_before = other.processor_ticks();
         // A sign-in hashes its password for a good part of a second.
         auto signed_in = std::async(std::launch::async, [&] {
             return post(other_port, R"({"email":"nobody@example.com","password":"x"})",
                         "/api/login");
         });
-        QTRY_VERIFY_WITH_TIMEOUT(processor_ticks(pid) > ticks_before + 5, 20000);
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > ticks_before + 5, 20000);
+        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
         const auto result = signed_in.get();
         QVERIFY(result);
         QCOMPARE(result->status, 200);

@@ -124,23 +124,28 @@ private slots:
                             last ? address : new_address());
             return post("/api/login", body_of(last ? account : new_email(), "Wrong1!pw"), address);
         };
-        std::vector<double> failed_seconds;
+        long long failed_ticks = 0;
         for (int i = 0; i < 5; ++i) {
+            const long long ticks_before = standin->processor_ticks();
             const Answer failed = attempt(false);
+            failed_ticks = standin->processor_ticks() - ticks_before;
             QCOMPARE(failed.status, 200);
             QCOMPARE(error_of(failed), QStringLiteral("Invalid email or password"));
-            failed_seconds.push_back(failed.seconds);
         }
+        const long long ticks_before = standin->processor_ticks();
         const Answer refused = attempt(true);
+        const long long refused_ticks = standin->processor_ticks() - ticks_before;
         QCOMPARE(refused.status, 429);
         const int wait = QString::fromStdString(refused.retry_after).toInt();
         QVERIFY2(wait >= 1 && wait <= 60, refused.retry_after.c_str());
         QCOMPARE(error_of(refused),
                  QStringLiteral("Too many failed sign-in attempts. Please try again in %1 seconds.")
                      .arg(wait));
-        // Refused before the password is hashed, which takes most of a failed attempt.
-        QVERIFY2(refused.seconds < median(failed_seconds) / 2,
-                 qPrintable(QString::number(refused.seconds)));
+        // Refused before the password is hashed, which takes most of a failed attempt's
+        // processor time.
+        QVERIFY2(
+            refused_ticks < failed_ticks / 2,
+            qPrintable(QStringLiteral("%1 against %2 ticks").arg(refused_ticks).arg(failed_ticks)));
         // The other side of the limit is untouched: the address on another account, or the
         // account from another address.
         const Answer other = one_account

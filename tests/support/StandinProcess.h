@@ -3,6 +3,7 @@
 #include "TestPaths.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -55,6 +56,16 @@ public:
             process.waitForReadyRead(200);
         }
         return {};
+    }
+
+    // Processor time the stand-in has taken so far, in clock ticks; -1 when it cannot be read.
+    long long processor_ticks() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        // The fields after the parenthesised program name; user and system time are 12 and 13.
+        const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
+        return fields.value(12).toLongLong() + fields.value(13).toLongLong();
     }
 
     QProcess process;
