@@ -1,7 +1,10 @@
 // Figures for reading lesson files, each printed beside its floor: a 200-page PDF against
-// pdftotext on the same file, a .docx of the same text against unzip piped into xmllint, and a
-// 5 MB .txt against the 100 ms it must stay well under. The lessons are made here.
+// pdftotext on the same file, PDFs of 2,000, 10,000 and 40,000 one-word pages against pdftotext
+// (past the PDF reader's page bound they are refused at once), a .docx of the same text against
+// unzip piped into xmllint, and a 5 MB .txt against the 100 ms it must stay well under. The
+// lessons are made here.
 
+#include "DocumentReaderLibrary.h"
 #include "LessonFileReader.h"
 #include "ZipArchive.h"
 
@@ -16,6 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include <sys/resource.h>
@@ -88,6 +93,17 @@ void write_text_lesson(const QString& path) {
     write_file(path, text);
 }
 
+void write_one_word_pages(const QString& path, int pages) {
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    painter.setFont(QFont("DejaVu Sans", 9));
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.drawText(0, writer.height() / 2, "word" + QString::number(page));
+    }
+}
+
 struct Lessons {
     QTemporaryDir dir;
     QString pdf = dir.filePath("lesson.pdf");
@@ -103,6 +119,16 @@ struct Lessons {
 Lessons& lessons() {
     static Lessons made;
     return made;
+}
+
+// A PDF of that many one-word pages, made on first use.
+QString one_word_pages_lesson(int pages) {
+    static std::map<int, QString> made;
+    if (!made.count(pages)) {
+        made[pages] = lessons().dir.filePath(QString("pages-%1.pdf").arg(pages));
+        write_one_word_pages(made[pages], pages);
+    }
+    return made[pages];
 }
 
 double process_cpu_milliseconds() {
@@ -147,17 +173,15 @@ ReadTime command_time(const QString& command) {
     return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
-// Reads path as the widgets do and reports it beside the floor.
-void read_beside_floor(benchmark::State& state, const QString& path, ReadTime floor, double goal) {
+// Runs read, which gives the number of characters read, and reports it beside the floor.
+void measure_beside_floor(benchmark::State& state, const std::function<qint64()>& read,
+                          ReadTime floor, double goal) {
     qint64 characters = 0;
     QElapsedTimer timer;
     const double cpu_before = process_cpu_milliseconds();
     timer.start();
-    for (auto _ : state) {
-        const QString text = LessonFileReader::read(path, nullptr);
-        characters = text.size();
-        benchmark::DoNotOptimize(text);
-    }
+    for (auto _ : state)
+        characters = read();
     const auto iterations = double(state.iterations());
     const double read_ms = double(timer.nsecsElapsed()) / 1e6 / iterations;
     const double read_cpu_ms = (process_cpu_milliseconds() - cpu_before) / iterations;
@@ -168,6 +192,37 @@ void read_beside_floor(benchmark::State& state, const QString& path, ReadTime fl
     state.counters["cpu_ratio"] = read_cpu_ms / floor.cpu_ms;
     state.counters["goal_ratio"] = goal;
     state.counters["characters"] = double(characters);
+}
+
+// Reads path as the widgets do and reports it beside the floor.
+void read_beside_floor(benchmark::State& state, const QString& path, ReadTime floor, double goal) {
+    measure_beside_floor(
+        state,
+        [&] {
+            const QString text = LessonFileReader::read(path, nullptr);
+            benchmark::DoNotOptimize(text);
+            return qint64(text.size());
+        },
+        floor, goal);
+}
+
+// The PDF reader's own entry point, so a refusal counts as a reading: characters is -1 then.
+void BM_read_one_word_pages_vs_pdftotext(benchmark::State& state) {
+    const QString pdf = one_word_pages_lesson(int(state.range(0)));
+    const LessonDocumentEntry entry = DocumentReaderLibrary::entry(read_pdf_symbol);
+    if (!entry)
+        qFatal("no PDF reader module");
+    measure_beside_floor(
+        state,
+        [&] {
+            QFile file(pdf);
+            QString text;
+            QString error;
+            if (!file.open(QIODevice::ReadOnly))
+                qFatal("cannot open %s", qPrintable(pdf));
+            return entry(&file, &text, &error) ? qint64(text.size()) : qint64(-1);
+        },
+        command_time("pdftotext '" + pdf + "' /dev/null"), 2.0);
 }
 
 void BM_read_pdf_lesson_vs_pdftotext(benchmark::State& state) {
@@ -190,6 +245,11 @@ void BM_read_5_mb_text_lesson_vs_100_ms(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_read_pdf_lesson_vs_pdftotext)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_one_word_pages_vs_pdftotext)
+    ->Arg(2'000)
+    ->Arg(10'000)
+    ->Arg(40'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_docx_lesson_vs_unzip_xmllint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_5_mb_text_lesson_vs_100_ms)->Unit(benchmark::kMillisecond);
 

@@ -1,1 +1,1 @@
-quorvane_add_fuzz_target(lesson_pdf LIBS lessonreaders activities PkgConfig::POPPLER_QT6)
+quorvane_add_fuzz_target(lesson_pdf LIBS lessonpdfreader activities PkgConfig::POPPLER_QT6)

@@ -9,7 +9,7 @@ corpus=$root/fuzz/corpus
 lessons=$root/tests/activities/lessons
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$corpus"/{lesson_text,lesson_docx,lesson_odt,lesson_pdf,template_reading}
+mkdir -p "$corpus"/{lesson_text,lesson_docx,lesson_odt,lesson_pdf,lesson_docx_xml,lesson_odt_xml,template_reading}
 
 cat >"$work/lesson.md" <<'TEXT'
 # Photosynthesis
@@ -47,6 +47,13 @@ soffice --headless --convert-to "txt:Text (encoded):UTF8,CRLF" --outdir "$work" 
     "$lessons/paragraphs.odt" >/dev/null 2>&1
 cp "$work/paragraphs.txt" "$corpus/lesson_text/libreoffice-crlf.txt"
 iconv -f UTF-8 -t LATIN1 <<<"Café, crème brûlée" >"$corpus/lesson_text/latin1.txt"
+# The documents' XML alone, for the targets that wrap it in a valid archive.
+for docx in "$corpus"/lesson_docx/*.docx; do
+    unzip -p "$docx" word/document.xml >"$corpus/lesson_docx_xml/$(basename "$docx" .docx).xml"
+done
+for odt in "$corpus"/lesson_odt/*.odt; do
+    unzip -p "$odt" content.xml >"$corpus/lesson_odt_xml/$(basename "$odt" .odt).xml"
+done
 number=0
 for package in "$build"/bin/resources/*; do
     case $package in *.ico | *.png) continue ;; esac

@@ -1,35 +1,62 @@
 #include "DocumentXml.h"
 
-#include "DeviceReader.h"
-#include "ZipArchive.h"
+#include "LessonTextLimit.h"
 
+#include <algorithm>
 #include <stdexcept>
 
-QByteArray DocumentXml::archive_member(QIODevice& device, const QString& name,
-                                       const QString& kind) {
-    const QByteArray archive = DeviceReader::read_all(device);
-    try {
-        return ZipArchive::entry_data(archive, name);
-    } catch (const std::runtime_error& failure) {
-        throw std::runtime_error("Not a readable " + kind.toStdString() + ": " + failure.what());
+namespace {
+
+constexpr qint64 first_piece_bytes = qint64(64) << 10;
+
+} // namespace
+
+DocumentXml::DocumentXml(QIODevice& device, const QString& member, const QString& kind,
+                         const QString& what)
+    : member_(std::make_unique<ArchiveMemberReader>(device, member, kind))
+    , what_(what) {}
+
+DocumentXml::DocumentXml(const QByteArray& xml, const QString& what)
+    : xml_(xml)
+    , what_(what) {}
+
+DocumentXml::~DocumentXml() = default;
+
+QXmlStreamReader::TokenType DocumentXml::next() {
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml_.readNext();
+        if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+            continue;
+        if (token == QXmlStreamReader::DTD)
+            throw std::runtime_error(what_.toStdString() +
+                                     " has a DTD or entity declarations, which are not allowed");
+        if (xml_.hasError())
+            throw std::runtime_error(what_.toStdString() +
+                                     " is damaged: " + xml_.errorString().toStdString() +
+                                     " at line " + std::to_string(xml_.lineNumber()));
+        unparsed_bytes_ = 0;
+        return token;
     }
 }
 
-QXmlStreamReader::TokenType DocumentXml::next(QXmlStreamReader& xml, const QString& what) {
-    const QXmlStreamReader::TokenType token = xml.readNext();
-    if (token == QXmlStreamReader::DTD)
-        throw std::runtime_error(what.toStdString() +
-                                 " has a DTD or entity declarations, which are not allowed");
-    if (xml.hasError())
-        throw std::runtime_error(what.toStdString() +
-                                 " is damaged: " + xml.errorString().toStdString() + " at line " +
-                                 std::to_string(xml.lineNumber()));
-    return token;
+// Gives the parser the next piece of the member, false at its end. A piece as large as what the
+// parser still holds unfinished keeps a long token from being parsed again for every piece.
+bool DocumentXml::feed() {
+    if (!member_)
+        return false;
+    const QByteArray piece = member_->read(std::max(first_piece_bytes, unparsed_bytes_));
+    if (piece.isEmpty())
+        return false;
+    unparsed_bytes_ += piece.size();
+    if (unparsed_bytes_ > max_token_bytes)
+        throw std::runtime_error(LessonTextLimit::too_long_text().toStdString());
+    xml_.addData(piece);
+    return true;
 }
 
-void DocumentXml::skip_element(QXmlStreamReader& xml, const QString& what) {
+void DocumentXml::skip_element() {
     for (int depth = 1; depth > 0;) {
-        const QXmlStreamReader::TokenType token = next(xml, what);
+        const QXmlStreamReader::TokenType token = next();
         if (token == QXmlStreamReader::StartElement)
             ++depth;
         else if (token == QXmlStreamReader::EndElement)

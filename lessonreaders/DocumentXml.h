@@ -1,22 +1,48 @@
 #pragma once
 
+#include "ArchiveMemberReader.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 #include <QXmlStreamReader>
 
-// What the Word and OpenDocument readers share about walking a document's XML.
+#include <memory>
+
+// The XML of a document's text as the Word and OpenDocument readers walk it: read from the
+// archive in pieces as the walk needs them, so that memory stays small whatever the size of the
+// XML, and checked on every step.
 class DocumentXml {
 public:
-    // The next token of xml. Throws std::runtime_error on a DTD (so no entity is ever declared,
-    // let alone expanded) and when the XML is not well-formed, naming what was read.
-    static QXmlStreamReader::TokenType next(QXmlStreamReader& xml, const QString& what);
+    // Most input that one XML token (a text, a tag with its attributes, a comment) may take.
+    // The parser holds a token whole, so this bounds its memory; a text this long would be far
+    // past the lesson text's bound anyway.
+    static constexpr qint64 max_token_bytes = qint64(8) << 20;
 
-    // The XML of the member called name in the archive that device holds, within the archive
-    // limits. Throws std::runtime_error when the device fails or the archive is damaged, naming
-    // the document kind.
-    static QByteArray archive_member(QIODevice& device, const QString& name, const QString& kind);
+    // The member called member of the archive on device; device must outlive this. kind names
+    // the document in archive failures ("Word document"), what in XML failures ("The Word
+    // document"). Throws std::runtime_error as ArchiveMemberReader does.
+    DocumentXml(QIODevice& device, const QString& member, const QString& kind, const QString& what);
+    // XML held in memory.
+    DocumentXml(const QByteArray& xml, const QString& what);
+    ~DocumentXml();
+
+    // The next token. Throws std::runtime_error on a DTD (so no entity is ever declared, let
+    // alone expanded), when the XML is not well-formed, when a token passes max_token_bytes, and
+    // as ArchiveMemberReader::read does.
+    QXmlStreamReader::TokenType next();
 
     // Skips the rest of the current element, with the checks of next.
-    static void skip_element(QXmlStreamReader& xml, const QString& what);
+    void skip_element();
+
+    const QXmlStreamReader& xml() const { return xml_; }
+    bool at_end() const { return xml_.atEnd(); }
+
+private:
+    bool feed();
+
+    std::unique_ptr<ArchiveMemberReader> member_;
+    QXmlStreamReader xml_;
+    QString what_;
+    qint64 unparsed_bytes_ = 0; // given to the parser since it last returned a token
 };

@@ -10,11 +10,9 @@
 // comments and tracked deletions are left out.
 class OpenDocumentReader {
 public:
-    // Longest lesson text accepted; text:s can make a small file expand far past its size.
-    static constexpr qsizetype max_text_characters = 100'000'000;
-
-    // Throws std::runtime_error when the device fails or the document is damaged, too large, or
-    // declares a DTD.
+    // Throws std::runtime_error when the device fails, or the document is damaged, too large,
+    // declares a DTD or holds more text than LessonTextLimit allows (text:s can make a small
+    // file expand far past its size).
     static QString read(QIODevice& device);
     // The same for the XML of content.xml.
     static QString paragraph_text(const QByteArray& content_xml);

@@ -1,8 +1,9 @@
 #include "PdfDocumentReader.h"
 
+#include "BoundedLessonText.h"
 #include "DeviceReader.h"
 
-#include <QStringList>
+#include <QLocale>
 #include <QVariant>
 
 #include <poppler-qt6.h>
@@ -23,26 +24,82 @@ void silence_poppler() {
     (void)silenced;
 }
 
-} // namespace
-
-QString PdfDocumentReader::read(QIODevice& device) {
-    return page_text(DeviceReader::read_all(device));
+// Marks, embeddings, overrides and isolates: poppler writes them around right-to-left runs.
+bool is_bidi_formatting(QChar character) {
+    const char16_t code = character.unicode();
+    return code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+           (code >= 0x2066 && code <= 0x2069);
 }
 
-QString PdfDocumentReader::page_text(const QByteArray& pdf) {
-    silence_poppler();
-    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
+// Poppler lays a page out in columns and pads them with spaces; the lesson needs one space
+// between words and none around a line.
+bool is_layout_space(const QString& text, QChar character) {
+    return character == u' ' && (text.isEmpty() || text.back() == u' ' || text.back() == u'\n');
+}
+
+void drop_trailing_spaces(QString& text) {
+    while (text.endsWith(u' '))
+        text.chop(1);
+}
+
+// A combining mark drawn apart from its letter lands after a space or on a line of its own.
+bool is_lone_mark(const QString& text, QChar character) {
+    const QChar::Category category = character.category();
+    const bool is_mark = category == QChar::Mark_NonSpacing ||
+                         category == QChar::Mark_SpacingCombining ||
+                         category == QChar::Mark_Enclosing;
+    return is_mark && (text.isEmpty() || text.back().isSpace());
+}
+
+std::runtime_error too_many_pages() {
+    return std::runtime_error(
+        QStringLiteral("The lesson is too long: the PDF document has more than %1 pages. Please "
+                       "use a shorter lesson.")
+            .arg(QLocale(QLocale::English).toString(PdfDocumentReader::max_pages))
+            .toStdString());
+}
+
+QString document_text(std::unique_ptr<Poppler::Document> document) {
     if (!document)
         throw std::runtime_error("The file is not a PDF document or is damaged");
     if (document->isLocked())
         throw std::runtime_error("The PDF document is encrypted");
-    QStringList pages;
-    for (int index = 0; index < document->numPages(); ++index) {
+    const int pages = document->numPages();
+    if (pages > PdfDocumentReader::max_pages)
+        throw too_many_pages();
+    BoundedLessonText text;
+    for (int index = 0; index < pages; ++index) {
         const std::unique_ptr<Poppler::Page> page = document->page(index);
         if (!page)
             throw std::runtime_error("Cannot read page " + std::to_string(index + 1) +
                                      " of the PDF document");
-        pages.append(page->text(QRectF()));
+        text.begin_piece(u'\n');
+        text.append(PdfDocumentReader::lesson_page_text(page->text(QRectF())));
     }
-    return pages.join(u'\n');
+    return text.take();
+}
+
+} // namespace
+
+QString PdfDocumentReader::read(QIODevice& device) {
+    silence_poppler();
+    // Poppler reads a file as it needs it, but only from a device that can seek.
+    if (device.isSequential())
+        return document_text(Poppler::Document::loadFromData(DeviceReader::read_all(device)));
+    return document_text(Poppler::Document::load(&device));
+}
+
+QString PdfDocumentReader::lesson_page_text(const QString& page_text) {
+    QString text;
+    text.reserve(page_text.size());
+    for (const QChar character : page_text) {
+        if (is_bidi_formatting(character) || is_layout_space(text, character) ||
+            is_lone_mark(text, character))
+            continue;
+        if (character == u'\n')
+            drop_trailing_spaces(text);
+        text += character;
+    }
+    drop_trailing_spaces(text);
+    return text.normalized(QString::NormalizationForm_C);
 }

@@ -1,10 +1,7 @@
 #include "WordDocumentReader.h"
 
+#include "BoundedLessonText.h"
 #include "DocumentXml.h"
-
-#include <QStringList>
-
-#include <stdexcept>
 
 namespace {
 
@@ -47,20 +44,21 @@ const char16_t* word_run_character(const QXmlStreamReader& xml) {
     return nullptr;
 }
 
-// The text of the paragraph whose start element xml is on; leaves xml on its end element.
-QString word_paragraph_text(QXmlStreamReader& xml) {
-    QString text;
+// Adds the text of the paragraph whose start element the walk is on; leaves it on its end
+// element.
+void read_word_paragraph(DocumentXml& walk, BoundedLessonText& text) {
+    const QXmlStreamReader& xml = walk.xml();
     bool in_text = false;
     for (int depth = 1; depth > 0;) {
-        switch (DocumentXml::next(xml, word_document_what)) {
+        switch (walk.next()) {
         case QXmlStreamReader::StartElement:
             if (is_hidden_word_subtree(xml)) {
-                DocumentXml::skip_element(xml, word_document_what);
+                walk.skip_element();
                 break;
             }
             ++depth;
             if (const char16_t* character = word_run_character(xml))
-                text += QStringView(character);
+                text.append(QStringView(character));
             in_text = is_word_element(xml) && xml.name() == u"t";
             break;
         case QXmlStreamReader::EndElement:
@@ -69,37 +67,30 @@ QString word_paragraph_text(QXmlStreamReader& xml) {
             break;
         case QXmlStreamReader::Characters:
             if (in_text)
-                text += xml.text();
+                text.append(xml.text());
             break;
         case QXmlStreamReader::EndDocument:
-            return text;
+            return;
         default:
             break;
         }
     }
-    return text;
 }
 
-} // namespace
-
-QString WordDocumentReader::read(QIODevice& device) {
-    return body_text(DocumentXml::archive_member(device, QStringLiteral("word/document.xml"),
-                                                 QStringLiteral("Word document")));
-}
-
-QString WordDocumentReader::body_text(const QByteArray& document_xml) {
-    QXmlStreamReader xml(document_xml);
-    QStringList paragraphs;
+QString word_body_text(DocumentXml& walk) {
+    const QXmlStreamReader& xml = walk.xml();
+    BoundedLessonText text;
     int depth = 0;
     bool in_body = false;
-    while (!xml.atEnd()) {
-        switch (DocumentXml::next(xml, word_document_what)) {
+    while (!walk.at_end()) {
+        switch (walk.next()) {
         case QXmlStreamReader::StartElement:
             ++depth;
             if (depth == 2 && is_word_element(xml) && xml.name() == u"body") {
                 in_body = true;
             } else if (in_body && depth == 3 && is_word_element(xml) && xml.name() == u"p") {
-                paragraphs.append(word_paragraph_text(xml));
+                text.begin_piece(u'\n');
+                read_word_paragraph(walk, text);
                 --depth;
             }
             break;
@@ -111,5 +102,18 @@ QString WordDocumentReader::body_text(const QByteArray& document_xml) {
             break;
         }
     }
-    return paragraphs.join(u'\n');
+    return text.take();
+}
+
+} // namespace
+
+QString WordDocumentReader::read(QIODevice& device) {
+    DocumentXml walk(device, QStringLiteral("word/document.xml"), QStringLiteral("Word document"),
+                     word_document_what);
+    return word_body_text(walk);
+}
+
+QString WordDocumentReader::body_text(const QByteArray& document_xml) {
+    DocumentXml walk(document_xml, word_document_what);
+    return word_body_text(walk);
 }

@@ -10,8 +10,8 @@
 // out.
 class WordDocumentReader {
 public:
-    // Throws std::runtime_error when the device fails or the document is damaged, too large, or
-    // declares a DTD.
+    // Throws std::runtime_error when the device fails, or the document is damaged, too large,
+    // declares a DTD or holds more text than LessonTextLimit allows.
     static QString read(QIODevice& device);
     // The same for the XML of word/document.xml.
     static QString body_text(const QByteArray& document_xml);

@@ -11,7 +11,7 @@ runs=${QUORVANE_BENCH_RUNS:-7}
 if [ "${1:-}" != "--measure" ]; then
     bash scripts/install-deps.sh
     cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build-release -j "${QUORVANE_JOBS:-3}" --target quorvane-window-probe talvern lessonreaders \
+    cmake --build build-release -j "${QUORVANE_JOBS:-3}" --target quorvane-window-probe talvern lessonreaders lessonpdfreader \
         quorvane-bare-probe quorvane-standin quorvane_resources >/dev/null
     if [ -z "${DISPLAY:-}" ]; then
         exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" --measure

@@ -35,9 +35,9 @@ bool Talvern::send_message_async(const QString& message) {
     if (worker)
         worker->wait(); // its thread has ended; this only joins it
     worker = std::make_unique<GeminiWorker>(api_url, message);
-    worker_reports = std::make_shared<bool>(true);
+    worker_reports_ = std::make_shared<bool>(true);
 
-    auto reports = worker_reports;
+    auto reports = worker_reports_;
     connect(
         worker.get(), &GeminiWorker::response_received, this,
         [this, reports](const Json& response_data) {
@@ -80,7 +80,7 @@ bool Talvern::is_request_in_progress() const {
 void Talvern::cancel_request() {
     if (!is_request_in_progress())
         return;
-    *worker_reports = false;
+    *worker_reports_ = false;
     worker->cancel();
     worker->wait();
 }

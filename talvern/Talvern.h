@@ -44,10 +44,11 @@ signals:
     void request_finished();
 
 private:
+    // api_url and worker keep the names the library's interface gives them.
     QString api_url;
     std::unique_ptr<GeminiWorker> worker;
     // Cleared on cancel, so that signals of that request still queued are dropped.
-    std::shared_ptr<bool> worker_reports;
+    std::shared_ptr<bool> worker_reports_;
 };
 
 // A new client for api_url, or for DEFAULT_PROXY_URL when api_url is null or empty.

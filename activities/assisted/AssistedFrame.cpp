@@ -72,7 +72,7 @@ std::optional<QString> AssistedFrame::generate_questions(const Json&) {
                              QStringLiteral("A generation is already running."));
         return std::nullopt;
     }
-    GenerationInputs inputs{QString(), instructions, QString(), QStringLiteral(QUORVANE_PROXY_URL)};
+    GenerationInputs inputs{QString(), instructions, QString()};
     try {
         const int boxes_before = UserDialogs::boxes_shown();
         inputs.lesson_text = _read_lesson_file();
@@ -106,7 +106,7 @@ void AssistedFrame::start_thread(const PromptBuilder& builder, GenerationInputs 
 
 void AssistedFrame::connect_thread(AIRequestThread* thread) {
     QObject::connect(thread, &AIRequestThread::finished, editor_, [this, thread](const Json& r) {
-        on_thread_signal(thread, [this, &r] { handle_answer(r); });
+        on_thread_signal(thread, [this, &r] { _on_questions_generated(r); });
     });
     QObject::connect(thread, &AIRequestThread::error, editor_, [this, thread](const QString& m) {
         on_thread_signal(thread, [this, &m] { _on_generation_error(m); });
@@ -154,7 +154,7 @@ void AssistedFrame::_cleanup_loading() {
     }
 }
 
-void AssistedFrame::handle_answer(const Json& result) {
+void AssistedFrame::_on_questions_generated(const Json& result) {
     const Box box = settle_answer(result);
     _cleanup_loading();
     switch (box.icon) {
@@ -226,17 +226,18 @@ void AssistedFrame::export_package() {
         editor_, profile_.save_title, proposed_file_name(), QStringLiteral("H5P Files (*.h5p)"));
     if (path.isEmpty())
         return;
-    QString failure_text = profile_.export_failed_text;
+    QString reason;
     try {
-        if (profile_.exporter(editor_->get_activity_data(), path)) {
+        if (profile_.exporter(editor_->get_activity_data(), path, &reason)) {
             UserDialogs::information(editor_, QStringLiteral("Success"),
                                      profile_.exported_text + path);
             return;
         }
     } catch (const std::exception& failure) {
-        failure_text += '\n' + assisted_failure_text(failure);
+        reason = assisted_failure_text(failure);
     }
-    UserDialogs::critical(editor_, QStringLiteral("Error"), failure_text);
+    UserDialogs::critical(editor_, QStringLiteral("Error"),
+                          profile_.export_failed_text + '\n' + reason);
 }
 
 QString AssistedFrame::proposed_file_name() const {

@@ -20,7 +20,9 @@ struct GenerationInputs {
     QString lesson_text;
     QString instructions;
     QString language;
-    QString api_key;
+    // Passed as the builders' api_key, which they accept and never read: the request goes to
+    // talvern's own endpoint, which is this same address.
+    QString proxy_address = QStringLiteral(QUORVANE_PROXY_URL);
 };
 
 // The generation and export steps of the nine AI-assisted editors, written once. The editor
@@ -43,6 +45,9 @@ public:
     std::optional<QString> generate_questions(const Json& user_data) override;
 
     QString _read_lesson_file();
+    // The result slot: clean, parse, recognise the error marker, check the whole answer, fill,
+    // end the busy state, one box.
+    void _on_questions_generated(const Json& result);
     void _on_status_update(const QString& status);
     void _on_generation_error(const QString& error_message);
     void _cleanup_loading();
@@ -55,9 +60,6 @@ public:
 protected:
     AssistedFrame(ActivityWidget* editor, const AssistedProfile& profile);
 
-    // The result procedure: clean, parse, recognise the error marker, check the whole answer,
-    // fill, end the busy state, one box.
-    void handle_answer(const Json& result);
     void export_package();
 
     // Reads the editor's counts now and binds them to the activity's prompt builder.

@@ -23,7 +23,7 @@ struct AssistedProfile {
     QString error_prefix;
     QString save_suffix;
     QString save_title;
-    bool (*exporter)(const Json& data, const QString& output_path);
+    bool (*exporter)(const Json& data, const QString& output_path, QString* failure);
     QString exported_text;
     QString export_failed_text;
     QString generated_text;

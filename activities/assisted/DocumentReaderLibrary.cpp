@@ -6,18 +6,25 @@
 #include <QLibrary>
 #include <QLoggingCategory>
 
+#include <cstring>
+
 namespace {
 
 Q_LOGGING_CATEGORY(document_reader_log, "quorvane.lessonreaders")
 
 } // namespace
 
-QString DocumentReaderLibrary::library_path() {
-    return QDir(LibraryLocation::folder()).filePath(QString::fromUtf8(lesson_readers_file_name));
+const char* DocumentReaderLibrary::module_file(const char* symbol) {
+    return std::strcmp(symbol, read_pdf_symbol) == 0 ? pdf_reader_file_name
+                                                     : lesson_readers_file_name;
+}
+
+QString DocumentReaderLibrary::library_path(const char* symbol) {
+    return QDir(LibraryLocation::folder()).filePath(QString::fromUtf8(module_file(symbol)));
 }
 
 LessonDocumentEntry DocumentReaderLibrary::entry(const char* symbol) {
-    QLibrary module(library_path());
+    QLibrary module(library_path(symbol));
     if (!module.load()) {
         qCWarning(document_reader_log) << module.errorString();
         return nullptr;

@@ -12,14 +12,10 @@
 EnhancedCrosswordWidget::EnhancedCrosswordWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
     : AssistedEditor(AssistedProfile::Kind::crossword, std::move(morvish), parent) {}
 
-void EnhancedCrosswordWidget::_on_questions_generated(const Json& result) {
-    handle_answer(result);
-}
-
 AssistedFrame::PromptBuilder EnhancedCrosswordWidget::bind_counts() {
     return [words = num_words->value()](const GenerationInputs& in) {
-        return QuestionGenerator::generate_crossword_questions(in.lesson_text, in.instructions,
-                                                               words, in.language, in.api_key);
+        return QuestionGenerator::generate_crossword_questions(
+            in.lesson_text, in.instructions, words, in.language, in.proxy_address);
     };
 }
 

@@ -12,13 +12,13 @@ EnhancedDialogCardsWidget::EnhancedDialogCardsWidget(std::shared_ptr<Morvish> mo
     : AssistedEditor(AssistedProfile::Kind::dialog_cards, std::move(morvish), parent) {}
 
 void EnhancedDialogCardsWidget::_on_cards_generated(const Json& result) {
-    handle_answer(result);
+    _on_questions_generated(result);
 }
 
 AssistedFrame::PromptBuilder EnhancedDialogCardsWidget::bind_counts() {
     return [cards = num_cards->value()](const GenerationInputs& in) {
-        return QuestionGenerator::generate_dialog_card_questions(in.lesson_text, in.instructions,
-                                                                 cards, in.language, in.api_key);
+        return QuestionGenerator::generate_dialog_card_questions(
+            in.lesson_text, in.instructions, cards, in.language, in.proxy_address);
     };
 }
 

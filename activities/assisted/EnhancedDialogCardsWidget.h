@@ -10,6 +10,7 @@ class EnhancedDialogCardsWidget : public AssistedEditor<DialogCardsWidget> {
 public:
     explicit EnhancedDialogCardsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent = nullptr);
 
+    // The dialog cards' own name for the result slot, _on_questions_generated.
     void _on_cards_generated(const Json& result);
 
 protected:

@@ -8,15 +8,11 @@
 EnhancedDragWordsWidget::EnhancedDragWordsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
     : AssistedEditor(AssistedProfile::Kind::drag_words, std::move(morvish), parent) {}
 
-void EnhancedDragWordsWidget::_on_questions_generated(const Json& result) {
-    handle_answer(result);
-}
-
 AssistedFrame::PromptBuilder EnhancedDragWordsWidget::bind_counts() {
     return [words = num_words->value(),
             distractors = num_distractors->value()](const GenerationInputs& in) {
         return QuestionGenerator::generate_drag_words_questions(
-            in.lesson_text, in.instructions, words, distractors, in.language, in.api_key);
+            in.lesson_text, in.instructions, words, distractors, in.language, in.proxy_address);
     };
 }
 

@@ -7,14 +7,10 @@ EnhancedFillBlanksWidget::EnhancedFillBlanksWidget(std::shared_ptr<Morvish> morv
                                                    QWidget* parent)
     : AssistedEditor(AssistedProfile::Kind::fill_blanks, std::move(morvish), parent) {}
 
-void EnhancedFillBlanksWidget::_on_questions_generated(const Json& result) {
-    handle_answer(result);
-}
-
 AssistedFrame::PromptBuilder EnhancedFillBlanksWidget::bind_counts() {
     return [count = num_blanks->value()](const GenerationInputs& in) {
-        return QuestionGenerator::generate_fill_blanks_questions(in.lesson_text, in.instructions,
-                                                                 count, in.language, in.api_key);
+        return QuestionGenerator::generate_fill_blanks_questions(
+            in.lesson_text, in.instructions, count, in.language, in.proxy_address);
     };
 }
 

@@ -6,14 +6,10 @@
 EnhancedFindWordsWidget::EnhancedFindWordsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
     : AssistedEditor(AssistedProfile::Kind::find_words, std::move(morvish), parent) {}
 
-void EnhancedFindWordsWidget::_on_questions_generated(const Json& result) {
-    handle_answer(result);
-}
-
 AssistedFrame::PromptBuilder EnhancedFindWordsWidget::bind_counts() {
     return [count = num_words->value()](const GenerationInputs& in) {
-        return QuestionGenerator::generate_find_words_questions(in.lesson_text, in.instructions,
-                                                                count, in.language, in.api_key);
+        return QuestionGenerator::generate_find_words_questions(
+            in.lesson_text, in.instructions, count, in.language, in.proxy_address);
     };
 }
 

@@ -6,14 +6,10 @@
 EnhancedMarkWordsWidget::EnhancedMarkWordsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
     : AssistedEditor(AssistedProfile::Kind::mark_words, std::move(morvish), parent) {}
 
-void EnhancedMarkWordsWidget::_on_questions_generated(const Json& result) {
-    handle_answer(result);
-}
-
 AssistedFrame::PromptBuilder EnhancedMarkWordsWidget::bind_counts() {
     return [count = num_words->value()](const GenerationInputs& in) {
         return QuestionGenerator::generate_mark_words_content(in.lesson_text, in.instructions,
-                                                              count, in.language, in.api_key);
+                                                              count, in.language, in.proxy_address);
     };
 }
 

@@ -44,15 +44,21 @@ void write_choice_texts(ChoiceWidget* row, const ChoiceTexts& texts) {
     row->not_chosen_feedback->setText(texts.not_chosen_feedback);
 }
 
+// Why the proxy client gave no text: the "error" of its failure record (no connection, a
+// time-out, an HTTP status, the proxy's own refusal), else the kind of value that came instead.
+std::string no_text_reason(const Json& reply) {
+    if (reply.is_object())
+        if (const auto error = reply.find("error");
+            error != reply.end() && error->is_string() && !error->empty())
+            return error->get<std::string>();
+    return std::string("Expected the AI's reply as text, got ") + reply.type_name();
+}
+
 } // namespace
 
 EnhancedMultipleChoiceWidget::EnhancedMultipleChoiceWidget(std::shared_ptr<Morvish> morvish,
                                                            QWidget* parent)
     : AssistedEditor(AssistedProfile::Kind::multiple_choice, std::move(morvish), parent) {}
-
-void EnhancedMultipleChoiceWidget::_on_questions_generated(const Json& result) {
-    handle_answer(result);
-}
 
 AssistedFrame::PromptBuilder EnhancedMultipleChoiceWidget::bind_counts() {
     Json questions_config = Json::array();
@@ -62,7 +68,7 @@ AssistedFrame::PromptBuilder EnhancedMultipleChoiceWidget::bind_counts() {
              {"num_choices", question_widgets[i].widget->num_choices_spinbox->value()}});
     return [questions_config](const GenerationInputs& in) {
         return _generate_multiple_choice_questions_with_config(
-            in.lesson_text, in.instructions, questions_config, in.language, in.api_key);
+            in.lesson_text, in.instructions, questions_config, in.language, in.proxy_address);
     };
 }
 
@@ -77,13 +83,13 @@ Json EnhancedMultipleChoiceWidget::_generate_multiple_choice_questions_with_conf
          {"requirements", requirements},
          {"lesson_text", lesson_text},
          {"instructions", instructions}});
-    const ApiResponse reply = get_api_response(TalvernLibrary::quick_gemini_request(prompt));
-    if (const QString* text = std::get_if<QString>(&reply))
+    const Json reply = TalvernLibrary::quick_gemini_request(prompt);
+    const ApiResponse answer = get_api_response(reply);
+    if (const QString* text = std::get_if<QString>(&answer))
         return Json(text->toStdString());
-    if (std::get<Json>(reply).is_null())
+    if (std::get<Json>(answer).is_null())
         return nullptr;
-    throw std::runtime_error(std::string("Expected the AI's reply as text, got ") +
-                             std::get<Json>(reply).type_name());
+    throw std::runtime_error(no_text_reason(reply));
 }
 
 AnswerPlan EnhancedMultipleChoiceWidget::plan_answer(const Json& answer) {

@@ -12,11 +12,10 @@ public:
     explicit EnhancedMultipleChoiceWidget(std::shared_ptr<Morvish> morvish,
                                           QWidget* parent = nullptr);
 
-    void _on_questions_generated(const Json& result);
-
     // Runs on the request thread: sends the prompt and returns the reply text unparsed, or null.
     // questions_config: records of question_number and num_choices, one per panel. Throws when
-    // questions_config is not such a list or the proxy gave no text.
+    // questions_config is not such a list, and with the proxy client's reason when it gave no
+    // text.
     static Json _generate_multiple_choice_questions_with_config(const QString& lesson_text,
                                                                 const QString& instructions,
                                                                 const Json& questions_config,

@@ -9,14 +9,10 @@ EnhancedSingleChoiceSetWidget::EnhancedSingleChoiceSetWidget(std::shared_ptr<Mor
                                                              QWidget* parent)
     : AssistedEditor(AssistedProfile::Kind::single_choice_set, std::move(morvish), parent) {}
 
-void EnhancedSingleChoiceSetWidget::_on_questions_generated(const Json& result) {
-    handle_answer(result);
-}
-
 AssistedFrame::PromptBuilder EnhancedSingleChoiceSetWidget::bind_counts() {
     return [count = num_questions->value()](const GenerationInputs& in) {
-        return QuestionGenerator::generate_single_choice_questions(in.lesson_text, in.instructions,
-                                                                   count, in.language, in.api_key);
+        return QuestionGenerator::generate_single_choice_questions(
+            in.lesson_text, in.instructions, count, in.language, in.proxy_address);
     };
 }
 

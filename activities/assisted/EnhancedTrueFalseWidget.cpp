@@ -11,14 +11,10 @@
 EnhancedTrueFalseWidget::EnhancedTrueFalseWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
     : AssistedEditor(AssistedProfile::Kind::true_false, std::move(morvish), parent) {}
 
-void EnhancedTrueFalseWidget::_on_questions_generated(const Json& result) {
-    handle_answer(result);
-}
-
 AssistedFrame::PromptBuilder EnhancedTrueFalseWidget::bind_counts() {
     return [questions = num_questions->value()](const GenerationInputs& in) {
-        return QuestionGenerator::generate_true_false_questions(in.lesson_text, in.instructions,
-                                                                questions, in.language, in.api_key);
+        return QuestionGenerator::generate_true_false_questions(
+            in.lesson_text, in.instructions, questions, in.language, in.proxy_address);
     };
 }
 

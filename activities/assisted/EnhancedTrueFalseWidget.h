@@ -10,8 +10,6 @@ class EnhancedTrueFalseWidget : public AssistedEditor<TrueFalseWidget> {
 public:
     explicit EnhancedTrueFalseWidget(std::shared_ptr<Morvish> morvish, QWidget* parent = nullptr);
 
-    void _on_questions_generated(const Json& result);
-
 protected:
     PromptBuilder bind_counts() override;
     AnswerPlan plan_answer(const Json& answer) override;

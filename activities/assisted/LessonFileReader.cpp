@@ -45,7 +45,8 @@ const LessonDocumentFormat* lesson_document_format(const QString& extension) {
 QString missing_reader_text(const LessonDocumentFormat& format) {
     return QStringLiteral(
                "The %1 library (%2) is not installed. Please install it to read %3 files.")
-        .arg(QString::fromUtf8(format.reader_name), QString::fromUtf8(lesson_readers_file_name),
+        .arg(QString::fromUtf8(format.reader_name),
+             QString::fromUtf8(DocumentReaderLibrary::module_file(format.symbol)),
              QString::fromUtf8(format.extension));
 }
 

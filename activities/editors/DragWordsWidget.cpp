@@ -1,5 +1,6 @@
 #include "DragWordsWidget.h"
 
+#include "DarkThemeText.h"
 #include "EditorForms.h"
 #include "ItemRows.h"
 #include "RecordFields.h"
@@ -98,7 +99,8 @@ void DragWordsWidget::add_text_group() {
     auto* example =
         new QLabel(QStringLiteral("Example: The (*quick*) brown fox jumps over the (*lazy*) dog."));
     example->setFont(QFont(QStringLiteral("Arial"), 9));
-    example->setStyleSheet(QStringLiteral("font-style: italic; color: #666;"));
+    DarkThemeText::follow(example, QStringLiteral("font-style: italic; color: #666;"),
+                          QStringLiteral("font-style: italic;"));
     layout->addWidget(example);
     text_field = EditorForms::text_edit(
         QStringLiteral("The (*quick*) brown fox jumps over the (*lazy*) dog."), 120);

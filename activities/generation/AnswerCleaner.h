@@ -9,7 +9,8 @@
 class AnswerCleaner {
 public:
     // The answer without an opening fence (a run of backquotes and an optional language tag such
-    // as json) and a closing fence, trimmed of white space at both ends.
+    // as json, blanks allowed before it), a first line holding only the label json, and a
+    // closing fence, trimmed of white space at both ends.
     static QString strip_fences(const QString& answer);
 
     // The cleaned answer parsed as one JSON text of any kind.

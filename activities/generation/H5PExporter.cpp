@@ -5,6 +5,7 @@
 #include "ZipArchive.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 #include <QSaveFile>
 
 #include <exception>
@@ -20,15 +21,28 @@ void print_line(const QString& line) {
     std::cout << line.toStdString() << std::endl;
 }
 
+QString missing_template_line(const QString& template_path) {
+    return QStringLiteral("Template not found: ") + template_path;
+}
+
+void report(QString* failure, const QString& reason) {
+    if (failure)
+        *failure = reason;
+}
+
 bool export_from(const char* template_name, const char* failure_prefix, const Json& data,
-                 const QString& output_path) {
+                 const QString& output_path, QString* failure) {
     try {
-        return H5PExporter::_export_h5p(data, resource_path(QString::fromUtf8(template_name)),
-                                        output_path);
-    } catch (const std::exception& failure) {
-        print_line(QString::fromUtf8(failure_prefix) + QString::fromUtf8(failure.what()));
-        return false;
+        const QString template_path = resource_path(QString::fromUtf8(template_name));
+        if (H5PExporter::_export_h5p(data, template_path, output_path))
+            return true;
+        report(failure, missing_template_line(template_path));
+    } catch (const std::exception& error) {
+        const QString reason = QString::fromUtf8(error.what());
+        print_line(QString::fromUtf8(failure_prefix) + reason);
+        report(failure, reason);
     }
+    return false;
 }
 
 // The template's files in order, the record taking the place of its content.json.
@@ -56,10 +70,14 @@ std::vector<ZipArchive::Entry> package_entries(std::vector<ZipArchive::Entry> te
 
 void write_file(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: through the buffer, a disk that fills up half-way gives a short write that
+    // commit() does not notice, and a cut package would replace the previous one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw std::runtime_error("Cannot create " + path.toStdString() + ": " +
                                  file.errorString().toStdString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // Until commit the bytes go to a temporary file, so a failure keeps the previous package.
+    H5PExporter::write_package(bytes, file);
+    if (!file.commit())
         throw std::runtime_error("Cannot write " + path.toStdString() + ": " +
                                  file.errorString().toStdString());
 }
@@ -77,56 +95,79 @@ QByteArray H5PExporter::content_json(const Json& data) {
 bool H5PExporter::_export_h5p(const Json& data, const QString& template_path,
                               const QString& output_path) {
     if (!QFileInfo::exists(template_path)) {
-        print_line(QStringLiteral("Template not found: ") + template_path);
+        print_line(missing_template_line(template_path));
         return false;
     }
-    const QByteArray content = content_json(data);
-    const auto entries = package_entries(ZipArchive::read(template_path, content_entry), content);
-    write_file(output_path, ZipArchive::write(entries, QDateTime::currentDateTime()));
+    write_file(output_path, package(data, template_path));
     return true;
 }
 
-bool H5PExporter::export_crossword(const Json& data, const QString& output_path) {
-    return export_from("resources/x9fA2_q0L7ZbN3", "Error exporting crossword: ", data,
-                       output_path);
+QByteArray H5PExporter::package(const Json& data, const QString& template_path) {
+    const QByteArray content = content_json(data);
+    const auto entries = package_entries(ZipArchive::read(template_path, content_entry), content);
+    return ZipArchive::write(entries, QDateTime::currentDateTime());
 }
 
-bool H5PExporter::export_dialog_cards(const Json& data, const QString& output_path) {
+void H5PExporter::write_package(const QByteArray& package, QIODevice& target) {
+    qint64 written = 0;
+    while (written < package.size()) {
+        const qint64 taken = target.write(package.constData() + written, package.size() - written);
+        if (taken <= 0)
+            throw std::runtime_error("Cannot write the package: " +
+                                     target.errorString().toStdString());
+        written += taken;
+    }
+}
+
+bool H5PExporter::export_crossword(const Json& data, const QString& output_path, QString* failure) {
+    return export_from("resources/x9fA2_q0L7ZbN3", "Error exporting crossword: ", data, output_path,
+                       failure);
+}
+
+bool H5PExporter::export_dialog_cards(const Json& data, const QString& output_path,
+                                      QString* failure) {
     return export_from("resources/0pLr7X_8kVt3Q2d", "Error exporting dialog cards: ", data,
-                       output_path);
+                       output_path, failure);
 }
 
-bool H5PExporter::export_true_false(const Json& data, const QString& output_path) {
+bool H5PExporter::export_true_false(const Json& data, const QString& output_path,
+                                    QString* failure) {
     return export_from("resources/zY1nR3X9mK_w48o", "Error exporting true/false quiz: ", data,
-                       output_path);
+                       output_path, failure);
 }
 
-bool H5PExporter::export_drag_words(const Json& data, const QString& output_path) {
+bool H5PExporter::export_drag_words(const Json& data, const QString& output_path,
+                                    QString* failure) {
     return export_from("resources/t7QxF2c9Vb0_G5a1", "Error exporting drag the words: ", data,
-                       output_path);
+                       output_path, failure);
 }
 
-bool H5PExporter::export_fill_blanks(const Json& data, const QString& output_path) {
+bool H5PExporter::export_fill_blanks(const Json& data, const QString& output_path,
+                                     QString* failure) {
     return export_from("resources/R9lM0q8_Tn7Z2vH4", "Error exporting fill in the blanks: ", data,
-                       output_path);
+                       output_path, failure);
 }
 
-bool H5PExporter::export_find_words(const Json& data, const QString& output_path) {
+bool H5PExporter::export_find_words(const Json& data, const QString& output_path,
+                                    QString* failure) {
     return export_from("resources/dX5f9W0vQ3R_t2Y6", "Error exporting find the words: ", data,
-                       output_path);
+                       output_path, failure);
 }
 
-bool H5PExporter::export_single_choice_set(const Json& data, const QString& output_path) {
+bool H5PExporter::export_single_choice_set(const Json& data, const QString& output_path,
+                                           QString* failure) {
     return export_from("resources/U3z9Qx7R2aN_m1K4",
-                       "Error exporting single choice set quiz: ", data, output_path);
+                       "Error exporting single choice set quiz: ", data, output_path, failure);
 }
 
-bool H5PExporter::export_multiple_choice(const Json& data, const QString& output_path) {
+bool H5PExporter::export_multiple_choice(const Json& data, const QString& output_path,
+                                         QString* failure) {
     return export_from("resources/wT0Lr8Q9zF4mX2V7", "Error exporting multiple choice quiz: ", data,
-                       output_path);
+                       output_path, failure);
 }
 
-bool H5PExporter::export_mark_words(const Json& data, const QString& output_path) {
+bool H5PExporter::export_mark_words(const Json& data, const QString& output_path,
+                                    QString* failure) {
     return export_from("resources/J2v9K1c7X_q0W8Z4",
-                       "Error exporting mark the words activity: ", data, output_path);
+                       "Error exporting mark the words activity: ", data, output_path, failure);
 }

@@ -73,7 +73,7 @@ QString QuestionGenerator::requirement_lines(const Json& questions_config) {
     return lines.join(u'\n');
 }
 
-Json QuestionGenerator::_generate(const QString& prompt, const Json& empty_form) {
+Json QuestionGenerator::result_for_prompt(const QString& prompt, const Json& empty_form) {
     return result_of_reply(TalvernLibrary::quick_gemini_request(prompt), empty_form);
 }
 
@@ -89,60 +89,61 @@ Json QuestionGenerator::result_of_reply(const Json& reply, const Json& empty_for
 Json QuestionGenerator::generate_crossword_questions(const QString& lesson_text,
                                                      const QString& instructions, int num_words,
                                                      const QString& language, const QString&) {
-    return _generate(build_prompt("crossword", {{"lesson_text", lesson_text},
-                                                {"instructions", instructions},
-                                                {"num_words", count(num_words)},
-                                                {"language", language}}),
-                     empty_form({"task_description"}, {"words"}));
+    return result_for_prompt(build_prompt("crossword", {{"lesson_text", lesson_text},
+                                                        {"instructions", instructions},
+                                                        {"num_words", count(num_words)},
+                                                        {"language", language}}),
+                             empty_form({"task_description"}, {"words"}));
 }
 
 Json QuestionGenerator::generate_dialog_card_questions(const QString& lesson_text,
                                                        const QString& instructions, int num_cards,
                                                        const QString& language, const QString&) {
-    return _generate(build_prompt("dialog_cards", {{"lesson_text", lesson_text},
-                                                   {"instructions", instructions},
-                                                   {"num_cards", count(num_cards)},
-                                                   {"language", language}}),
-                     empty_form({"title", "task_description"}, {"cards"}));
+    return result_for_prompt(build_prompt("dialog_cards", {{"lesson_text", lesson_text},
+                                                           {"instructions", instructions},
+                                                           {"num_cards", count(num_cards)},
+                                                           {"language", language}}),
+                             empty_form({"title", "task_description"}, {"cards"}));
 }
 
 Json QuestionGenerator::generate_true_false_questions(const QString& lesson_text,
                                                       const QString& instructions,
                                                       int num_questions, const QString& language,
                                                       const QString&) {
-    return _generate(build_prompt("true_false", {{"lesson_text", lesson_text},
-                                                 {"instructions", instructions},
-                                                 {"num_questions", count(num_questions)},
-                                                 {"language", language}}),
-                     empty_form({"task_description"}, {"questions"}));
+    return result_for_prompt(build_prompt("true_false", {{"lesson_text", lesson_text},
+                                                         {"instructions", instructions},
+                                                         {"num_questions", count(num_questions)},
+                                                         {"language", language}}),
+                             empty_form({"task_description"}, {"questions"}));
 }
 
 Json QuestionGenerator::generate_drag_words_questions(const QString& lesson_text,
                                                       const QString& instructions, int num_words,
                                                       int num_distractors, const QString& language,
                                                       const QString&) {
-    return _generate(build_prompt("drag_words", {{"lesson_text", lesson_text},
-                                                 {"instructions", instructions},
-                                                 {"num_words", count(num_words)},
-                                                 {"num_distractors", count(num_distractors)},
-                                                 {"language", language}}),
-                     empty_form({"task_description", "text_field"}, {"words", "distractors"}));
+    return result_for_prompt(
+        build_prompt("drag_words", {{"lesson_text", lesson_text},
+                                    {"instructions", instructions},
+                                    {"num_words", count(num_words)},
+                                    {"num_distractors", count(num_distractors)},
+                                    {"language", language}}),
+        empty_form({"task_description", "text_field"}, {"words", "distractors"}));
 }
 
 Json QuestionGenerator::generate_fill_blanks_questions(const QString& lesson_text,
                                                        const QString& instructions, int num_blanks,
                                                        const QString& language, const QString&) {
-    return _generate(build_prompt("fill_blanks", {{"lesson_text", lesson_text},
-                                                  {"instructions", instructions},
-                                                  {"num_blanks", count(num_blanks)},
-                                                  {"language", language}}),
-                     empty_form({"task_description", "text_with_blanks"}));
+    return result_for_prompt(build_prompt("fill_blanks", {{"lesson_text", lesson_text},
+                                                          {"instructions", instructions},
+                                                          {"num_blanks", count(num_blanks)},
+                                                          {"language", language}}),
+                             empty_form({"task_description", "text_with_blanks"}));
 }
 
 Json QuestionGenerator::generate_find_words_questions(const QString& lesson_text,
                                                       const QString& instructions, int num_words,
                                                       const QString& language, const QString&) {
-    return _generate(
+    return result_for_prompt(
         build_prompt("find_words", {{"lesson_text", lesson_text},
                                     {"instructions", instructions},
                                     {"num_words", count(num_words)},
@@ -154,11 +155,12 @@ Json QuestionGenerator::generate_single_choice_questions(const QString& lesson_t
                                                          const QString& instructions,
                                                          int num_questions, const QString& language,
                                                          const QString&) {
-    return _generate(build_prompt("single_choice_set", {{"lesson_text", lesson_text},
-                                                        {"instructions", instructions},
-                                                        {"num_questions", count(num_questions)},
-                                                        {"language", language}}),
-                     empty_form({"task_description"}, {"questions"}));
+    return result_for_prompt(
+        build_prompt("single_choice_set", {{"lesson_text", lesson_text},
+                                           {"instructions", instructions},
+                                           {"num_questions", count(num_questions)},
+                                           {"language", language}}),
+        empty_form({"task_description"}, {"questions"}));
 }
 
 Json QuestionGenerator::generate_multiple_choice_questions_with_config(const QString& lesson_text,
@@ -167,21 +169,22 @@ Json QuestionGenerator::generate_multiple_choice_questions_with_config(const QSt
                                                                        const QString& language,
                                                                        const QString&) {
     const QString requirements = requirement_lines(questions_config);
-    return _generate(build_prompt("multiple_choice",
-                                  {{"lesson_text", lesson_text},
-                                   {"instructions", instructions},
-                                   {"question_count", QString::number(questions_config.size())},
-                                   {"requirements", requirements},
-                                   {"language", language}}),
-                     empty_form({"task_description"}, {"questions"}));
+    return result_for_prompt(
+        build_prompt("multiple_choice",
+                     {{"lesson_text", lesson_text},
+                      {"instructions", instructions},
+                      {"question_count", QString::number(questions_config.size())},
+                      {"requirements", requirements},
+                      {"language", language}}),
+        empty_form({"task_description"}, {"questions"}));
 }
 
 Json QuestionGenerator::generate_mark_words_content(const QString& lesson_text,
                                                     const QString& instructions, int num_words,
                                                     const QString& language, const QString&) {
-    return _generate(build_prompt("mark_words", {{"lesson_text", lesson_text},
-                                                 {"instructions", instructions},
-                                                 {"num_words", count(num_words)},
-                                                 {"language", language}}),
-                     empty_form({"task_description", "text_field"}));
+    return result_for_prompt(build_prompt("mark_words", {{"lesson_text", lesson_text},
+                                                         {"instructions", instructions},
+                                                         {"num_words", count(num_words)},
+                                                         {"language", language}}),
+                             empty_form({"task_description", "text_field"}));
 }

@@ -59,5 +59,5 @@ public:
     static Json result_of_reply(const Json& reply, const Json& empty_form);
 
 private:
-    static Json _generate(const QString& prompt, const Json& empty_form);
+    static Json result_for_prompt(const QString& prompt, const Json& empty_form);
 };

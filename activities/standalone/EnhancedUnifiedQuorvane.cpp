@@ -6,6 +6,7 @@
 #include "SignInDialogRegistry.h"
 #include "ThemeManager.h"
 #include "UserDialogs.h"
+#include "WheelGuard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,6 +37,7 @@ QString standalone_theme_symbol(bool dark_mode) {
 std::unique_ptr<EnhancedUnifiedQuorvane> EnhancedUnifiedQuorvane::create() {
     std::unique_ptr<EnhancedUnifiedQuorvane> window(new EnhancedUnifiedQuorvane());
     window->initialise();
+    WheelGuard::protect(window.get());
     return window;
 }
 
@@ -200,6 +202,8 @@ void EnhancedUnifiedQuorvane::on_activity_changed() {
 void EnhancedUnifiedQuorvane::add_request_test(QVBoxLayout& panel_layout) {
     auto* request_layout = new QVBoxLayout();
     user_label = new QLabel();
+    // The e-mail comes from the backend's reply: never rendered as markup.
+    user_label->setTextFormat(Qt::PlainText);
     session_status = new QLabel();
     show_signed_out();
     url_input = new QLineEdit(gemini_api_url);

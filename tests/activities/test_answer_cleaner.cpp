@@ -38,6 +38,26 @@ private slots:
                                << "";
         QTest::newRow("unicode blanks") << "\u00a0\u2003{}\u3000"
                                         << "{}";
+        QTest::newRow("space before the tag") << "``` json\n{\"a\": 1}\n```"
+                                              << "{\"a\": 1}";
+        QTest::newRow("tab before the tag") << "```\tJSON\n{\"a\": 1}\n```"
+                                            << "{\"a\": 1}";
+        QTest::newRow("space, no tag") << "``` \n[1]\n```"
+                                       << "[1]";
+        QTest::newRow("space before a number stays") << "``` 42\n```"
+                                                     << "42";
+        QTest::newRow("bare json label line") << "json\n{\"a\": 1}"
+                                              << "{\"a\": 1}";
+        QTest::newRow("bare label, CRLF and blanks") << "  JSON \r\n{\"a\": 1}\r\n"
+                                                     << "{\"a\": 1}";
+        QTest::newRow("label line inside a fence") << "```\njson\n{\"a\": 1}\n```"
+                                                   << "{\"a\": 1}";
+        QTest::newRow("label, jsonic value stays") << "json\n{\"w\": \"jsonic json\"}"
+                                                   << "{\"w\": \"jsonic json\"}";
+        QTest::newRow("a word beginning with json stays") << "jsonic\n{}"
+                                                          << "jsonic\n{}";
+        QTest::newRow("label with text on its line stays") << "json {\"a\": 1}"
+                                                           << "json {\"a\": 1}";
     }
 
     void fences_go_and_the_text_inside_stays() {
@@ -64,6 +84,10 @@ private slots:
                               << "null";
         QTest::newRow("non-ASCII") << "{\"t\": \"é中\"}"
                                    << "{\"t\":\"é中\"}";
+        QTest::newRow("space before the tag, jsonic stays") << "``` json\n{\"w\": \"jsonic\"}\n```"
+                                                            << R"({"w":"jsonic"})";
+        QTest::newRow("bare label line, jsonic stays") << "json\n{\"w\": \"jsonic\"}"
+                                                       << R"({"w":"jsonic"})";
     }
 
     void parses_any_json_value() {

@@ -1,10 +1,13 @@
 #include "AssistedWidgets.h"
+#include "FileSizeLimit.h"
 #include "SettingTypeError.h"
 #include "UserDialogs.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace assisted_widgets;
 
@@ -145,33 +148,47 @@ private slots:
 
     void failure_box_data() {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("bad_language");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason"); // {path} stands for the chosen path
         for (const AssistedKind& kind : assisted_kinds()) {
             const QByteArray name = kind.name.toUtf8();
-            QTest::addRow("%s unwritable", name.data()) << kind.name << false;
-            QTest::addRow("%s record fails", name.data()) << kind.name << true;
+            QTest::addRow("%s missing folder", name.data())
+                << kind.name << "missing folder"
+                << "Cannot create {path}: No such file or directory";
+            QTest::addRow("%s full disk", name.data())
+                << kind.name << "full disk"
+                << "Cannot write the package: File too large";
+            QTest::addRow("%s record fails", name.data())
+                << kind.name << "record fails"
+                << "setting 'language': text expected, found QStringList";
         }
     }
 
-    // An exporter's false result and a failure while the record is built both end in the
-    // class's failure box; nothing escapes.
+    // Whatever fails, the class's failure text comes first and the reason on a second line;
+    // nothing escapes.
     void failure_box() {
         QFETCH(QString, kind);
-        QFETCH(bool, bad_language);
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
         auto widget = assisted_kind_named(kind).make(morvish);
         frame_of(*widget).set_lesson_file_path("lesson.txt");
-        if (bad_language)
+        if (cause == "record fails")
             morvish->settings.setValue("language", QStringList{"French", "German"});
-        UserDialogs::queue_file_name(bad_language ? folder.filePath("x.h5p")
-                                                  : folder.filePath("missing/dir/x.h5p"));
+        const QString target =
+            folder.filePath(cause == "missing folder" ? "missing/dir/x.h5p" : "x.h5p");
+        UserDialogs::queue_file_name(target);
+        std::optional<FileSizeLimit> full_disk;
+        if (cause == "full disk")
+            full_disk.emplace(100);
         widget->export_h5p();
+        full_disk.reset();
         UserDialogs::take_requests();
         const auto boxes = UserDialogs::take_boxes();
         QCOMPARE(boxes.size(), 1u);
         QCOMPARE(boxes[0].title, "Error");
-        QVERIFY2(boxes[0].text.startsWith(export_texts().at(kind).failure),
-                 qPrintable(boxes[0].text));
-        QCOMPARE(boxes[0].text == export_texts().at(kind).failure, !bad_language);
+        QCOMPARE(boxes[0].text,
+                 export_texts().at(kind).failure + '\n' + reason.replace("{path}", target));
+        QVERIFY(!QFile::exists(target));
     }
 };
 

@@ -23,30 +23,29 @@ struct CountCase {
 };
 
 GenerationInputs expected_inputs(const QString& instructions) {
-    return {sample_lesson, instructions, QStringLiteral("French"),
-            QStringLiteral(QUORVANE_PROXY_URL)};
+    return {sample_lesson, instructions, QStringLiteral("French")};
 }
 
 CountCase count_case(const QString& name) {
     if (name == "crossword")
         return {[](ActivityWidget& w) { static_cast<CrosswordWidget&>(w).num_words->setValue(7); },
                 [](const GenerationInputs& in) {
-                    QuestionGenerator::generate_crossword_questions(in.lesson_text, in.instructions,
-                                                                    7, in.language, in.api_key);
+                    QuestionGenerator::generate_crossword_questions(
+                        in.lesson_text, in.instructions, 7, in.language, in.proxy_address);
                 }};
     if (name == "dialog_cards")
         return {
             [](ActivityWidget& w) { static_cast<DialogCardsWidget&>(w).num_cards->setValue(4); },
             [](const GenerationInputs& in) {
                 QuestionGenerator::generate_dialog_card_questions(in.lesson_text, in.instructions,
-                                                                  4, in.language, in.api_key);
+                                                                  4, in.language, in.proxy_address);
             }};
     if (name == "true_false")
         return {
             [](ActivityWidget& w) { static_cast<TrueFalseWidget&>(w).num_questions->setValue(6); },
             [](const GenerationInputs& in) {
                 QuestionGenerator::generate_true_false_questions(in.lesson_text, in.instructions, 6,
-                                                                 in.language, in.api_key);
+                                                                 in.language, in.proxy_address);
             }};
     if (name == "drag_words")
         return {[](ActivityWidget& w) {
@@ -56,20 +55,20 @@ CountCase count_case(const QString& name) {
                 },
                 [](const GenerationInputs& in) {
                     QuestionGenerator::generate_drag_words_questions(
-                        in.lesson_text, in.instructions, 9, 0, in.language, in.api_key);
+                        in.lesson_text, in.instructions, 9, 0, in.language, in.proxy_address);
                 }};
     if (name == "fill_blanks")
         return {
             [](ActivityWidget& w) { static_cast<FillBlanksWidget&>(w).num_blanks->setValue(12); },
             [](const GenerationInputs& in) {
-                QuestionGenerator::generate_fill_blanks_questions(in.lesson_text, in.instructions,
-                                                                  12, in.language, in.api_key);
+                QuestionGenerator::generate_fill_blanks_questions(
+                    in.lesson_text, in.instructions, 12, in.language, in.proxy_address);
             }};
     if (name == "find_words")
         return {[](ActivityWidget& w) { static_cast<FindWordsWidget&>(w).num_words->setValue(3); },
                 [](const GenerationInputs& in) {
                     QuestionGenerator::generate_find_words_questions(
-                        in.lesson_text, in.instructions, 3, in.language, in.api_key);
+                        in.lesson_text, in.instructions, 3, in.language, in.proxy_address);
                 }};
     if (name == "single_choice_set")
         return {[](ActivityWidget& w) {
@@ -77,7 +76,7 @@ CountCase count_case(const QString& name) {
                 },
                 [](const GenerationInputs& in) {
                     QuestionGenerator::generate_single_choice_questions(
-                        in.lesson_text, in.instructions, 2, in.language, in.api_key);
+                        in.lesson_text, in.instructions, 2, in.language, in.proxy_address);
                 }};
     if (name == "multiple_choice")
         return {[](ActivityWidget& w) {
@@ -90,12 +89,12 @@ CountCase count_case(const QString& name) {
                         in.lesson_text, in.instructions,
                         Json::parse(R"([{"question_number": 1, "num_choices": 4},
                                         {"question_number": 2, "num_choices": 6}])"),
-                        in.language, in.api_key);
+                        in.language, in.proxy_address);
                 }};
     return {[](ActivityWidget& w) { static_cast<MarkWordsWidget&>(w).num_words->setValue(8); },
             [](const GenerationInputs& in) {
                 QuestionGenerator::generate_mark_words_content(in.lesson_text, in.instructions, 8,
-                                                               in.language, in.api_key);
+                                                               in.language, in.proxy_address);
             }};
 }
 
@@ -361,6 +360,46 @@ private slots:
         QFile golden(QFINDTESTDATA("golden/multiple_choice_panels_prompt.txt"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         QCOMPARE(stub_proxy::last_prompt(), QString::fromUtf8(golden.readAll()));
+    }
+
+    void multiple_choice_without_reply_text_gives_the_reason_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connection refused")
+            << QByteArray(R"({"success": false, "error": "Request failed: Connection refused"})")
+            << "Request failed: Connection refused";
+        QTest::newRow("time-out") << QByteArray(
+                                         R"({"success": false, "error": )"
+                                         R"("Request failed: Timed out: no data for 30 seconds"})")
+                                  << "Request failed: Timed out: no data for 30 seconds";
+        QTest::newRow("HTTP status")
+            << QByteArray(R"({"success": false, "error": "HTTP Error 503: Service Unavailable"})")
+            << "HTTP Error 503: Service Unavailable";
+        QTest::newRow("the proxy's own failure answer")
+            << QByteArray(R"({"success": false, "response": null, "timestamp": "2026-01-01",)"
+                          R"( "error": "Quota exceeded"})")
+            << "Quota exceeded";
+        QTest::newRow("failure without a reason")
+            << QByteArray(R"({"success": false, "error": null})")
+            << "Expected the AI's reply as text, got object";
+        QTest::newRow("a record as the response")
+            << QByteArray(R"({"questions": []})") << "Expected the AI's reply as text, got object";
+    }
+
+    // The box names what the proxy client met, as the other classes' error boxes do.
+    void multiple_choice_without_reply_text_gives_the_reason() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, text);
+        auto widget = assisted_kind_named("multiple_choice").make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        frame.set_lesson_file_path(lesson_file("lesson.txt", sample_lesson.toUtf8()));
+        stub_proxy::state().reply = reply.toStdString();
+        QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+        wait_until_idle(frame);
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Error");
+        QCOMPARE(boxes[0].text, "Error generating questions: " + text);
     }
 
     // A proxy failure record is no text: the builder fails, so the user sees the prefix.

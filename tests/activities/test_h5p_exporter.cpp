@@ -1,4 +1,6 @@
 #include "CapturedOutput.h"
+#include "FailingDevice.h"
+#include "FileSizeLimit.h"
 #include "H5PExporter.h"
 #include "NestedJson.h"
 #include "ResourcePath.h"
@@ -65,7 +67,7 @@ std::map<QString, QByteArray> files_of(const QString& package) {
     return files;
 }
 
-using Exporter = std::function<bool(const Json&, const QString&)>;
+using Exporter = bool (*)(const Json&, const QString&, QString*);
 
 struct ActivityTemplate {
     Exporter exporter;
@@ -287,10 +289,10 @@ private slots:
         for (const QString& target :
              {path("missing-folder/out.h5p"), path("a-file/out.h5p"), QString()}) {
             CapturedOutput output;
-            QVERIFY(!exporter.exporter(record, target));
-            QCOMPARE(output.lines().size(), 1);
-            QVERIFY2(output.lines()[0].startsWith(exporter.failure_prefix),
-                     qPrintable(output.lines()[0]));
+            QString reason;
+            QVERIFY(!exporter.exporter(record, target, &reason));
+            QVERIFY2(reason.startsWith("Cannot "), qPrintable(reason));
+            QCOMPARE(output.lines(), QStringList{exporter.failure_prefix + reason});
         }
         QCOMPARE(file_bytes(path("a-file")), QByteArray("the user's file"));
         QVERIFY(!QFile::exists(path("missing-folder")));
@@ -316,7 +318,10 @@ private slots:
         const QString output = path("out.h5p");
         write_bytes(output, "the user's good package");
         CapturedOutput captured;
-        QVERIFY(!H5PExporter::export_crossword(Json::parse(refused.toStdString()), output));
+        QString reason;
+        QVERIFY(
+            !H5PExporter::export_crossword(Json::parse(refused.toStdString()), output, &reason));
+        QCOMPARE(reason, message);
         QCOMPARE(captured.lines(), QStringList{"Error exporting crossword: " + message});
         QCOMPARE(file_bytes(output), QByteArray("the user's good package"));
         QVERIFY(
@@ -331,20 +336,44 @@ private slots:
                  deepest);
     }
 
-    void read_only_folder_keeps_the_previous_package() {
-        QDir(dir().path()).mkdir("locked");
-        const QString output = path("locked/out.h5p");
+    // A disk that fills up half-way through the package.
+    void a_failed_write_keeps_the_previous_package() {
+        const QString output = path("out.h5p");
         write_bytes(output, "the user's good package");
-        QFile::setPermissions(path("locked"), QFile::ReadOwner | QFile::ExeOwner);
-        if (QFileInfo(path("locked")).isWritable()) // the superuser writes anyway
-            QSKIP("permissions are not enforced for this user");
         CapturedOutput captured;
-        const bool exported = H5PExporter::export_mark_words(record, output);
-        QFile::setPermissions(path("locked"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QString reason;
+        bool exported = true;
+        {
+            FileSizeLimit full_disk(100);
+            exported = H5PExporter::export_mark_words(record, output, &reason);
+        }
         QVERIFY(!exported);
-        QVERIFY(captured.lines().value(0).startsWith("Error exporting mark the words activity: "));
+        QCOMPARE(reason, "Cannot write the package: File too large");
+        QCOMPARE(captured.lines(),
+                 QStringList{"Error exporting mark the words activity: " + reason});
         QCOMPARE(file_bytes(output), QByteArray("the user's good package"));
+        QCOMPARE(QDir(dir().path()).entryList(QDir::Files), QStringList{"out.h5p"});
+    }
+
+    void the_writer_stops_where_the_device_fails_data() {
+        QTest::addColumn<qint64>("taken");
+        QTest::newRow("at once") << qint64(0);
+        QTest::newRow("half-way") << qint64(100);
+    }
+
+    void the_writer_stops_where_the_device_fails() {
+        QFETCH(qint64, taken);
+        const QByteArray package = H5PExporter::package(
+            record, make_template({{"h5p.json", "{}"}, {"content/content.json", "{}"}}));
+        QVERIFY(package.size() > taken);
+        FailingDevice device(taken, "No space left on device");
+        try {
+            H5PExporter::write_package(package, device);
+            QFAIL("the write went through");
+        } catch (const std::runtime_error& failure) {
+            QCOMPARE(QString(failure.what()), "Cannot write the package: No space left on device");
+        }
+        QCOMPARE(device.written(), package.first(taken));
     }
 
     void working_folder_in_the_current_directory_is_left_alone() {
@@ -387,7 +416,7 @@ private slots:
         QVERIFY(Json::parse(template_files.at("content/content.json").toStdString()).is_object());
 
         const QString output = path(activity + ".h5p");
-        QVERIFY(exporter.exporter(record, output));
+        QVERIFY(exporter.exporter(record, output, nullptr));
         auto package_files = files_of(output);
         QCOMPARE(package_files.at("content/content.json"), H5PExporter::content_json(record));
         package_files.erase("content/content.json");

@@ -47,10 +47,9 @@ int lesson_reader_probe(int argc, char** argv) {
     return 0;
 }
 
-QString missing_reader(const QString& reader, const QString& extension) {
-    return "box: Error: The " + reader +
-           " library (liblessonreaders.so) is not installed. Please install it to read " +
-           extension + " files.";
+QString missing_reader(const QString& reader, const QString& extension, const QString& module) {
+    return "box: Error: The " + reader + " library (" + module +
+           ") is not installed. Please install it to read " + extension + " files.";
 }
 
 } // namespace
@@ -77,38 +76,49 @@ private slots:
     void initTestCase() { QVERIFY(lessons_.isValid()); }
 
     void loads_the_readers_on_first_use_data() {
-        QTest::addColumn<QString>("module_file");
+        QTest::addColumn<QString>("readers_module");
+        QTest::addColumn<QString>("pdf_module");
         QTest::addColumn<QStringList>("expected");
         const QStringList text_first = {"read: plain", "poppler: not loaded"};
-        const QStringList missing =
-            text_first + QStringList{missing_reader("Word document reader", ".docx"),
+        const QStringList documents_missing =
+            text_first +
+            QStringList{missing_reader("Word document reader", ".docx", "liblessonreaders.so"),
+                        "poppler: not loaded",
+                        missing_reader("OpenDocument reader", ".odt", "liblessonreaders.so"),
+                        "poppler: not loaded"};
+        const QStringList documents_read =
+            text_first + QStringList{"read: Alpha beta\\n\\nTab\there\\nnext line",
                                      "poppler: not loaded",
-                                     missing_reader("OpenDocument reader", ".odt"),
-                                     "poppler: not loaded",
-                                     missing_reader("PDF reader", ".pdf"),
+                                     "read: Two  spaces\\n\\nCell text\\nTab\there\\nnext line",
                                      "poppler: not loaded"};
-        QTest::newRow("module missing") << QString() << missing;
-        QTest::newRow("entry points missing") << "libmorvish.so" << missing;
-        QTest::newRow("module present")
-            << "liblessonreaders.so"
-            << text_first + QStringList{"read: Alpha beta\\n\\nTab\there\\nnext line",
-                                        "poppler: loaded",
-                                        "read: Two  spaces\\n\\nCell text\\nTab\there\\nnext line",
-                                        "poppler: loaded",
-                                        "box: Error: Failed to read PDF file: The PDF document is "
-                                        "encrypted",
-                                        "poppler: loaded"};
+        const QStringList pdf_missing = {
+            missing_reader("PDF reader", ".pdf", "liblessonpdfreader.so"), "poppler: not loaded"};
+        const QStringList pdf_read = {
+            "box: Error: Failed to read PDF file: The PDF document is encrypted",
+            "poppler: loaded"};
+        QTest::newRow("modules missing")
+            << QString() << QString() << documents_missing + pdf_missing;
+        QTest::newRow("entry points missing") << "libmorvish.so"
+                                              << "libmorvish.so" << documents_missing + pdf_missing;
+        QTest::newRow("PDF module missing")
+            << "liblessonreaders.so" << QString() << documents_read + pdf_missing;
+        QTest::newRow("modules present") << "liblessonreaders.so"
+                                         << "liblessonpdfreader.so" << documents_read + pdf_read;
     }
     void loads_the_readers_on_first_use() {
-        QFETCH(QString, module_file);
+        QFETCH(QString, readers_module);
+        QFETCH(QString, pdf_module);
         QFETCH(QStringList, expected);
         QTemporaryDir libraries;
         const QDir built(test_paths::output_dir);
         for (const char* name : {"libactivities.so", "libmorvish.so"})
             QVERIFY(QFile::copy(built.filePath(name), libraries.filePath(name)));
-        if (!module_file.isEmpty())
-            QVERIFY(QFile::copy(built.filePath(module_file),
+        if (!readers_module.isEmpty())
+            QVERIFY(QFile::copy(built.filePath(readers_module),
                                 libraries.filePath("liblessonreaders.so")));
+        if (!pdf_module.isEmpty())
+            QVERIFY(QFile::copy(built.filePath(pdf_module),
+                                libraries.filePath("liblessonpdfreader.so")));
 
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

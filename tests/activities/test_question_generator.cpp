@@ -149,6 +149,10 @@ private slots:
                                      << R"({"a":1})" << false;
         QTest::newRow("unfenced") << "{\"a\": 1}"
                                   << R"({"a":1})" << false;
+        QTest::newRow("space before the tag") << "``` json\n{\"w\": \"jsonic\"}\n```"
+                                              << R"({"w":"jsonic"})" << false;
+        QTest::newRow("bare json label line") << "json\n{\"w\": \"jsonic\"}"
+                                              << R"({"w":"jsonic"})" << false;
         QTest::newRow("null") << "```json\nnull\n```"
                               << "null" << false;
         QTest::newRow("prose around") << "Here it is: {\"a\": 1}" << empty << true;

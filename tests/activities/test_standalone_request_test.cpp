@@ -1,4 +1,5 @@
 #include "EnhancedUnifiedQuorvane.h"
+#include "HostileMarkup.h"
 #include "SecureAPIWorker.h"
 #include "SignInDialogRegistry.h"
 #include "TestHttpsServer.h"
@@ -265,6 +266,20 @@ private slots:
         QCOMPARE(window->user_label->text(), user_line);
         QCOMPARE(window->session_status->text(), QStringLiteral("\U0001F7E2 Online"));
         QVERIFY(window->isVisible());
+    }
+
+    void user_line_shows_server_text_as_it_is_data() { hostile_markup::add_rows(); }
+    void user_line_shows_server_text_as_it_is() {
+        QFETCH(QString, text);
+        const hostile_markup::FifoProbe probe;
+        QVERIFY(probe.made());
+        const QString email = probe.with_path(text);
+        auto window = signed_in_window(Json{{"email", email.toStdString()}});
+        QCOMPARE(window->user_label->textFormat(), Qt::PlainText);
+        QCOMPARE(window->user_label->text(), QStringLiteral("\U0001F464 User: ") + email);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        hostile_markup::check_shown_literally(*window->user_label, probe);
     }
 
     void without_a_registered_dialog_nobody_signs_in() {

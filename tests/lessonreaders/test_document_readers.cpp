@@ -1,5 +1,7 @@
+#include "DocumentXml.h"
 #include "FailingDevice.h"
 #include "LessonReaderEntry.h"
+#include "LessonTextLimit.h"
 #include "OpenDocumentReader.h"
 #include "WordDocumentReader.h"
 #include "ZipArchive.h"
@@ -35,6 +37,17 @@ QByteArray odt_xml(const QByteArray& text, const QByteArray& prolog = QByteArray
            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
            "<office:text>" +
            text + "</office:text></office:body></office:document-content>";
+}
+
+// Letters that compress about as well as prose, so no archive limit refuses them first.
+QByteArray varied_letters(qsizetype size) {
+    QByteArray letters(size, Qt::Uninitialized);
+    quint32 state = 1;
+    for (char& letter : letters) {
+        state = state * 1103515245 + 12345;
+        letter = char('a' + (state >> 16) % 26);
+    }
+    return letters;
 }
 
 LessonDocumentEntry lesson_entry(const QString& kind) {
@@ -180,15 +193,67 @@ private slots:
         QTest::newRow("docx not well-formed")
             << docx << "word/document.xml" << QByteArray("<document><body>")
             << "failed: The Word document is damaged: Premature end of document. at line 1";
+        const QString too_long = "failed: " + LessonTextLimit::too_long_text();
+        const QByteArray half(500'000, 'a');
+        const QByteArray word_half = "<w:p><w:r><w:t>" + half + "</w:t></w:r></w:p>";
+        const QByteArray odt_half = "<text:p>" + half + "</text:p>";
         QTest::newRow("odt with endless spaces")
-            << odt << "content.xml" << odt_xml("<text:p><text:s text:c=\"999999999999\"/></text:p>")
-            << "failed: The OpenDocument file is damaged: its text is longer than 100000000 "
-               "characters";
+            << odt << "content.xml"
+            << odt_xml("<text:p><text:s text:c=\"9223372036854775807\"/></text:p>") << too_long;
+        QTest::newRow("odt spaces one past the bound")
+            << odt << "content.xml" << odt_xml("<text:p><text:s text:c=\"1000001\"/></text:p>")
+            << too_long;
+        QTest::newRow("docx paragraphs one past the bound")
+            << docx << "word/document.xml" << word_xml(word_half + word_half) << too_long;
+        QTest::newRow("odt paragraphs one past the bound")
+            << odt << "content.xml" << odt_xml(odt_half + odt_half) << too_long;
+        QTest::newRow("odt note paragraph one past the bound")
+            << odt << "content.xml"
+            << odt_xml("<text:p>" + half + "<text:note><text:note-body>" + odt_half +
+                       "</text:note-body></text:note></text:p>")
+            << too_long;
+        QTest::newRow("docx text far longer than the parser may hold")
+            << docx << "word/document.xml"
+            << word_xml("<w:p><w:r><w:t>" + varied_letters(DocumentXml::max_token_bytes) +
+                        "</w:t></w:r></w:p>")
+            << too_long;
         QTest::newRow("docx compressed like a bomb")
             << docx << "word/document.xml" << word_xml(QByteArray(2 << 20, ' '))
             << "failed: Not a readable Word document: Damaged archive: the entry "
                "word/document.xml is compressed more than 200 to 1";
     }
+    void texts_at_the_bound_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QByteArray>("xml");
+        const QByteArray half(500'000, 'a');
+        const QByteArray shorter(499'999, 'a');
+        QTest::newRow("docx paragraphs")
+            << "docx"
+            << "word/document.xml"
+            << word_xml("<w:p><w:r><w:t>" + half + "</w:t></w:r></w:p><w:p><w:r><w:t>" + shorter +
+                        "</w:t></w:r></w:p>");
+        QTest::newRow("odt paragraphs")
+            << "odt"
+            << "content.xml"
+            << odt_xml("<text:p>" + half + "</text:p><text:p>" + shorter + "</text:p>");
+        QTest::newRow("odt note paragraph")
+            << "odt"
+            << "content.xml"
+            << odt_xml("<text:p>" + half + "<text:note><text:note-body><text:p>" + shorter +
+                       "</text:p></text:note-body></text:note></text:p>");
+        QTest::newRow("odt spaces")
+            << "odt"
+            << "content.xml" << odt_xml("<text:p><text:s text:c=\"1000000\"/></text:p>");
+    }
+    void texts_at_the_bound() {
+        QFETCH(QString, kind);
+        QFETCH(QString, member);
+        QFETCH(QByteArray, xml);
+        QCOMPARE(read_archive(lesson_entry(kind), member, xml).size(),
+                 LessonTextLimit::max_characters);
+    }
+
     void refused_documents() {
         QFETCH(QString, kind);
         QFETCH(QString, member);

@@ -141,10 +141,17 @@ struct AssistedKind {
     std::function<Json(ActivityWidget&)> snapshot;
 };
 
-template <class Widget, void (Widget::*slot)(const Json&)>
-AssistedKind assisted_kind(QString name) {
+inline void deliver_result(AssistedFrame& frame, const Json& result) {
+    frame._on_questions_generated(result);
+}
+
+inline void deliver_result(EnhancedDialogCardsWidget& widget, const Json& result) {
+    widget._on_cards_generated(result);
+}
+
+template <class Widget> AssistedKind assisted_kind(QString name) {
     return {name, [](std::shared_ptr<Morvish> m) { return std::make_unique<Widget>(m); },
-            [](ActivityWidget& w, const Json& r) { (static_cast<Widget&>(w).*slot)(r); },
+            [](ActivityWidget& w, const Json& r) { deliver_result(static_cast<Widget&>(w), r); },
             [](ActivityWidget& w) { return snapshot(static_cast<Widget&>(w)); }};
 }
 
@@ -155,24 +162,15 @@ inline AssistedFrame& frame_of(ActivityWidget& widget) {
 // In the order of the main window.
 inline const std::vector<AssistedKind>& assisted_kinds() {
     static const std::vector<AssistedKind> kinds{
-        assisted_kind<EnhancedCrosswordWidget, &EnhancedCrosswordWidget::_on_questions_generated>(
-            "crossword"),
-        assisted_kind<EnhancedDialogCardsWidget, &EnhancedDialogCardsWidget::_on_cards_generated>(
-            "dialog_cards"),
-        assisted_kind<EnhancedTrueFalseWidget, &EnhancedTrueFalseWidget::_on_questions_generated>(
-            "true_false"),
-        assisted_kind<EnhancedDragWordsWidget, &EnhancedDragWordsWidget::_on_questions_generated>(
-            "drag_words"),
-        assisted_kind<EnhancedFillBlanksWidget, &EnhancedFillBlanksWidget::_on_questions_generated>(
-            "fill_blanks"),
-        assisted_kind<EnhancedFindWordsWidget, &EnhancedFindWordsWidget::_on_questions_generated>(
-            "find_words"),
-        assisted_kind<EnhancedSingleChoiceSetWidget,
-                      &EnhancedSingleChoiceSetWidget::_on_questions_generated>("single_choice_set"),
-        assisted_kind<EnhancedMultipleChoiceWidget,
-                      &EnhancedMultipleChoiceWidget::_on_questions_generated>("multiple_choice"),
-        assisted_kind<EnhancedMarkWordsWidget, &EnhancedMarkWordsWidget::_on_questions_generated>(
-            "mark_words"),
+        assisted_kind<EnhancedCrosswordWidget>("crossword"),
+        assisted_kind<EnhancedDialogCardsWidget>("dialog_cards"),
+        assisted_kind<EnhancedTrueFalseWidget>("true_false"),
+        assisted_kind<EnhancedDragWordsWidget>("drag_words"),
+        assisted_kind<EnhancedFillBlanksWidget>("fill_blanks"),
+        assisted_kind<EnhancedFindWordsWidget>("find_words"),
+        assisted_kind<EnhancedSingleChoiceSetWidget>("single_choice_set"),
+        assisted_kind<EnhancedMultipleChoiceWidget>("multiple_choice"),
+        assisted_kind<EnhancedMarkWordsWidget>("mark_words"),
     };
     return kinds;
 }

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <utility>
 
-// A read-only device holding bytes that fails with error_text once fail_after bytes were read,
-// for checking that a reader stops and passes the device's error on.
+// A device that fails with error_text once fail_after bytes went through it, for checking that a
+// reader or a writer stops and passes the device's error on. Made with bytes it is read-only and
+// serves them; made without, it is write-only and keeps what it took in written().
 class FailingDevice : public QIODevice {
 public:
     FailingDevice(QByteArray bytes, qint64 fail_after, QString error_text)
@@ -19,23 +20,44 @@ public:
         open(QIODevice::ReadOnly);
     }
 
+    FailingDevice(qint64 fail_after, QString error_text)
+        : fail_after_(fail_after)
+        , error_text_(std::move(error_text)) {
+        open(QIODevice::WriteOnly);
+    }
+
     bool isSequential() const override { return true; }
+
+    const QByteArray& written() const { return bytes_; }
 
 protected:
     qint64 readData(char* data, qint64 max_size) override {
-        if (offset_ >= fail_after_) {
-            setErrorString(error_text_);
+        if (failed())
             return -1;
-        }
         const qint64 count =
             std::min({max_size, fail_after_ - offset_, qint64(bytes_.size()) - offset_});
         std::memcpy(data, bytes_.constData() + offset_, size_t(count));
         offset_ += count;
         return count;
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* data, qint64 size) override {
+        if (failed())
+            return -1;
+        const qint64 count = std::min(size, fail_after_ - offset_);
+        bytes_.append(data, count);
+        offset_ += count;
+        return count;
+    }
 
 private:
+    bool failed() {
+        if (offset_ < fail_after_)
+            return false;
+        setErrorString(error_text_);
+        return true;
+    }
+
     QByteArray bytes_;
     qint64 fail_after_;
     QString error_text_;

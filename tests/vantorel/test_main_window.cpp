@@ -11,8 +11,10 @@
 #include "EnhancedMultipleChoiceWidget.h"
 #include "EnhancedSingleChoiceSetWidget.h"
 #include "EnhancedTrueFalseWidget.h"
+#include "HostileMarkup.h"
 #include "MainWindow.h"
 #include "Morvish.h"
+#include "SecureLoginDialog.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
@@ -64,6 +66,34 @@ QStringList page_instructions(const MainWindow& window) {
     return each_page(window, [](const auto* page) { return page->instructions; });
 }
 
+int live_sign_in_dialogs() {
+    int live = 0;
+    for (QWidget* widget : QApplication::allWidgets())
+        live += qobject_cast<SecureLoginDialog*>(widget) ? 1 : 0;
+    return live;
+}
+
+// Signs in every real sign-in dialog that comes up, through its own handling of a successful
+// reply, while it lives; counts the dialogs it signed in.
+class DialogSignIns : public QObject {
+public:
+    DialogSignIns() {
+        QObject::connect(&poll_, &QTimer::timeout, this, &DialogSignIns::answer);
+        poll_.start(10);
+    }
+    int answered = 0;
+
+private:
+    void answer() {
+        auto* dialog = qobject_cast<SecureLoginDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->result() == QDialog::Accepted)
+            return;
+        ++answered;
+        dialog->handle_secure_login_response({{"success", true}, {"user", teacher}});
+    }
+    QTimer poll_;
+};
+
 QStringList group_titles(const QWidget& window) {
     QStringList titles;
     const QWidget* column = window.findChild<QScrollArea*>("controls_scroll")->widget();
@@ -78,12 +108,10 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        UserDialogs::begin_test_mode();
-        MainWindow::use_sign_in_for_tests(answer_sign_in);
-    }
+    void initTestCase() { UserDialogs::begin_test_mode(); }
 
     void init() {
+        MainWindow::use_sign_in_for_tests(answer_sign_in);
         Morvish().settings.clear();
         sign_in_answers = {};
         // Each window applies its theme; a sheet left behind would slow the next one down.
@@ -371,6 +399,36 @@ private slots:
         QCOMPARE(boxes[0].title, QString("Security Notice"));
     }
 
+    void user_line_shows_server_text_as_it_is_data() { hostile_markup::add_rows(); }
+    void user_line_shows_server_text_as_it_is() {
+        QFETCH(QString, text);
+        const hostile_markup::FifoProbe probe;
+        QVERIFY(probe.made());
+        const QString email = probe.with_path(text);
+        sign_in_answers.queued = {Json{{"email", email.toStdString()}}};
+        MainWindow window;
+        QCOMPARE(window.user_label->textFormat(), Qt::PlainText);
+        QCOMPARE(window.user_label->text(), "👤 User: " + email);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        hostile_markup::check_shown_literally(*window.user_label, probe);
+    }
+
+    void one_sign_in_dialog_at_a_time() {
+        MainWindow::use_sign_in_for_tests({});
+        DialogSignIns sign_ins;
+        MainWindow window;
+        window.show();
+        QCOMPARE(live_sign_in_dialogs(), 0);
+        for (int sign_out = 1; sign_out <= 5; ++sign_out) {
+            window.findChild<QPushButton*>("logout_button")->click();
+            QCOMPARE(window.user_data, teacher);
+            QCOMPARE(live_sign_in_dialogs(), 0);
+        }
+        QCOMPARE(sign_ins.answered, 6);
+        QVERIFY(window.isVisible());
+    }
+
     void about_makes_a_new_dialog_each_time() {
         MainWindow window;
         window.show();
@@ -419,6 +477,37 @@ private slots:
         QCOMPARE(boxes[0].text, "Please visit our tutos page:\n" + address);
         QCOMPARE(output.lines().size(), 1);
         QVERIFY(output.lines()[0].startsWith("Could not open tutos page: "));
+    }
+
+    void help_and_contact_join_the_base_with_one_slash_data() {
+        QTest::addColumn<bool>("contact");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("address");
+        const std::pair<const char*, const char*> bases[] = {
+            {"https://b.test", "https://b.test/"},
+            {"https://b.test/", "https://b.test/"},
+            {"https://b.test//", "https://b.test/"},
+            {"https://b.test/app/", "https://b.test/app/"}};
+        for (const bool contact : {false, true})
+            for (const auto& [base, joined] : bases)
+                QTest::addRow("%s %s", contact ? "contact" : "help", base)
+                    << contact << base << QString(joined) + (contact ? "contact" : "documentation");
+    }
+    void help_and_contact_join_the_base_with_one_slash() {
+        QFETCH(bool, contact);
+        QFETCH(QString, base);
+        QFETCH(QString, address);
+        MainWindow window;
+        window.api_base_url = base;
+        UserDialogs::queue_open_url_result(true);
+        if (contact) {
+            window.findChild<QPushButton*>("about_button")->click();
+            window.about_dialog->api_base_url = base;
+            window.about_dialog->contact_button->click();
+        } else {
+            window.findChild<QPushButton*>("help_button")->click();
+        }
+        QCOMPARE(UserDialogs::take_requests(), QStringList{address});
     }
 
     void send_button_can_be_switched_off() {

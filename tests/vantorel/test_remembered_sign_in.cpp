@@ -39,6 +39,8 @@ bool settings_file_contains(const QString& text) {
     return content.contains(text.toUtf8()) || content.contains(text.toUtf8().toBase64());
 }
 
+const QString base = QStringLiteral("https://b.test/");
+
 void sign_in(SecureLoginDialog& dialog, const QString& email, const QString& password,
              bool remember) {
     dialog.email_input->setText(email);
@@ -103,7 +105,8 @@ private slots:
         QVERIFY(RememberedSignIn::is_sealed(stored("encrypted_email")));
         QVERIFY(RememberedSignIn::is_sealed(stored("encrypted_password")));
         QVERIFY(!settings_file_contains(QStringLiteral("Öld pass")));
-        QCOMPARE(dialog.decrypt_data(stored("encrypted_password")), QStringLiteral("Öld pass"));
+        QCOMPARE(dialog.decrypt_data(stored("encrypted_password"), "encrypted_password"),
+                 QStringLiteral("Öld pass"));
     }
 
     void legacy_plain_values_are_removed_without_protected_storage() {
@@ -121,7 +124,7 @@ private slots:
         {
             SecureLoginDialog dialog(QStringLiteral("https://b.test/"), store);
             sign_in(dialog, QStringLiteral("me@example.com"), QStringLiteral("Secret1!"), true);
-            QVERIFY(!dialog.encrypt_data(QStringLiteral("x")));
+            QVERIFY(!dialog.encrypt_data(QStringLiteral("x"), "encrypted_password"));
         }
         QVERIFY(!settings_file_contains(QStringLiteral("Secret1!")));
         QVERIFY(!remembered_store()->contains("encrypted_password"));
@@ -164,18 +167,72 @@ private slots:
 
     void sealed_values_need_the_users_key() {
         SecureLoginDialog dialog(QStringLiteral("https://b.test/"), store);
-        const QString sealed = *dialog.encrypt_data(QStringLiteral("secret"));
-        QVERIFY(sealed != *dialog.encrypt_data(QStringLiteral("secret"))); // fresh nonce
-        QCOMPARE(dialog.decrypt_data(sealed), QStringLiteral("secret"));
+        const QString setting = QStringLiteral("encrypted_password");
+        const QString sealed = *dialog.encrypt_data(QStringLiteral("secret"), setting);
+        QVERIFY(sealed != *dialog.encrypt_data(QStringLiteral("secret"), setting)); // fresh nonce
+        QCOMPARE(dialog.decrypt_data(sealed, setting), QStringLiteral("secret"));
         auto other_user = std::make_shared<MemoryCredentialStore>();
         SecureLoginDialog elsewhere(QStringLiteral("https://b.test/"), other_user);
-        QVERIFY(elsewhere.decrypt_data(sealed).isEmpty());
+        QVERIFY(elsewhere.decrypt_data(sealed, setting).isEmpty());
         // One changed byte of the sealed data (not a Base64 padding bit, which decoders ignore).
         const qsizetype colon = sealed.indexOf(u':') + 1;
         QByteArray bytes = QByteArray::fromBase64(sealed.mid(colon).toLatin1());
         bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
         const QString tampered = sealed.left(colon) + QString::fromLatin1(bytes.toBase64());
-        QVERIFY(dialog.decrypt_data(tampered).isEmpty());
+        QVERIFY(dialog.decrypt_data(tampered, setting).isEmpty());
+    }
+
+    void swapped_sealed_values_open_to_nothing() {
+        {
+            SecureLoginDialog dialog(base, store);
+            sign_in(dialog, QStringLiteral("me@example.com"), QStringLiteral("Secret1!pw"), true);
+        }
+        const QString email = stored("encrypted_email");
+        const QString password = stored("encrypted_password");
+        remembered_store()->setValue("encrypted_email", password);
+        remembered_store()->setValue("encrypted_password", email);
+        SecureLoginDialog next(base, store);
+        QVERIFY(next.email_input->text().isEmpty());
+        QVERIFY(next.password_input->text().isEmpty());
+        QVERIFY(!next.remember_checkbox->isChecked());
+        QVERIFY(next.decrypt_data(password, QStringLiteral("encrypted_email")).isEmpty());
+        QCOMPARE(next.decrypt_data(password, QStringLiteral("encrypted_password")),
+                 QStringLiteral("Secret1!pw"));
+        // Relabelled as sealed without a name, it opens to nothing too.
+        const QString relabelled =
+            QStringLiteral("gcm1:") + password.mid(password.indexOf(u':') + 1);
+        QVERIFY(next.decrypt_data(relabelled, QStringLiteral("encrypted_password")).isEmpty());
+    }
+
+    // Values as the previous form sealed them, alone, under this key.
+    void values_sealed_without_their_names_are_resealed_with_them() {
+        store->write(QStringLiteral("remembered-sign-in-key"),
+                     QByteArray("0123456789abcdef0123456789abcdef"));
+        const QString old_email =
+            QStringLiteral("gcm1:/Y/dPdzlv2IEEJg9JQmW1OHL1FMndSo6cqSRMjFEf6OJU28rhtqO+UOXeQ==");
+        const QString old_password =
+            QStringLiteral("gcm1:f/HkuTbGbqNxuArs7DNONa/JlT7AcweQF5qgElS2ZTtML+REarCz");
+        {
+            const auto settings = remembered_store();
+            settings->setValue("encrypted_email", old_email);
+            settings->setValue("encrypted_password", old_password);
+            settings->setValue("remember", true);
+        }
+        SecureLoginDialog dialog(base, store);
+        QCOMPARE(dialog.email_input->text(), QStringLiteral("old@example.com"));
+        QCOMPARE(dialog.password_input->text(), QStringLiteral("Öld pass1!"));
+        QVERIFY(dialog.remember_checkbox->isChecked());
+        const QString email = stored("encrypted_email");
+        const QString password = stored("encrypted_password");
+        QVERIFY(email != old_email && RememberedSignIn::is_sealed(email));
+        QVERIFY(password != old_password && RememberedSignIn::is_sealed(password));
+        QCOMPARE(dialog.decrypt_data(email, QStringLiteral("encrypted_email")),
+                 QStringLiteral("old@example.com"));
+        QVERIFY(dialog.decrypt_data(email, QStringLiteral("encrypted_password")).isEmpty());
+
+        SecureLoginDialog next(base, store);
+        QCOMPARE(next.password_input->text(), QStringLiteral("Öld pass1!"));
+        QCOMPARE(stored("encrypted_password"), password);
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "HostileMarkup.h"
 #include "MemoryCredentialStore.h"
 #include "SecureAPIWorker.h"
 #include "SecureLoginDialog.h"
@@ -92,6 +93,26 @@ private slots:
              {fixture.dialog.status_label, fixture.dialog.recovery_status,
               fixture.dialog.password_match_label, fixture.dialog.password_requirements})
             QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void status_shows_server_text_as_it_is_data() { hostile_markup::add_rows(); }
+    void status_shows_server_text_as_it_is() {
+        QFETCH(QString, text);
+        const hostile_markup::FifoProbe probe;
+        QVERIFY(probe.made());
+        const QString error = probe.with_path(text);
+        LoginFixture fixture;
+        SecureLoginDialog& dialog = fixture.dialog;
+        dialog.handle_secure_login_response({{"success", false}, {"error", error.toStdString()}});
+        dialog.handle_password_reset_response({{"error", error.toStdString()}});
+        QCOMPARE(dialog.status_label->textFormat(), Qt::PlainText);
+        QCOMPARE(dialog.recovery_status->textFormat(), Qt::PlainText);
+        QCOMPARE(dialog.status_label->text(), error + QStringLiteral("\n🔄 4 attempts remaining"));
+        QCOMPARE(dialog.recovery_status->text(), QStringLiteral("❌ ") + error);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        hostile_markup::check_shown_literally(*dialog.status_label, probe);
+        hostile_markup::check_shown_literally(*dialog.recovery_status, probe);
     }
 
     void page_buttons_switch_tabs_only() {
@@ -347,6 +368,50 @@ private slots:
         QCOMPARE(dialog.failed_attempts, 0);
         dialog.recovery_button->click();
         QVERIFY(dialog.recovery_status->text().startsWith(QStringLiteral("⏰ Please wait 1")));
+    }
+
+    void reply_after_the_dialog_is_finished_changes_nothing_data() {
+        QTest::addColumn<QString>("reply"); // empty: nothing listens
+        QTest::addColumn<bool>("closed");   // closed by its window button, else rejected
+        QTest::newRow("sign-in, closed")
+            << R"({"success": true, "user": {"email": "me@example.com"}})" << true;
+        QTest::newRow("refusal, rejected")
+            << R"({"success": false, "error": "Invalid email or password"})" << false;
+        QTest::newRow("network error, closed") << "" << true;
+    }
+    void reply_after_the_dialog_is_finished_changes_nothing() {
+        QFETCH(QString, reply);
+        QFETCH(bool, closed);
+        TestHttpsServer server;
+        server.set_reply({200, reply.toStdString()});
+        LoginFixture fixture(
+            reply.isEmpty()
+                ? QStringLiteral("https://127.0.0.1:%1/").arg(TestHttpsServer::unused_port())
+                : server.url(QStringLiteral("/")));
+        SecureLoginDialog& dialog = fixture.dialog;
+        QSignalSpy signed_in(&dialog, &SecureLoginDialog::login_successful);
+        dialog.email_input->setText(QStringLiteral("me@example.com"));
+        dialog.password_input->setText(QStringLiteral("Secret1!pw"));
+        dialog.remember_checkbox->setChecked(true);
+        dialog.show();
+        dialog.login_button->click();
+        const QPointer<SecureAPIWorker> worker = dialog.worker;
+        QVERIFY(worker);
+        if (closed)
+            dialog.close();
+        else
+            dialog.reject();
+        // The worker goes only after the reply it sent has been delivered.
+        QTRY_VERIFY_WITH_TIMEOUT(!worker, 15000);
+        QCOMPARE(server.requests().size(), std::size_t(reply.isEmpty() ? 0 : 1));
+        QCOMPARE(signed_in.size(), 0);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.user_data);
+        QCOMPARE(dialog.failed_attempts, 0);
+        QCOMPARE(dialog.status_label->text(), QStringLiteral("🔐 Authenticating securely..."));
+        QCOMPARE(QSettings(QStringLiteral("Kestova"), QStringLiteral("SecureLogin")).allKeys(),
+                 QStringList());
+        QVERIFY(fixture.store->secrets().isEmpty());
     }
 
     void login_replies_count_attempts() {

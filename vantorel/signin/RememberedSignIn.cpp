@@ -10,11 +10,14 @@
 
 namespace {
 
-const char* const email_setting = "encrypted_email";
-const char* const password_setting = "encrypted_password";
-const char* const remember_setting = "remember";
-// ':' is outside the Base64 alphabet, so a sealed value never reads as plain Base64.
-const QString sealed_prefix = QStringLiteral("gcm1:");
+const QString email_setting = QStringLiteral("encrypted_email");
+const QString password_setting = QStringLiteral("encrypted_password");
+const QString remember_setting = QStringLiteral("remember");
+// ':' is outside the Base64 alphabet, so a sealed value never reads as plain Base64. A named
+// value was sealed with its setting's name as associated data and opens under no other name;
+// an unnamed one was sealed alone, as earlier versions did.
+const QString named_prefix = QStringLiteral("gcm2:");
+const QString unnamed_prefix = QStringLiteral("gcm1:");
 const QString sign_in_key_name = QStringLiteral("remembered-sign-in-key");
 constexpr int sign_in_key_size = 32;
 constexpr int gcm_nonce_size = 12;
@@ -26,7 +29,8 @@ std::unique_ptr<QSettings> remembered_settings() {
     return std::make_unique<QSettings>(QStringLiteral("Kestova"), QStringLiteral("SecureLogin"));
 }
 
-std::optional<QByteArray> gcm_seal(const QByteArray& key, const QByteArray& plain) {
+std::optional<QByteArray> gcm_seal(const QByteArray& key, const QByteArray& plain,
+                                   const QByteArray& associated) {
     QByteArray nonce(gcm_nonce_size, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), gcm_nonce_size) != 1)
         return std::nullopt;
@@ -40,6 +44,9 @@ std::optional<QByteArray> gcm_seal(const QByteArray& key, const QByteArray& plai
         EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr,
                            reinterpret_cast<const unsigned char*>(key.constData()),
                            reinterpret_cast<const unsigned char*>(nonce.constData())) == 1 &&
+        EVP_EncryptUpdate(context.get(), nullptr, &written,
+                          reinterpret_cast<const unsigned char*>(associated.constData()),
+                          int(associated.size())) == 1 &&
         EVP_EncryptUpdate(context.get(), reinterpret_cast<unsigned char*>(cipher.data()), &written,
                           reinterpret_cast<const unsigned char*>(plain.constData()),
                           int(plain.size())) == 1 &&
@@ -51,7 +58,8 @@ std::optional<QByteArray> gcm_seal(const QByteArray& key, const QByteArray& plai
     return nonce + cipher + tag;
 }
 
-std::optional<QByteArray> gcm_open(const QByteArray& key, const QByteArray& sealed) {
+std::optional<QByteArray> gcm_open(const QByteArray& key, const QByteArray& sealed,
+                                   const QByteArray& associated) {
     if (sealed.size() < gcm_nonce_size + gcm_tag_size)
         return std::nullopt;
     const QByteArray nonce = sealed.first(gcm_nonce_size);
@@ -67,6 +75,9 @@ std::optional<QByteArray> gcm_open(const QByteArray& key, const QByteArray& seal
         EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr,
                            reinterpret_cast<const unsigned char*>(key.constData()),
                            reinterpret_cast<const unsigned char*>(nonce.constData())) == 1 &&
+        EVP_DecryptUpdate(context.get(), nullptr, &written,
+                          reinterpret_cast<const unsigned char*>(associated.constData()),
+                          int(associated.size())) == 1 &&
         EVP_DecryptUpdate(context.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
                           reinterpret_cast<const unsigned char*>(cipher.constData()),
                           int(cipher.size())) == 1 &&
@@ -99,30 +110,36 @@ RememberedSignIn::RememberedSignIn(std::shared_ptr<CredentialStore> store)
     : store_(std::move(store)) {}
 
 bool RememberedSignIn::is_sealed(const QString& stored) {
-    return stored.startsWith(sealed_prefix);
+    return stored.startsWith(named_prefix);
 }
 
-std::optional<QString> RememberedSignIn::seal(const QString& data) const {
+std::optional<QString> RememberedSignIn::seal(const QString& setting, const QString& data) const {
     const auto sign_in_key = key(true);
     if (!sign_in_key)
         return std::nullopt;
-    const auto sealed = gcm_seal(*sign_in_key, data.toUtf8());
+    const auto sealed = gcm_seal(*sign_in_key, data.toUtf8(), setting.toUtf8());
     if (!sealed)
         return std::nullopt;
-    return sealed_prefix + QString::fromLatin1(sealed->toBase64());
+    return named_prefix + QString::fromLatin1(sealed->toBase64());
 }
 
-QString RememberedSignIn::open(const QString& stored) const {
-    if (!is_sealed(stored))
-        return open_plain_base64(stored);
+QString RememberedSignIn::open(const QString& setting, const QString& stored) const {
+    if (stored.startsWith(named_prefix))
+        return open_sealed(stored.mid(named_prefix.size()), setting.toUtf8());
+    if (stored.startsWith(unnamed_prefix))
+        return open_sealed(stored.mid(unnamed_prefix.size()), QByteArray());
+    return open_plain_base64(stored);
+}
+
+QString RememberedSignIn::open_sealed(const QString& base64, const QByteArray& associated) const {
     const auto sign_in_key = key(false);
     if (!sign_in_key)
         return {};
-    const auto sealed = QByteArray::fromBase64Encoding(stored.mid(sealed_prefix.size()).toLatin1(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto sealed =
+        QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!sealed)
         return {};
-    const auto plain = gcm_open(*sign_in_key, *sealed);
+    const auto plain = gcm_open(*sign_in_key, *sealed, associated);
     return plain ? strict_utf8(*plain) : QString();
 }
 
@@ -138,10 +155,12 @@ std::optional<RememberedSignIn::Credentials> RememberedSignIn::load() const {
     }
     if (!remember || stored_email.isEmpty() || stored_password.isEmpty())
         return std::nullopt;
-    Credentials credentials{open(stored_email), open(stored_password)};
+    Credentials credentials{open(email_setting, stored_email),
+                            open(password_setting, stored_password)};
     if (credentials.email.isEmpty() || credentials.password.isEmpty())
         return std::nullopt;
-    // The old plain form must not stay readable on disk.
+    // Older forms are replaced at once: plain text must not stay readable on disk, and values
+    // without their names could be swapped.
     if (!is_sealed(stored_email) || !is_sealed(stored_password))
         save(true, credentials);
     return credentials;
@@ -150,8 +169,8 @@ std::optional<RememberedSignIn::Credentials> RememberedSignIn::load() const {
 void RememberedSignIn::save(bool remember, const Credentials& credentials) const {
     if (!remember)
         return forget_all();
-    const auto email = seal(credentials.email);
-    const auto password = seal(credentials.password);
+    const auto email = seal(email_setting, credentials.email);
+    const auto password = seal(password_setting, credentials.password);
     if (!email || !password)
         return forget_all();
     const auto settings = remembered_settings();

@@ -1,6 +1,7 @@
 #include "SecureLoginDialog.h"
 
 #include "BackendAddress.h"
+#include "DarkThemeText.h"
 #include "DeviceAddress.h"
 #include "PasswordRules.h"
 #include "RememberedSignIn.h"
@@ -91,8 +92,10 @@ void SecureLoginDialog::init_ui() {
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("🔐 Authentication Portal"), this);
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 24px; font-weight: bold; margin: 15px; color: #2c3e50;"));
+    DarkThemeText::follow(
+        heading,
+        QStringLiteral("font-size: 24px; font-weight: bold; margin: 15px; color: #2c3e50;"),
+        QStringLiteral("font-size: 24px; font-weight: bold; margin: 15px;"));
     layout->addWidget(heading);
 
     tab_widget = new QTabWidget(this);
@@ -300,12 +303,14 @@ void SecureLoginDialog::set_clock(Clock clock) {
     clock_ = std::move(clock);
 }
 
-std::optional<QString> SecureLoginDialog::encrypt_data(const QString& data) const {
-    return remembered_->seal(data);
+std::optional<QString> SecureLoginDialog::encrypt_data(const QString& data,
+                                                       const QString& setting) const {
+    return remembered_->seal(setting, data);
 }
 
-QString SecureLoginDialog::decrypt_data(const QString& encrypted_data) const {
-    return remembered_->open(encrypted_data);
+QString SecureLoginDialog::decrypt_data(const QString& encrypted_data,
+                                        const QString& setting) const {
+    return remembered_->open(setting, encrypted_data);
 }
 
 void SecureLoginDialog::load_saved_credentials() {

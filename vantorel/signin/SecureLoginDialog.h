@@ -50,10 +50,12 @@ public:
     void set_rate_limit(const QString& action, const QString& email);
     void set_clock(Clock clock);
 
-    // Remembered sign-in. encrypt_data gives no value when protected storage is unavailable;
-    // decrypt_data gives the empty text for anything it cannot read.
-    std::optional<QString> encrypt_data(const QString& data) const;
-    QString decrypt_data(const QString& encrypted_data) const;
+    // Remembered sign-in, each value sealed for the setting it is stored under
+    // ("encrypted_email", "encrypted_password"). encrypt_data gives no value when protected
+    // storage is unavailable; decrypt_data gives the empty text for anything it cannot read,
+    // including a value sealed for the other setting.
+    std::optional<QString> encrypt_data(const QString& data, const QString& setting) const;
+    QString decrypt_data(const QString& encrypted_data, const QString& setting) const;
     void load_saved_credentials();
     void save_credentials();
 
@@ -62,6 +64,9 @@ public:
 
     void set_ui_enabled(bool enabled);
     void apply_theme(bool dark_mode);
+
+    // Finishing the dialog also abandons the request on its way: its reply changes nothing.
+    void done(int result) override;
 
     Morvish morvish;
     const QString api_base_url;
@@ -127,4 +132,7 @@ private:
 
     std::unique_ptr<RememberedSignIn> remembered_;
     Clock clock_;
+    // Counts the requests started and the finishings; a reply is handled only while the count
+    // still stands where its request left it.
+    quint64 request_count_ = 0;
 };

@@ -30,9 +30,20 @@ void SecureLoginDialog::start_request(const QString& path, const Json& body, Rep
         new SecureAPIWorker(BackendAddress::join(api_base_url, path), QStringLiteral("POST"), body);
     // Released only once its thread has ended, even when a newer request replaced it.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &SecureAPIWorker::response_received, this, on_reply);
-    connect(worker, &SecureAPIWorker::error_occurred, this, on_error);
+    const auto while_current = [this, request = ++request_count_](auto slot) {
+        return [this, request, slot](const auto& value) {
+            if (request == request_count_)
+                (this->*slot)(value);
+        };
+    };
+    connect(worker, &SecureAPIWorker::response_received, this, while_current(on_reply));
+    connect(worker, &SecureAPIWorker::error_occurred, this, while_current(on_error));
     worker->start();
+}
+
+void SecureLoginDialog::done(int result) {
+    ++request_count_;
+    QDialog::done(result);
 }
 
 void SecureLoginDialog::secure_login() {

@@ -116,7 +116,7 @@ void AboutDialog::add_buttons(QVBoxLayout& layout) {
 }
 
 void AboutDialog::open_contact_page() {
-    const QString address = api_base_url + QStringLiteral("/contact");
+    const QString address = BackendAddress::join(api_base_url, QStringLiteral("contact"));
     if (UserDialogs::open_url(QUrl(address))) {
         close();
         return;

@@ -18,6 +18,7 @@
 #include "SettingTypeError.h"
 #include "ThemeManager.h"
 #include "UserDialogs.h"
+#include "WheelGuard.h"
 
 #include <QApplication>
 #include <QFont>
@@ -56,6 +57,7 @@ MainWindow::MainWindow() {
     resize(800, 600);
     api_base_url = BackendAddress::base();
     init_ui();
+    WheelGuard::protect(this);
     apply_theme(morvish->is_dark_mode());
     show_secure_login_dialog();
 }
@@ -249,7 +251,7 @@ std::array<AssistedActivity*, 9> MainWindow::activity_pages() const {
 }
 
 void MainWindow::tutorials_link() {
-    const QString address = api_base_url + QStringLiteral("/documentation");
+    const QString address = BackendAddress::join(api_base_url, QStringLiteral("documentation"));
     if (UserDialogs::open_url(QUrl(address)))
         return;
     std::cout << "Could not open tutos page: the system's web browser could not "

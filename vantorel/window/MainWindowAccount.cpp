@@ -48,6 +48,8 @@ QGroupBox* MainWindow::create_secure_user_section() {
 
     auto* labels = new QVBoxLayout;
     user_label = new QLabel(QStringLiteral("👤 User: Not authenticated"));
+    // The e-mail comes from the backend's reply: never rendered as markup.
+    user_label->setTextFormat(Qt::PlainText);
     style_user_line(morvish->is_dark_mode());
     labels->addWidget(user_label);
     session_status = new QLabel(QStringLiteral("🔴 Offline"));
@@ -84,6 +86,8 @@ bool MainWindow::run_sign_in() {
         return user.has_value();
     }
     auto* dialog = new SecureLoginDialog(api_base_url, this);
+    // exec() deletes it on its way out, so no sign-out leaves a dialog behind.
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &SecureLoginDialog::login_successful, this,
             &MainWindow::handle_secure_login_success);
     return dialog->exec() == QDialog::Accepted;

@@ -1,0 +1,1 @@
+quorvane_add_fuzz_target(lesson_odt_xml LIBS lessonreaders activities)

@@ -1,0 +1,173 @@
+// Peak memory of reading hostile documents, each read in a child process of its own so that
+// nothing else the test does counts.
+
+#include "LessonReaderEntry.h"
+#include "LessonTextLimit.h"
+#include "ZipArchive.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <iostream>
+#include <string>
+
+namespace {
+
+const char* peak_probe_argument = "--peak-probe";
+constexpr qint64 memory_goal_kb = 150 * 1024;
+// About the size of document.xml that a Word lesson of under 1 MB once expanded to.
+constexpr qsizetype hostile_xml_bytes = 180 * 1000 * 1000;
+
+qint64 status_kb(const QByteArray& field) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Lets the peak memory start again from the memory in use now.
+void reset_peak_memory() {
+    QFile clear_refs("/proc/self/clear_refs");
+    if (clear_refs.open(QIODevice::WriteOnly))
+        clear_refs.write("5");
+}
+
+LessonDocumentEntry lesson_entry(const QString& kind) {
+    if (kind == "docx")
+        return &quorvane_read_docx_text;
+    return kind == "odt" ? &quorvane_read_odt_text : &quorvane_read_pdf_text;
+}
+
+// Reads the file and prints how far the peak memory rose above the memory in use before, in
+// kB, and the reader's failure, if any.
+int peak_probe(const QString& kind, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    QString text;
+    QString error;
+    reset_peak_memory();
+    const qint64 before = status_kb("VmRSS");
+    const bool read = lesson_entry(kind)(&file, &text, &error);
+    std::cout << status_kb("VmHWM") - before << '\n'
+              << (read ? "read" : "failed: " + error.toStdString()) << std::endl;
+    return 0;
+}
+
+// Prose-like text that compresses about 95 to 1, well within the archive limits.
+QByteArray varied_sentence() {
+    QByteArray sentence(300, Qt::Uninitialized);
+    quint32 state = 7;
+    for (char& letter : sentence) {
+        state = state * 1103515245 + 12345;
+        const quint32 pick = (state >> 16) % 31;
+        letter = pick < 26 ? char('a' + pick) : ' ';
+    }
+    return sentence;
+}
+
+QByteArray word_paragraphs(qsizetype size) {
+    const QByteArray sentence = varied_sentence();
+    QByteArray body;
+    body.reserve(size + 1000);
+    for (int number = 0; body.size() < size; ++number)
+        body +=
+            "<w:p><w:r><w:t>" + QByteArray::number(number) + ' ' + sentence + "</w:t></w:r></w:p>";
+    return body;
+}
+
+QByteArray one_word_text(qsizetype size) {
+    const QByteArray sentence = varied_sentence();
+    QByteArray text = "<w:p><w:r><w:t>";
+    text.reserve(size + 1000);
+    for (int number = 0; text.size() < size; ++number)
+        text += sentence + QByteArray::number(number);
+    return text + "</w:t></w:r></w:p>";
+}
+
+QByteArray word_document(const QByteArray& body) {
+    return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+           "<w:body>" +
+           body + "</w:body></w:document>";
+}
+
+QByteArray odt_content(const QByteArray& text) {
+    return "<office:document-content "
+           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+           "<office:text>" +
+           text + "</office:text></office:body></office:document-content>";
+}
+
+} // namespace
+
+class TestReaderMemory : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir lessons_;
+
+    QString write_archive(const QString& name, const QString& member, const QByteArray& xml) {
+        const QString path = lessons_.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            !file.write(ZipArchive::write({{member, xml}}, QDateTime::currentDateTime())))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(lessons_.isValid()); }
+
+    void hostile_documents_within_the_memory_goal_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("docx of 180 MB of paragraphs")
+            << "docx"
+            << write_archive("paragraphs.docx", "word/document.xml",
+                             word_document(word_paragraphs(hostile_xml_bytes)));
+        QTest::newRow("docx of one text of 180 MB")
+            << "docx"
+            << write_archive("text.docx", "word/document.xml",
+                             word_document(one_word_text(hostile_xml_bytes)));
+        QTest::newRow("odt of 100 million spaces")
+            << "odt"
+            << write_archive("spaces.odt", "content.xml",
+                             odt_content("<text:p><text:s text:c=\"100000000\"/></text:p>"));
+    }
+    void hostile_documents_within_the_memory_goal() {
+        QFETCH(QString, kind);
+        QFETCH(QString, path);
+        QProcess child;
+        // The sanitizer build keeps freed memory aside for a while: the goal is the readers'.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS",
+                           environment.value("ASAN_OPTIONS") + ":quarantine_size_mb=0");
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {peak_probe_argument, kind, path});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+        const qint64 peak_kb = lines.value(0).toLongLong();
+        qInfo("peak memory above the program's own: %lld MB", peak_kb / 1024);
+        QCOMPARE(lines.value(1), "failed: " + LessonTextLimit::too_long_text());
+        QVERIFY(peak_kb > 0);
+        QVERIFY(peak_kb < memory_goal_kb);
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == peak_probe_argument)
+        return peak_probe(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QCoreApplication application(argc, argv);
+    TestReaderMemory test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_reader_memory.moc"
