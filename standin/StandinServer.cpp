@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <stdexcept>
 
 using Json = nlohmann::ordered_json;
@@ -25,9 +26,6 @@ static_assert(largest_body >= 6 * std::size_t(LessonTextLimit::max_characters) +
 // A body a little above the limit is read and dropped, so the client gets its 413 instead of a
 // reset connection; beyond this the connection is simply closed.
 const std::size_t largest_dropped_body = 2 * largest_body;
-// Longest wait for the next bytes of a request, the TLS handshake or an idle connection's next
-// request; a normal client sends each request at once.
-const time_t client_wait_seconds = 2;
 // Longest time for a whole request, handshake, headers and body, however its bytes trickle in.
 const auto request_limit = std::chrono::seconds(5);
 const std::size_t requests_per_connection = 10000;
@@ -108,19 +106,22 @@ bool refused_unbounded_body(const httplib::Request& request, httplib::Response& 
 
 } // namespace
 
-StandinServer::StandinServer(const std::string& certificate_file, const std::string& key_file)
+StandinServer::StandinServer(const std::string& certificate_file, const std::string& key_file,
+                             std::chrono::milliseconds client_wait)
     : server_(std::make_unique<httplib::SSLServer>(certificate_file.c_str(), key_file.c_str())) {
     if (!server_->is_valid())
         throw std::runtime_error("The certificate " + certificate_file + " or the key " + key_file +
                                  " cannot be used");
-    deadlines_ = std::make_unique<RequestDeadlines>(server_->ssl_context(), request_limit,
-                                                    std::chrono::seconds(client_wait_seconds));
+    deadlines_ =
+        std::make_unique<RequestDeadlines>(server_->ssl_context(), request_limit, client_wait);
     // Without it Nagle's algorithm meets delayed acknowledgements: 40 ms a request.
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(requests_per_connection);
-    server_->set_keep_alive_timeout(client_wait_seconds);
-    server_->set_read_timeout(client_wait_seconds);
-    server_->set_write_timeout(client_wait_seconds);
+    // The library counts this one in whole seconds only.
+    server_->set_keep_alive_timeout(
+        std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(client_wait).count()));
+    server_->set_read_timeout(client_wait);
+    server_->set_write_timeout(client_wait);
     server_->new_task_queue = [] { return new ConnectionWorkers(most_connections); };
     server_->set_payload_max_length(largest_body);
     server_->set_pre_routing_handler([this](const httplib::Request& request,

@@ -3,6 +3,7 @@
 #include "ProxyAnswerWriter.h"
 #include "RequestDeadlines.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -18,12 +19,18 @@ struct Response;
 // The HTTPS side of the stand-in: serves the AI proxy's endpoint POST /api/gemini-proxy.
 // Malformed requests get a JSON reply with "success" false and a 4xx status; the server goes on
 // serving. A body above 7 MiB (room for a prompt with a lesson at its bound), however it is sent,
-// gets 413. Each request must arrive whole within a few seconds, and an idle connection goes after
-// a few seconds too; each connection has a thread of its own, so slow clients never hold up others.
+// gets 413. Each request must arrive whole within a few seconds, and slow and idle clients are cut
+// off after the client wait; each connection has a thread of its own, so they never hold up others.
 class StandinServer {
 public:
-    // Throws std::runtime_error when the certificate or key cannot be used.
-    StandinServer(const std::string& certificate_file, const std::string& key_file);
+    // Longest wait for the next bytes of a request, the TLS handshake or an idle connection's
+    // next request; a normal client sends each request at once.
+    static constexpr std::chrono::milliseconds default_client_wait{2000};
+
+    // Throws std::runtime_error when the certificate or key cannot be used. The wait for an
+    // idle connection's next request is client_wait rounded up to whole seconds.
+    StandinServer(const std::string& certificate_file, const std::string& key_file,
+                  std::chrono::milliseconds client_wait = default_client_wait);
     ~StandinServer();
     StandinServer(const StandinServer&) = delete;
     StandinServer& operator=(const StandinServer&) = delete;

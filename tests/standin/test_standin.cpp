@@ -226,6 +226,8 @@ private slots:
         QTest::newRow("port not a number") << QStringList{"--port", "https"};
         QTest::newRow("port too large") << QStringList{"--port", "70000"};
         QTest::newRow("missing certificate") << QStringList{"--certificate", "/nonexistent.pem"};
+        QTest::newRow("client wait zero") << QStringList{"--client-wait", "0"};
+        QTest::newRow("client wait not a number") << QStringList{"--client-wait", "2s"};
     }
 
 private:

@@ -118,7 +118,9 @@ private slots:
     void initTestCase() {
         // Writing on after the stand-in closed a connection must fail, not end the test.
         std::signal(SIGPIPE, SIG_IGN);
-        standin = std::make_unique<StandinProcess>();
+        // Hostile clients are cut off after half a second (an idle connection after a whole
+        // one), so the rows below need not wait out the usual two.
+        standin = std::make_unique<StandinProcess>(QStringList{"--client-wait", "500"});
         port = standin->wait_until_listening();
         QVERIFY(port > 0);
         url = QString("https://127.0.0.1:%1%2").arg(port).arg(limits_proxy_path);
@@ -267,8 +269,8 @@ private slots:
             if (!sent.isEmpty())
                 hostile.back()->send(sent);
         }
-        // Before the fix, each of a few workers waited 5 s per hostile client.
-        QCOMPARE(send_message_sync(url, "Answered meanwhile?", 3)["success"], Json(true));
+        // Before the fix, each of a few workers waited out every hostile client in turn.
+        QCOMPARE(send_message_sync(url, "Answered meanwhile?", 1)["success"], Json(true));
         const QDeadlineTimer deadline(6000);
         for (auto& client : hostile)
             QVERIFY(client->closed_by(deadline));

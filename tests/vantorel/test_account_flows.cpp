@@ -160,8 +160,11 @@ private slots:
             QVERIFY(served->get_header_value("Content-Type").starts_with("text/html"));
         }
         start_standin();
-        QVERIFY(standin->printed_value("Demo account").isEmpty());
         QVERIFY(sign_in(demo_email, demo_password).first);
+        // All that the second start printed, read once it has ended.
+        standin->process.terminate();
+        QVERIFY(standin->process.waitForFinished(10000));
+        QVERIFY(!standin->process.readAllStandardOutput().contains("Demo account"));
     }
 
 private:
