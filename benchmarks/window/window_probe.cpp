@@ -169,7 +169,9 @@ int print_longest_stall(const QString& lesson) {
     return 0;
 }
 
-constexpr int requests_of_each_kind = 6;
+// The stand-in answers a sixth failed sign-in of a minute with 429 before any hashing, so five
+// sign-ins all do the whole work of a refused password.
+constexpr int requests_of_each_kind = 5;
 
 double sign_in_request_ms() {
     const Json credentials = {{"email", "probe@example.org"}, {"password", "Not-the-password-1"}};
