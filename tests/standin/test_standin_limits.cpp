@@ -276,8 +276,9 @@ private slots:
             QVERIFY(client->closed_by(deadline));
     }
 
-    // Each sends a request line, then a header byte a second: every read comes in time, but the
-    // request never ends. Before the whole request had a deadline they held every thread.
+    // Each sends a request line, then a header byte every 200 ms, within the client wait: every
+    // read comes in time, but the request never ends. Before the whole request had a deadline
+    // they held every thread.
     void a_client_is_served_while_300_slow_ones_are_connected() {
         std::vector<std::unique_ptr<QSslSocket>> slow;
         for (int i = 0; i < 300; ++i) {
@@ -297,7 +298,7 @@ private slots:
                 if (socket->isEncrypted())
                     socket->write("x");
         });
-        trickle.start(1000);
+        trickle.start(200);
         QTRY_VERIFY_WITH_TIMEOUT(
             std::count_if(slow.begin(), slow.end(),
                           [](const auto& socket) { return socket->isEncrypted(); }) >= 200,
