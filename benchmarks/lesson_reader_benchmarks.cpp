@@ -194,14 +194,14 @@ void measure_beside_floor(benchmark::State& state, const std::function<qint64()>
     state.counters["characters"] = double(characters);
 }
 
-// Reads path as the widgets do and reports it beside the floor.
+// Reads path as the widgets do and reports it beside the floor; characters is -1 for a refusal.
 void read_beside_floor(benchmark::State& state, const QString& path, ReadTime floor, double goal) {
     measure_beside_floor(
         state,
         [&] {
-            const QString text = LessonFileReader::read(path, nullptr);
-            benchmark::DoNotOptimize(text);
-            return qint64(text.size());
+            const LessonReading reading = LessonFileReader::read(path);
+            benchmark::DoNotOptimize(reading);
+            return reading.text() ? qint64(reading.text()->size()) : qint64(-1);
         },
         floor, goal);
 }

@@ -2,6 +2,7 @@
 
 #include "LibraryLocation.h"
 #include "MainWindow.h"
+#include "TrustedTls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,18 +39,23 @@ bool Launcher::load_libraries(const QString& folder) {
     return false;
 }
 
+void Launcher::set_up() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setOrganizationName(QStringLiteral("SecureKestova"));
+    QApplication::setApplicationName(QStringLiteral("MainWindow"));
+    std::cout << "🔐 Quorvane Application\n"
+              << "🔒 All communications are encrypted with HTTPS" << std::endl;
+    // Ready long before the user has typed a password.
+    load_trusted_roots_in_background();
+}
+
 int Launcher::run(int& argc, char** argv) {
     // MainWindow comes from the main-window library, which the program is linked
     // against.
     load_libraries(LibraryLocation::folder());
 
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setOrganizationName(QStringLiteral("SecureKestova"));
-    QApplication::setApplicationName(QStringLiteral("MainWindow"));
-    std::cout << "🔐 Quorvane Application\n"
-              << "🔒 All communications are encrypted with HTTPS" << std::endl;
-
+    set_up();
     MainWindow window;
     if (window.sign_in_refused())
         return sign_in_refused_status;

@@ -19,6 +19,9 @@ public:
     // them; a second failure writes its trace to standard error and nothing more.
     // Returns whether all were loaded.
     static bool load_libraries(const QString& folder);
+    // The application's style, names and start-up lines, once the application exists; starts
+    // reading the system's trusted roots in the background.
+    static void set_up();
     // The whole start-up; the status the process ends with.
     static int run(int& argc, char** argv);
 

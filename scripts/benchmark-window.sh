@@ -1,12 +1,15 @@
 #!/bin/bash
 # Prints the window's start-up, memory and responsiveness figures beside their floors, in one
-# run: start to the sign-in dialog against a bare Qt dialog, resident memory of the main window
-# against a bare Qt window, and the longest event-loop stall while generations run against the
-# stand-in. Uses the display when there is one, else a virtual one.
+# run: start to the sign-in dialog against the same dialog shown alone by a program of the same
+# libraries (and, for scale, a bare Qt dialog), resident memory of the main window against a bare
+# Qt window, the longest event-loop stall from the click while generations run against the
+# stand-in (nine activities, and one lesson of each type beside the idle loop's own stall), the
+# peak memory of each lesson's reading above the program's own, and the first request of a
+# process against later ones. Uses the display when there is one, else a virtual one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-runs=${QUORVANE_BENCH_RUNS:-7}
+runs=${QUORVANE_BENCH_RUNS:-11}
 
 if [ "${1:-}" != "--measure" ]; then
     bash scripts/install-deps.sh
@@ -35,25 +38,40 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # The probes' own diagnostics, shown only when a figure is missing.
 errors=$work/errors.log
 
-# Milliseconds from starting the probe to the line it prints when its dialog is shown; the
-# median of the runs.
+# Starts each command in turn, runs times, so that the machine's other work sways them alike;
+# prints for each the median milliseconds from its start to the moment its dialog was shown,
+# then the median processor milliseconds of the window's thread until then.
 start_ms() {
-    local times=()
+    local results=$work/starts
+    : >"$results"
     for _ in $(seq "$runs"); do
-        local before shown
-        before=$(date +%s%N)
-        shown=$("$@" 2>>"$errors" | awk '/^shown_ns/ {print $2}')
-        times+=("$(( (shown - before) / 1000 ))")
+        local command=0
+        for probe in "$@"; do
+            local before
+            before=$(date +%s%N)
+            # shellcheck disable=SC2086
+            $probe 2>>"$errors" | awk -v c="$command" -v b="$before" '
+                /^shown_ns/ {printf "%s wall %d\n", c, ($2 - b) / 1000}
+                /^processor_ns/ {printf "%s cpu %d\n", c, $2 / 1000}' >>"$results"
+            command=$((command + 1))
+        done
     done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {printf "%.1f", a[int((NR+1)/2)]/1000}'
+    for command in $(seq 0 $(($# - 1))); do
+        for figure in wall cpu; do
+            awk -v c="$command" -v f="$figure" '$1 == c && $2 == f {print $3}' "$results" |
+                sort -n | awk '{a[NR]=$1} END {printf "%.1f ", a[int((NR+1)/2)]/1000}'
+        done
+    done
+    echo
 }
 
 resident_mb() {
     "$@" 2>>"$errors" | awk '/^resident_kb/ {printf "%.1f", $2/1024}'
 }
 
-program_start=$(start_ms "$bin/quorvane-window-probe" start)
-bare_start=$(start_ms "$bin/quorvane-bare-probe" dialog)
+read -r program_start program_cpu sign_in_start sign_in_cpu bare_start bare_cpu < <(start_ms \
+    "$bin/quorvane-window-probe start" "$bin/quorvane-window-probe sign-in" \
+    "$bin/quorvane-bare-probe dialog")
 window_memory=$(resident_mb "$bin/quorvane-window-probe" memory)
 bare_memory=$(resident_mb "$bin/quorvane-bare-probe" window)
 
@@ -70,16 +88,45 @@ for _ in $(seq 40); do
         "The plant stores sugar as starch and releases oxygen into the air."
 done >"$lesson"
 "$bin/quorvane-window-probe" stall "$lesson" >"$work/stall.txt" 2>>"$errors"
+"$bin/quorvane-window-probe" requests >"$work/requests.txt" 2>>"$errors"
+grep "request failed" "$errors" || true
 grep "did not succeed" "$errors" || true
 stall=$(awk '/^longest_stall_ms/ {print $2}' "$work/stall.txt")
 
 printf '%-44s %12s   %s\n' "figure" "measured" "floor and goal"
-awk -v p="$program_start" -v b="$bare_start" 'BEGIN {
-    printf "%-44s %9.1f ms   bare Qt dialog %.1f ms; goal <= 1.5x = %.1f ms (%.2fx)\n",
-        "start to sign-in dialog shown (median)", p, b, 1.5 * b, p / b }'
+awk -v p="$program_start" -v s="$sign_in_start" -v b="$bare_start" -v pc="$program_cpu" \
+    -v sc="$sign_in_cpu" -v bc="$bare_cpu" 'BEGIN {
+    printf "%-44s %9.1f ms   sign-in dialog alone %.1f ms; goal <= 1.5x = %.1f ms (%.2fx)\n",
+        "start to sign-in dialog shown (median)", p, s, 1.5 * s, p / s
+    printf "%-44s %9.1f ms   sign-in dialog alone %.1f ms (%.2fx)\n",
+        "    in processor time of the window thread", pc, sc, pc / sc
+    printf "%-44s %12s   bare Qt dialog %.1f ms (%.2fx), %.1f ms processor time\n", "", "", b,
+        p / b, bc }'
 awk -v w="$window_memory" -v b="$bare_memory" 'BEGIN {
     printf "%-44s %9.1f MB   bare Qt window %.1f MB; goal <= +60 MB = %.1f MB (+%.1f MB)\n",
         "resident memory, main window + nine editors", w, b, b + 60, w - b }'
 awk -v s="$stall" 'BEGIN {
     printf "%-44s %9.2f ms   goal < 20 ms\n", "longest event-loop stall, nine generations", s }'
 sed 's/^stall_ms /    /' "$work/stall.txt" | grep -v longest_stall
+for kind in sign-in proxy; do
+    first=$(awk -v k="$kind" '$2 == k && $3 == 0 {print $4}' "$work/requests.txt")
+    later=$(awk -v k="$kind" '$2 == k && $3 > 0 {print $4}' "$work/requests.txt" | sort -n |
+        awk '{a[NR]=$1} END {printf "%s %d", a[int((NR+1)/2)], NR}')
+    awk -v f="$first" -v l="$later" -v k="$kind" 'BEGIN {
+        split(l, later, " ")
+        printf "%-44s %9.1f ms   later ones (median of %d) %.1f ms; goal <= +50 ms = %.1f ms (%+.1f ms)\n",
+            "first " k " request of the process", f, later[2], later[1], later[1] + 50,
+            f - later[1] }'
+done
+
+# One generation from each lesson: its stall beside the idle loop's, its peak memory beside the
+# program's own.
+mkdir -p "$work/lessons"
+"$bin/quorvane-window-probe" lessons "$work/lessons" >"$work/lessons.txt" 2>>"$errors"
+awk -F'|' '
+    /^idle_stall_ms/ { split($0, f, " "); idle = f[2]; next }
+    /^lesson\|/ {
+        printf "%-44s %9.2f ms   idle loop %.2f ms; goal < 20 ms\n", "stall from the click, " $2, $3, idle
+        printf "%-44s %9.1f MB   above the program'"'"'s own %.1f MB; goal < +150 MB\n", "    peak memory", $4, $5
+        printf "%-44s %s\n", "    outcome", $6
+    }' "$work/lessons.txt"

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QSet>
 #include <QSslCertificate>
+#include <QThreadPool>
 
 namespace {
 
@@ -39,15 +40,30 @@ QList<QSslCertificate> load_system_roots() {
     return without_repeats(roots);
 }
 
+const QList<QSslCertificate>& system_roots() {
+    static const QList<QSslCertificate> roots = load_system_roots();
+    return roots;
+}
+
 } // namespace
 
+void load_trusted_roots_in_background() {
+    QThreadPool::globalInstance()->start([] {
+        // Nothing may leave the pool's thread; a failed reading is met again by the first
+        // request, which reports it.
+        try {
+            system_roots();
+        } catch (...) {
+        }
+    });
+}
+
 QSslConfiguration trusted_tls_configuration(const QString& extra_ca_file) {
-    static const QList<QSslCertificate> system_roots = load_system_roots();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     // Adding to the default set would switch off Qt's loading of the system's roots on demand,
     // so the whole set is given: the system's roots and the extra authority.
-    QList<QSslCertificate> roots = system_roots;
+    QList<QSslCertificate> roots = system_roots();
     if (!extra_ca_file.isEmpty())
         roots += QSslCertificate::fromPath(extra_ca_file);
     configuration.setCaCertificates(roots);

@@ -16,8 +16,9 @@ public:
 
     virtual void set_instructions(const QString& instructions) = 0;
     virtual void set_lesson_file_path(const QString& file_path) = 0;
-    // "success" once a generation has been started; no value on every other path, after the
-    // widget has shown its own box where it has one. Throws nothing.
+    // "success" once a generation has been started: the busy dialog is shown and the lesson is
+    // being read, and a problem found in it is shown in a box later. No value on every other
+    // path, after the widget has shown its own box. Throws nothing.
     virtual std::optional<QString> generate_questions(const Json& user_data) = 0;
     // Asks for a target file and writes the package; every outcome is shown in a box.
     virtual void export_h5p() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ActivityTypes.h"
 #include "AssistedFrame.h"
 #include "Morvish.h"
 
@@ -14,9 +15,9 @@ public:
     ActivityWidget* editor_widget() override { return this; }
 
 protected:
-    AssistedEditor(AssistedProfile::Kind kind, std::shared_ptr<Morvish> morvish, QWidget* parent)
+    AssistedEditor(ActivityTypes::Kind kind, std::shared_ptr<Morvish> morvish, QWidget* parent)
         : Editor(parent)
-        , AssistedFrame(this, AssistedProfile::of(kind)) {
+        , AssistedFrame(this, ActivityTypes::of(kind)) {
         this->morvish = std::move(morvish);
     }
 };

@@ -4,7 +4,6 @@
 #include "AnswerCleaner.h"
 #include "AnswerShapeError.h"
 #include "AnswerValues.h"
-#include "LessonFileReader.h"
 #include "UserDialogs.h"
 
 #include <QFileInfo>
@@ -31,6 +30,19 @@ QString assisted_base_name(const QString& file_name) {
     return last_dot >= leading_dots ? file_name.left(last_dot) : file_name;
 }
 
+// A running QThread must not be destroyed: a thread still running when its editor goes deletes
+// itself once its run has ended.
+template <class Thread>
+void assisted_let_thread_go(std::unique_ptr<Thread>& held, QObject* receiver) {
+    if (!held)
+        return;
+    QObject::disconnect(held.get(), nullptr, receiver, nullptr);
+    Thread* thread = held.release();
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished() || !thread->isRunning())
+        thread->deleteLater();
+}
+
 } // namespace
 
 struct AssistedFrame::Box {
@@ -39,19 +51,14 @@ struct AssistedFrame::Box {
     QString text;
 };
 
-AssistedFrame::AssistedFrame(ActivityWidget* editor, const AssistedProfile& profile)
+AssistedFrame::AssistedFrame(ActivityWidget* editor, const ActivityTypes::Entry& type)
     : editor_(editor)
-    , profile_(profile) {}
+    , profile_(type.profile)
+    , save_suffix_(QStringLiteral("_%1.h5p").arg(QLatin1String(type.key))) {}
 
 AssistedFrame::~AssistedFrame() {
-    if (!ai_thread)
-        return;
-    QObject::disconnect(ai_thread.get(), nullptr, editor_, nullptr);
-    // A running QThread must not be destroyed: it deletes itself once its run has ended.
-    AIRequestThread* thread = ai_thread.release();
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isFinished() || !thread->isRunning())
-        thread->deleteLater();
+    assisted_let_thread_go(ai_thread, editor_);
+    assisted_let_thread_go(read_thread, editor_);
 }
 
 void AssistedFrame::set_instructions(const QString& new_instructions) {
@@ -67,34 +74,57 @@ std::optional<QString> AssistedFrame::generate_questions(const Json&) {
         UserDialogs::warning(editor_, QStringLiteral("Warning"), lesson_needed_text);
         return std::nullopt;
     }
-    if (ai_thread) {
+    if (ai_thread || read_thread) {
         UserDialogs::warning(editor_, QStringLiteral("Warning"),
                              QStringLiteral("A generation is already running."));
         return std::nullopt;
     }
-    GenerationInputs inputs{QString(), instructions, QString()};
     try {
-        const int boxes_before = UserDialogs::boxes_shown();
-        inputs.lesson_text = _read_lesson_file();
-        if (inputs.lesson_text.trimmed().isEmpty()) {
-            // Unless the reader has already said why it has nothing.
-            if (UserDialogs::boxes_shown() == boxes_before)
-                UserDialogs::warning(editor_, QStringLiteral("Warning"),
-                                     QStringLiteral("The lesson file contains no readable text."));
-            return std::nullopt;
-        }
         loading_dialog = new LoadingDialog(editor_, profile_.busy_text);
+        loading_dialog->update_status(QStringLiteral("Reading the lesson file..."));
         loading_dialog->show();
-        const PromptBuilder builder = bind_counts();
-        inputs.language = editor_->morvish->get_language();
-        start_thread(builder, std::move(inputs));
+        // The counts and the language of the moment of the press.
+        pending_builder_ = bind_counts();
+        pending_inputs_ = {QString(), instructions, editor_->morvish->get_language()};
+        _read_lesson_file();
         return QStringLiteral("success");
     } catch (const std::exception& failure) {
-        _cleanup_loading();
-        UserDialogs::critical(editor_, QStringLiteral("Error"),
-                              "Error reading lesson file: " + assisted_failure_text(failure));
+        refuse_start(failure);
         return std::nullopt;
     }
+}
+
+void AssistedFrame::_read_lesson_file() {
+    read_thread = std::make_unique<LessonReadThread>(lesson_file_path);
+    LessonReadThread* thread = read_thread.get();
+    QObject::connect(
+        thread, &LessonReadThread::lesson_read, editor_,
+        [this, thread](const LessonReading& reading) { on_lesson_read(thread, reading); });
+    thread->start();
+}
+
+void AssistedFrame::on_lesson_read(LessonReadThread* thread, const LessonReading& reading) {
+    if (thread != read_thread.get())
+        return;
+    // Its signal is the last thing its run does, so the wait ends at once.
+    read_thread->wait();
+    read_thread.release()->deleteLater();
+    if (reading.problem()) {
+        _cleanup_loading();
+        reading.show_problem(editor_);
+        return;
+    }
+    pending_inputs_.lesson_text = *reading.text();
+    try {
+        start_thread(std::exchange(pending_builder_, {}), std::exchange(pending_inputs_, {}));
+    } catch (const std::exception& failure) {
+        refuse_start(failure);
+    }
+}
+
+void AssistedFrame::refuse_start(const std::exception& failure) {
+    _cleanup_loading();
+    LessonReading::of_failure(assisted_failure_text(failure)).show_problem(editor_);
 }
 
 void AssistedFrame::start_thread(const PromptBuilder& builder, GenerationInputs inputs) {
@@ -125,10 +155,6 @@ template <class Slot> void AssistedFrame::on_thread_signal(AIRequestThread* thre
     signalling_thread_ = nullptr;
 }
 
-QString AssistedFrame::_read_lesson_file() {
-    return LessonFileReader::read(lesson_file_path, editor_);
-}
-
 void AssistedFrame::_on_status_update(const QString& status) {
     if (loading_dialog)
         loading_dialog->update_status(status);
@@ -157,19 +183,8 @@ void AssistedFrame::_cleanup_loading() {
 void AssistedFrame::_on_questions_generated(const Json& result) {
     const Box box = settle_answer(result);
     _cleanup_loading();
-    switch (box.icon) {
-    case UserDialogs::Icon::Information:
-        UserDialogs::information(editor_, box.title, box.text);
-        break;
-    case UserDialogs::Icon::Warning:
-        UserDialogs::warning(editor_, box.title, box.text);
-        break;
-    case UserDialogs::Icon::Critical:
-        UserDialogs::critical(editor_, box.title, box.text);
-        break;
-    case UserDialogs::Icon::None:
-        break;
-    }
+    if (box.icon != UserDialogs::Icon::None)
+        UserDialogs::show_box(box.icon, editor_, box.title, box.text);
 }
 
 AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
@@ -241,5 +256,5 @@ void AssistedFrame::export_package() {
 }
 
 QString AssistedFrame::proposed_file_name() const {
-    return assisted_base_name(QFileInfo(lesson_file_path).fileName()) + profile_.save_suffix;
+    return assisted_base_name(QFileInfo(lesson_file_path).fileName()) + save_suffix_;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "AIRequestThread.h"
+#include "ActivityTypes.h"
 #include "AnswerPlan.h"
 #include "AssistedActivity.h"
 #include "AssistedProfile.h"
+#include "LessonReadThread.h"
 #include "LoadingDialog.h"
 
 #include <QPointer>
@@ -29,9 +31,10 @@ struct GenerationInputs {
 // class that mixes it in gives its profile, the prompt builder with its counts, and the writes of
 // an answer.
 //
-// One generation runs at a time. Its thread is held in ai_thread from its start until a slot of
-// its own last signal has waited for it; nothing else waits for it, and an editor destroyed while
-// it runs leaves it to end by itself.
+// One generation runs at a time: the lesson is read on read_thread, then the request runs on
+// ai_thread, both behind the busy dialog. Each thread is held from its start until a slot of its
+// own last signal has waited for it; nothing else waits for it, and an editor destroyed while
+// one runs leaves it to end by itself.
 class AssistedFrame : public AssistedActivity {
 public:
     using PromptBuilder = std::function<Json(const GenerationInputs&)>;
@@ -44,7 +47,8 @@ public:
     void set_lesson_file_path(const QString& file_path) override;
     std::optional<QString> generate_questions(const Json& user_data) override;
 
-    QString _read_lesson_file();
+    // Starts reading the lesson file on read_thread; its outcome comes back to the editor.
+    void _read_lesson_file();
     // The result slot: clean, parse, recognise the error marker, check the whole answer, fill,
     // end the busy state, one box.
     void _on_questions_generated(const Json& result);
@@ -55,10 +59,11 @@ public:
     QString lesson_file_path;
     QPointer<LoadingDialog> loading_dialog;
     std::unique_ptr<AIRequestThread> ai_thread;
+    std::unique_ptr<LessonReadThread> read_thread;
     QString instructions;
 
 protected:
-    AssistedFrame(ActivityWidget* editor, const AssistedProfile& profile);
+    AssistedFrame(ActivityWidget* editor, const ActivityTypes::Entry& type);
 
     void export_package();
 
@@ -71,6 +76,8 @@ protected:
 private:
     struct Box;
 
+    void on_lesson_read(LessonReadThread* thread, const LessonReading& reading);
+    void refuse_start(const std::exception& failure);
     void start_thread(const PromptBuilder& builder, GenerationInputs inputs);
     void connect_thread(AIRequestThread* thread);
     template <class Slot> void on_thread_signal(AIRequestThread* thread, Slot slot);
@@ -81,6 +88,10 @@ private:
 
     ActivityWidget* const editor_;
     const AssistedProfile& profile_;
+    const QString save_suffix_;
     // The thread whose signal is being handled; only it may be waited for.
     const AIRequestThread* signalling_thread_ = nullptr;
+    // What the press gave the generation, kept while the lesson is read.
+    PromptBuilder pending_builder_;
+    GenerationInputs pending_inputs_;
 };

@@ -6,11 +6,14 @@
 #include <QLibrary>
 #include <QLoggingCategory>
 
+#include <atomic>
 #include <cstring>
 
 namespace {
 
 Q_LOGGING_CATEGORY(document_reader_log, "quorvane.lessonreaders")
+
+std::atomic<LessonDocumentEntry> test_entry{nullptr};
 
 } // namespace
 
@@ -24,10 +27,16 @@ QString DocumentReaderLibrary::library_path(const char* symbol) {
 }
 
 LessonDocumentEntry DocumentReaderLibrary::entry(const char* symbol) {
+    if (const LessonDocumentEntry replaced = test_entry.load())
+        return replaced;
     QLibrary module(library_path(symbol));
     if (!module.load()) {
         qCWarning(document_reader_log) << module.errorString();
         return nullptr;
     }
     return reinterpret_cast<LessonDocumentEntry>(module.resolve(symbol));
+}
+
+void DocumentReaderLibrary::use_entry_for_tests(LessonDocumentEntry entry) {
+    test_entry.store(entry);
 }

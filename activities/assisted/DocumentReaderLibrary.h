@@ -18,4 +18,8 @@ public:
 
     // Absolute path of the module file that entry loads for symbol.
     static QString library_path(const char* symbol);
+
+    // Tests read every kind of document with an entry of the same form; null restores the
+    // modules. Safe while readings run on other threads.
+    static void use_entry_for_tests(LessonDocumentEntry entry);
 };

@@ -10,7 +10,7 @@
 #include <QTextEdit>
 
 EnhancedCrosswordWidget::EnhancedCrosswordWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::crossword, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::crossword, std::move(morvish), parent) {}
 
 AssistedFrame::PromptBuilder EnhancedCrosswordWidget::bind_counts() {
     return [words = num_words->value()](const GenerationInputs& in) {

@@ -9,7 +9,7 @@
 
 EnhancedDialogCardsWidget::EnhancedDialogCardsWidget(std::shared_ptr<Morvish> morvish,
                                                      QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::dialog_cards, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::dialog_cards, std::move(morvish), parent) {}
 
 void EnhancedDialogCardsWidget::_on_cards_generated(const Json& result) {
     _on_questions_generated(result);

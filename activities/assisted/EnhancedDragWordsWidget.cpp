@@ -6,7 +6,7 @@
 #include <QStringList>
 
 EnhancedDragWordsWidget::EnhancedDragWordsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::drag_words, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::drag_words, std::move(morvish), parent) {}
 
 AssistedFrame::PromptBuilder EnhancedDragWordsWidget::bind_counts() {
     return [words = num_words->value(),

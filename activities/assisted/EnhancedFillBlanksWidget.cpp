@@ -5,7 +5,7 @@
 
 EnhancedFillBlanksWidget::EnhancedFillBlanksWidget(std::shared_ptr<Morvish> morvish,
                                                    QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::fill_blanks, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::fill_blanks, std::move(morvish), parent) {}
 
 AssistedFrame::PromptBuilder EnhancedFillBlanksWidget::bind_counts() {
     return [count = num_blanks->value()](const GenerationInputs& in) {

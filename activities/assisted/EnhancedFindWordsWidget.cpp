@@ -4,7 +4,7 @@
 #include "QuestionGenerator.h"
 
 EnhancedFindWordsWidget::EnhancedFindWordsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::find_words, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::find_words, std::move(morvish), parent) {}
 
 AssistedFrame::PromptBuilder EnhancedFindWordsWidget::bind_counts() {
     return [count = num_words->value()](const GenerationInputs& in) {

@@ -4,7 +4,7 @@
 #include "QuestionGenerator.h"
 
 EnhancedMarkWordsWidget::EnhancedMarkWordsWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::mark_words, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::mark_words, std::move(morvish), parent) {}
 
 AssistedFrame::PromptBuilder EnhancedMarkWordsWidget::bind_counts() {
     return [count = num_words->value()](const GenerationInputs& in) {

@@ -58,7 +58,7 @@ std::string no_text_reason(const Json& reply) {
 
 EnhancedMultipleChoiceWidget::EnhancedMultipleChoiceWidget(std::shared_ptr<Morvish> morvish,
                                                            QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::multiple_choice, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::multiple_choice, std::move(morvish), parent) {}
 
 AssistedFrame::PromptBuilder EnhancedMultipleChoiceWidget::bind_counts() {
     Json questions_config = Json::array();

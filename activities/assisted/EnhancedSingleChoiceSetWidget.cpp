@@ -7,7 +7,7 @@
 
 EnhancedSingleChoiceSetWidget::EnhancedSingleChoiceSetWidget(std::shared_ptr<Morvish> morvish,
                                                              QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::single_choice_set, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::single_choice_set, std::move(morvish), parent) {}
 
 AssistedFrame::PromptBuilder EnhancedSingleChoiceSetWidget::bind_counts() {
     return [count = num_questions->value()](const GenerationInputs& in) {

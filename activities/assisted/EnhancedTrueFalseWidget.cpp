@@ -9,7 +9,7 @@
 #include <QTextEdit>
 
 EnhancedTrueFalseWidget::EnhancedTrueFalseWidget(std::shared_ptr<Morvish> morvish, QWidget* parent)
-    : AssistedEditor(AssistedProfile::Kind::true_false, std::move(morvish), parent) {}
+    : AssistedEditor(ActivityTypes::Kind::true_false, std::move(morvish), parent) {}
 
 AssistedFrame::PromptBuilder EnhancedTrueFalseWidget::bind_counts() {
     return [questions = num_questions->value()](const GenerationInputs& in) {

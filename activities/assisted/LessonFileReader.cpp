@@ -3,15 +3,19 @@
 #include "DeviceReader.h"
 #include "DocumentReaderLibrary.h"
 #include "PlainTextReader.h"
-#include "UserDialogs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include <array>
+#include <exception>
 #include <stdexcept>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lesson_log, "quorvane.lesson", QtInfoMsg)
 
 struct LessonDocumentFormat {
     const char* extension;
@@ -42,19 +46,40 @@ const LessonDocumentFormat* lesson_document_format(const QString& extension) {
     return nullptr;
 }
 
-QString missing_reader_text(const LessonDocumentFormat& format) {
-    return QStringLiteral(
-               "The %1 library (%2) is not installed. Please install it to read %3 files.")
-        .arg(QString::fromUtf8(format.reader_name),
-             QString::fromUtf8(DocumentReaderLibrary::module_file(format.symbol)),
-             QString::fromUtf8(format.extension));
+LessonReading lesson_unsupported_format(const QString& extension) {
+    return LessonReading::of_problem(
+        UserDialogs::Icon::Warning, QStringLiteral("Warning"),
+        QStringLiteral("Unsupported file format: ") + extension +
+            QStringLiteral(". Please use .txt, .docx, .odt, or .pdf files."));
+}
+
+LessonReading lesson_missing_reader(const LessonDocumentFormat& format) {
+    return LessonReading::of_problem(
+        UserDialogs::Icon::Critical, QStringLiteral("Error"),
+        QStringLiteral("The %1 library (%2) is not installed. Please install it to read %3 files.")
+            .arg(QString::fromUtf8(format.reader_name),
+                 QString::fromUtf8(DocumentReaderLibrary::module_file(format.symbol)),
+                 QString::fromUtf8(format.extension)));
+}
+
+// A PDF's failures have always had a text of their own.
+LessonReading lesson_unreadable(const QString& extension, const std::exception& failure) {
+    const QString reason = QString::fromUtf8(failure.what());
+    if (extension != QLatin1String(".pdf"))
+        return LessonReading::of_failure(reason);
+    return LessonReading::of_problem(UserDialogs::Icon::Critical, QStringLiteral("Error"),
+                                     QStringLiteral("Failed to read PDF file: ") + reason);
+}
+
+QString lesson_plain_text(const QString& path) {
+    QFile file(path);
+    DeviceReader::open_regular_file(file);
+    return PlainTextReader::read(file);
 }
 
 QString read_lesson_document(LessonDocumentEntry entry, const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot open " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+    DeviceReader::open_regular_file(file);
     QString text;
     QString error;
     if (!entry(&file, &text, &error))
@@ -62,32 +87,48 @@ QString read_lesson_document(LessonDocumentEntry entry, const QString& path) {
     return text;
 }
 
+// Blank space and byte-order marks alone are no lesson.
+bool lesson_has_readable_text(const QString& text) {
+    for (const QChar character : text)
+        if (!character.isSpace() && character != QChar::ByteOrderMark)
+            return true;
+    return false;
+}
+
+LessonReading lesson_checked_text(QString text) {
+    if (!lesson_has_readable_text(text))
+        return LessonReading::of_problem(
+            UserDialogs::Icon::Warning, QStringLiteral("Warning"),
+            QStringLiteral("The lesson file contains no readable text."));
+    return LessonReading::of_text(std::move(text));
+}
+
+LessonReading lesson_read_by_extension(const QString& path, const QString& extension) {
+    if (extension == QLatin1String(".txt"))
+        return lesson_checked_text(lesson_plain_text(path));
+    const LessonDocumentFormat* format = lesson_document_format(extension);
+    if (!format)
+        return lesson_unsupported_format(extension);
+    const LessonDocumentEntry entry = DocumentReaderLibrary::entry(format->symbol);
+    if (!entry)
+        return lesson_missing_reader(*format);
+    return lesson_checked_text(read_lesson_document(entry, path));
+}
+
 } // namespace
 
-QString LessonFileReader::read(const QString& path, QWidget* parent) {
+LessonReading LessonFileReader::read(const QString& path) {
     const QString extension = lesson_extension(path);
-    if (extension == QLatin1String(".txt"))
-        return PlainTextReader::decode(DeviceReader::read_file(path));
-    const LessonDocumentFormat* format = lesson_document_format(extension);
-    if (!format) {
-        UserDialogs::warning(parent, QStringLiteral("Warning"),
-                             QStringLiteral("Unsupported file format: ") + extension +
-                                 QStringLiteral(". Please use .txt, .docx, .odt, or .pdf files."));
-        return {};
-    }
-    const LessonDocumentEntry entry = DocumentReaderLibrary::entry(format->symbol);
-    if (!entry) {
-        UserDialogs::critical(parent, QStringLiteral("Error"), missing_reader_text(*format));
-        return {};
-    }
-    if (extension != QLatin1String(".pdf"))
-        return read_lesson_document(entry, path);
+    QElapsedTimer timer;
+    timer.start();
     try {
-        return read_lesson_document(entry, path);
-    } catch (const std::runtime_error& failure) {
-        UserDialogs::critical(parent, QStringLiteral("Error"),
-                              QStringLiteral("Failed to read PDF file: ") +
-                                  QString::fromStdString(failure.what()));
-        return {};
+        LessonReading reading = lesson_read_by_extension(path, extension);
+        if (const QString* text = reading.text())
+            qCDebug(lesson_log) << "read" << text->size() << "characters in" << timer.elapsed()
+                                << "ms";
+        return reading;
+    } catch (const std::exception& failure) {
+        qCInfo(lesson_log) << "lesson not read after" << timer.elapsed() << "ms:" << failure.what();
+        return lesson_unreadable(extension, failure);
     }
 }

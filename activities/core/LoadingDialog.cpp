@@ -1,5 +1,6 @@
 #include "LoadingDialog.h"
 
+#include "DarkThemeText.h"
 #include "ResourcePath.h"
 
 #include <QFont>
@@ -30,7 +31,8 @@ LoadingDialog::LoadingDialog(QWidget* parent, const QString& message)
 
     status_label = new QLabel(QStringLiteral("Contacting AI service..."));
     status_label->setAlignment(Qt::AlignCenter);
-    status_label->setStyleSheet(QStringLiteral("color: #666; font-size: 10px;"));
+    DarkThemeText::follow(status_label, QStringLiteral("color: #666; font-size: 10px;"),
+                          QStringLiteral("font-size: 10px;"));
     layout->addWidget(status_label);
 }
 

@@ -69,6 +69,10 @@ void ThemeManager::apply_theme(QApplication& app, bool is_dark) {
         app.setStyleSheet(sheet);
 }
 
+bool ThemeManager::is_dark_applied(const QApplication& app) {
+    return app.styleSheet() == style_sheet(get_dark_theme());
+}
+
 QString ThemeManager::style_sheet(const ThemePalette& palette) {
     QString text = style_sheet_template();
     for (const auto& [place, colour] : colour_places)

@@ -15,6 +15,8 @@ public:
     static ThemePalette get_dark_theme();
     // Replaces the application's whole style sheet with the chosen theme's.
     static void apply_theme(QApplication& app, bool is_dark = false);
+    // Whether the dark theme is the application's style sheet now.
+    static bool is_dark_applied(const QApplication& app);
 
 private:
     static QString style_sheet(const ThemePalette& palette);

@@ -11,7 +11,6 @@ namespace {
 
 struct TestState {
     bool active = false;
-    int shown = 0;
     std::vector<UserDialogs::Box> boxes;
     QStringList requests;
     std::deque<QString> file_names;
@@ -55,12 +54,7 @@ void UserDialogs::message(QWidget* parent, const QString& title, const QString& 
     show_box(Icon::None, parent, title, text);
 }
 
-int UserDialogs::boxes_shown() {
-    return test_state().shown;
-}
-
 void UserDialogs::show_box(Icon icon, QWidget* parent, const QString& title, const QString& text) {
-    ++test_state().shown;
     if (test_state().active) {
         test_state().boxes.push_back({icon, title, text, parent});
         return;

@@ -31,10 +31,8 @@ public:
     static void critical(QWidget* parent, const QString& title, const QString& text);
     // A box without an icon.
     static void message(QWidget* parent, const QString& title, const QString& text);
-
-    // How many boxes have been shown so far, so a caller can tell whether a step it called has
-    // already told the user something.
-    static int boxes_shown();
+    // A box with the given icon, for a caller that decides the kind of box later.
+    static void show_box(Icon icon, QWidget* parent, const QString& title, const QString& text);
 
     // The chosen path, or the empty text when the user cancelled.
     static QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed,
@@ -58,6 +56,5 @@ public:
     static int drop_unused_answers();
 
 private:
-    static void show_box(Icon icon, QWidget* parent, const QString& title, const QString& text);
     static QString next_file_name(const QString& request);
 };

@@ -1,6 +1,7 @@
 #include "ActivityWidget.h"
 
 #include "PlayerTextTable.h"
+#include "WheelGuard.h"
 
 #include <QFont>
 #include <QLabel>
@@ -9,6 +10,7 @@ ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
     : QFrame(parent)
     , activity_name(activity_name) {
     setup_base_ui();
+    WheelGuard::protect(this);
 }
 
 void ActivityWidget::setup_base_ui() {

@@ -1,5 +1,6 @@
 #include "DragWordsWidget.h"
 
+#include "DarkThemeText.h"
 #include "EditorForms.h"
 #include "ItemRows.h"
 #include "RecordFields.h"
@@ -94,11 +95,15 @@ void DragWordsWidget::add_text_group() {
     auto* instruction = new QLabel(
         QStringLiteral("Enter your text with words to be dragged enclosed in (*word*):"));
     instruction->setFont(QFont(QStringLiteral("Arial"), 10));
+    // Both lines are wider than the editor in a small window; they wrap instead of being cut.
+    instruction->setWordWrap(true);
     layout->addWidget(instruction);
     auto* example =
         new QLabel(QStringLiteral("Example: The (*quick*) brown fox jumps over the (*lazy*) dog."));
     example->setFont(QFont(QStringLiteral("Arial"), 9));
-    example->setStyleSheet(QStringLiteral("font-style: italic; color: #666;"));
+    DarkThemeText::follow(example, QStringLiteral("font-style: italic; color: #666;"),
+                          QStringLiteral("font-style: italic;"));
+    example->setWordWrap(true);
     layout->addWidget(example);
     text_field = EditorForms::text_edit(
         QStringLiteral("The (*quick*) brown fox jumps over the (*lazy*) dog."), 120);

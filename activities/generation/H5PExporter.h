@@ -37,6 +37,10 @@ public:
     static bool _export_h5p(const Json& data, const QString& template_path,
                             const QString& output_path);
 
+    // Where the template package of the activity type key lies; empty for a key that is none
+    // of the nine.
+    static QString template_path(const QString& key);
+
     // The package's bytes: the template's files in order, the record as content/content.json.
     // Throws when the template cannot be read or has no content folder, and as content_json.
     static QByteArray package(const Json& data, const QString& template_path);

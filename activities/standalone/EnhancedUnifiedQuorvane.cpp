@@ -1,16 +1,16 @@
 #include "EnhancedUnifiedQuorvane.h"
 
-#include "ActivityTypes.h"
+#include "ActivityPanel.h"
 #include "SecureAPIWorker.h"
 #include "SecureMessageReply.h"
 #include "SignInDialogRegistry.h"
 #include "ThemeManager.h"
 #include "UserDialogs.h"
+#include "WheelGuard.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +27,10 @@ namespace {
 
 const char* const standalone_https_prefix = "https://";
 
+const char* const standalone_lesson_filter =
+    "Supported Files (*.txt *.docx *.odt);;Text Files (*.txt);;Word Documents (*.docx);;"
+    "OpenDocument Text (*.odt);;All Files (*)";
+
 QString standalone_theme_symbol(bool dark_mode) {
     return dark_mode ? QStringLiteral("\u2600\uFE0F") : QStringLiteral("\U0001F319");
 }
@@ -36,10 +40,18 @@ QString standalone_theme_symbol(bool dark_mode) {
 std::unique_ptr<EnhancedUnifiedQuorvane> EnhancedUnifiedQuorvane::create() {
     std::unique_ptr<EnhancedUnifiedQuorvane> window(new EnhancedUnifiedQuorvane());
     window->initialise();
+    WheelGuard::protect(window.get());
     return window;
 }
 
+EnhancedUnifiedQuorvane::EnhancedUnifiedQuorvane() = default;
+
+EnhancedUnifiedQuorvane::~EnhancedUnifiedQuorvane() = default;
+
 void EnhancedUnifiedQuorvane::setup_ui() {
+    activity_panel_ = std::make_unique<ActivityPanel>(
+        *this, morvish, ActivityPanel::WindowFields{current_activity, lesson_file_path, nullptr},
+        QString::fromLatin1(standalone_lesson_filter));
     auto* central = new QWidget();
     setCentralWidget(central);
     auto* main_layout = new QVBoxLayout(central);
@@ -86,56 +98,22 @@ QWidget* EnhancedUnifiedQuorvane::make_left_panel() {
     panel->setMaximumWidth(350);
     panel->setMinimumWidth(300);
     auto* panel_layout = new QVBoxLayout(panel);
-    add_activity_group(*panel_layout);
-    add_lesson_group(*panel_layout);
+    panel_layout->addWidget(activity_panel_->create_activity_group());
+    activity_combo = activity_panel_->activity_combo;
+    panel_layout->addWidget(activity_panel_->create_lesson_group());
+    file_path_input = activity_panel_->file_path_input;
     panel_layout->addStretch();
     add_request_test(*panel_layout);
     return panel;
 }
 
-void EnhancedUnifiedQuorvane::add_activity_group(QVBoxLayout& panel_layout) {
-    auto* group = new QGroupBox(QStringLiteral("Select Activity Type"));
-    auto* group_layout = new QVBoxLayout(group);
-    activity_combo = new QComboBox();
-    for (const ActivityTypes::Entry& type : ActivityTypes::entries())
-        activity_combo->addItem(QString::fromUtf8(type.display_name), QString::fromUtf8(type.key));
-    // Connected only once filled, so filling it runs no slot.
-    connect(activity_combo, &QComboBox::currentTextChanged, this,
-            &EnhancedUnifiedQuorvane::on_activity_changed);
-    group_layout->addWidget(activity_combo);
-    panel_layout.addWidget(group);
-}
-
-void EnhancedUnifiedQuorvane::add_lesson_group(QVBoxLayout& panel_layout) {
-    auto* group = new QGroupBox(QStringLiteral("Lesson Content"));
-    auto* group_layout = new QVBoxLayout(group);
-    auto* row = new QHBoxLayout();
-    file_path_input = new QLineEdit();
-    file_path_input->setPlaceholderText(QStringLiteral("Select lesson text file..."));
-    auto* browse = new QPushButton(QStringLiteral("Browse"));
-    connect(browse, &QPushButton::clicked, this, &EnhancedUnifiedQuorvane::browse_lesson_file);
-    row->addWidget(file_path_input);
-    row->addWidget(browse);
-    group_layout->addLayout(row);
-    panel_layout.addWidget(group);
-}
-
 QStackedWidget* EnhancedUnifiedQuorvane::make_activity_stack() {
-    activity_stack = new QStackedWidget();
-    crossword_widget = new EnhancedCrosswordWidget(morvish);
-    dialog_cards_widget = new EnhancedDialogCardsWidget(morvish);
-    true_false_widget = new EnhancedTrueFalseWidget(morvish);
-    drag_words_widget = new EnhancedDragWordsWidget(morvish);
-    fill_blanks_widget = new EnhancedFillBlanksWidget(morvish);
-    find_words_widget = new EnhancedFindWordsWidget(morvish);
-    single_choice_set_widget = new EnhancedSingleChoiceSetWidget(morvish);
-    multiple_choice_widget = new EnhancedMultipleChoiceWidget(morvish);
-    mark_words_widget = new EnhancedMarkWordsWidget(morvish);
-    pages_ = {crossword_widget,         dialog_cards_widget,    true_false_widget,
-              drag_words_widget,        fill_blanks_widget,     find_words_widget,
-              single_choice_set_widget, multiple_choice_widget, mark_words_widget};
-    for (AssistedActivity* page : pages_)
-        activity_stack->addWidget(page->editor_widget());
+    activity_stack = activity_panel_->create_activity_stack();
+    activity_panel_->add_pages();
+    activity_panel_->fill_page_fields(crossword_widget, dialog_cards_widget, true_false_widget,
+                                      drag_words_widget, fill_blanks_widget, find_words_widget,
+                                      single_choice_set_widget, multiple_choice_widget,
+                                      mark_words_widget);
     return activity_stack;
 }
 
@@ -171,30 +149,15 @@ void EnhancedUnifiedQuorvane::open_configuration() {
 }
 
 void EnhancedUnifiedQuorvane::browse_lesson_file() {
-    const QString file_path = UserDialogs::open_file_name(
-        this, QStringLiteral("Select Lesson File"), QString(),
-        QStringLiteral("Supported Files (*.txt *.docx *.odt);;Text Files (*.txt);;Word Documents "
-                       "(*.docx);;OpenDocument Text (*.odt);;All Files (*)"));
-    if (file_path.isEmpty())
-        return;
-    file_path_input->setText(file_path);
-    lesson_file_path = file_path;
-    update_lesson_file_path(file_path);
+    activity_panel_->browse_lesson_file();
 }
 
 void EnhancedUnifiedQuorvane::update_lesson_file_path(const QString& file_path) {
-    for (AssistedActivity* page : pages_)
-        page->set_lesson_file_path(file_path);
+    activity_panel_->update_lesson_file_path(file_path);
 }
 
 void EnhancedUnifiedQuorvane::on_activity_changed() {
-    const int position = ActivityTypes::position_of(activity_combo->currentData().toString());
-    if (position >= 0) {
-        activity_stack->setCurrentWidget(pages_[position]->editor_widget());
-        current_activity = pages_[position];
-    }
-    if (current_activity && !lesson_file_path.isEmpty())
-        current_activity->set_lesson_file_path(lesson_file_path);
+    activity_panel_->on_activity_changed();
 }
 
 void EnhancedUnifiedQuorvane::add_request_test(QVBoxLayout& panel_layout) {

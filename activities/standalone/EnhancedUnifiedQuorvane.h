@@ -15,10 +15,10 @@
 #include <QPointer>
 #include <QString>
 
-#include <array>
 #include <memory>
 #include <optional>
 
+class ActivityPanel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -39,6 +39,7 @@ class EnhancedUnifiedQuorvane : public UnifiedQuorvane {
 public:
     // A fully built window: the only way to make one.
     static std::unique_ptr<EnhancedUnifiedQuorvane> create();
+    ~EnhancedUnifiedQuorvane() override;
 
     QPushButton* config_btn = nullptr;
     QPushButton* theme_btn = nullptr;
@@ -93,15 +94,13 @@ public slots:
     void handle_secure_login_success(const Json& user);
 
 protected:
-    EnhancedUnifiedQuorvane() = default;
+    EnhancedUnifiedQuorvane();
 
     void setup_ui() override;
 
 private:
     void add_header(QVBoxLayout& main_layout);
     QWidget* make_left_panel();
-    void add_activity_group(QVBoxLayout& panel_layout);
-    void add_lesson_group(QVBoxLayout& panel_layout);
     void add_request_test(QVBoxLayout& panel_layout);
     QStackedWidget* make_activity_stack();
     // The refusal text for a request test, or nothing when it may go.
@@ -109,6 +108,6 @@ private:
     void start_request_test(const QString& message);
     void show_signed_out();
 
-    // The nine editors in page order.
-    std::array<AssistedActivity*, 9> pages_{};
+    // Keeps current_activity and lesson_file_path.
+    std::unique_ptr<ActivityPanel> activity_panel_;
 };

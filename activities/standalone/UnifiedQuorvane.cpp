@@ -2,7 +2,8 @@
 
 UnifiedQuorvane::UnifiedQuorvane() {
     setWindowTitle(QStringLiteral("Quorvane"));
-    setMinimumSize(900, 700);
+    // Small enough for an 800 x 600 screen, where everything still shows whole.
+    setMinimumSize(800, 600);
     resize(1200, 800);
 }
 

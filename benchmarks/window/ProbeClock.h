@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 // What the window probes print for scripts/benchmark-window.sh to read.
 namespace probe_clock {
@@ -18,18 +19,33 @@ inline long long now_ns() {
         .count();
 }
 
-// Resident memory of this process in kilobytes.
-inline long long resident_kb() {
+// Processor time of the calling thread so far, in nanoseconds: less swayed than the wall clock
+// by other work on the machine. On the window's thread, which started the process, it counts the
+// loading of the libraries too, and nothing done by other threads.
+inline long long processor_ns() {
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return spent.tv_sec * 1000000000LL + spent.tv_nsec;
+}
+
+// A memory figure of this process in kilobytes, by its name in /proc/self/status.
+inline long long status_kb(const QByteArray& field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
 
-// Prints the moment the first widget of the given class is shown, and ends the process.
+// Resident memory of this process in kilobytes.
+inline long long resident_kb() {
+    return status_kb("VmRSS");
+}
+
+// Prints the moment the first widget of the given class is shown and the processor time the
+// window's thread spent until then, and ends the process.
 class ShownClock : public QObject {
 public:
     explicit ShownClock(const char* class_name)
@@ -37,7 +53,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && watched->inherits(class_name_)) {
-            std::printf("shown_ns %lld\n", now_ns());
+            std::printf("shown_ns %lld\nprocessor_ns %lld\n", now_ns(), processor_ns());
             std::fflush(stdout);
             std::_Exit(0);
         }

@@ -1,22 +1,45 @@
 // Measures the program itself for scripts/benchmark-window.sh:
 //   start         the real start-up; prints the moment the sign-in dialog is shown
+//   sign-in       the floor of start: the same libraries loaded and the same application set up,
+//                 then only the sign-in dialog; prints the moment it is shown
 //   memory        prints the resident memory with the main window and its nine editors shown
 //   stall LESSON  generates every activity from LESSON against the running stand-in and prints
-//                 the longest time the event loop did not get to run
+//                 the longest time the event loop did not get to run, from the click on
+//   requests      started as the program starts, times one request after another against the
+//                 running stand-in: sign-ins to the account backend, then prompts to the AI
+//                 proxy; the first comes a second after start, as a quick user's would
+//   lessons DIR   writes a lesson of each type into DIR (PDFs of 200 and 1,000 pages, a 199 MB
+//                 .txt) and prints, over three generations from each, the median longest stall
+//                 from the click and the highest peak memory above the program's own; first the
+//                 idle loop's stall
 
+#include "BackendAddress.h"
 #include "Launcher.h"
+#include "LibraryLocation.h"
 #include "MainWindow.h"
 #include "ProbeClock.h"
+#include "SecureAPIWorker.h"
+#include "SecureLoginDialog.h"
+#include "TalvernLibrary.h"
 #include "UserDialogs.h"
+#include "ZipArchive.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -27,6 +50,14 @@ void install_sign_in_clock() {
         qApp->installEventFilter(new probe_clock::ShownClock("SecureLoginDialog"));
 }
 Q_COREAPP_STARTUP_FUNCTION(install_sign_in_clock)
+
+int show_sign_in_alone(int& argc, char** argv) {
+    Launcher::load_libraries(LibraryLocation::folder());
+    QApplication app(argc, argv);
+    Launcher::set_up();
+    SecureLoginDialog dialog(BackendAddress::base());
+    return dialog.exec();
+}
 
 const Json probe_user = {{"email", "probe@example.org"}};
 
@@ -40,9 +71,9 @@ int print_memory() {
     return QApplication::exec();
 }
 
-// Runs the event loop until the current page shows its outcome box; the longest gap between
-// two ticks of a 1 ms timer, in milliseconds.
-double longest_stall_of_generation(MainWindow& window) {
+// The longest gap between two ticks of a 1 ms timer, in milliseconds, from just before action
+// runs until done says the work is over (or a minute has passed).
+double longest_stall(const std::function<void()>& action, const std::function<bool()>& done) {
     QElapsedTimer since_tick;
     qint64 longest_ns = 0;
     QTimer ticker;
@@ -52,21 +83,38 @@ double longest_stall_of_generation(MainWindow& window) {
         longest_ns = std::max(longest_ns, since_tick.nsecsElapsed());
         since_tick.restart();
     });
-    window.send_secure_message();
-    since_tick.start();
     ticker.start();
+    since_tick.start();
+    action();
     QElapsedTimer overall;
     overall.start();
-    std::vector<UserDialogs::Box> boxes;
-    while (boxes.empty() && overall.elapsed() < 60000) {
+    while (!done() && overall.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        boxes = UserDialogs::take_boxes();
-    }
     ticker.stop();
-    if (boxes.empty() || boxes.front().title != QLatin1String("Success"))
-        std::fprintf(stderr, "generation did not succeed: %s\n",
-                     boxes.empty() ? "no answer" : qPrintable(boxes.front().text));
+    longest_ns = std::max(longest_ns, since_tick.nsecsElapsed());
     return static_cast<double>(longest_ns) / 1e6 - 1.0;
+}
+
+// Clicks Generate and runs the event loop until the current page shows its outcome box; the
+// longest stall from the click on. The box goes to outcome.
+double longest_stall_of_generation(MainWindow& window, UserDialogs::Box& outcome) {
+    std::vector<UserDialogs::Box> boxes;
+    const double stall = longest_stall([&] { window.send_secure_message(); },
+                                       [&] {
+                                           boxes = UserDialogs::take_boxes();
+                                           return !boxes.empty();
+                                       });
+    outcome = boxes.empty() ? UserDialogs::Box{UserDialogs::Icon::None, "", "no answer", nullptr}
+                            : boxes.front();
+    return stall;
+}
+
+double longest_stall_of_generation(MainWindow& window) {
+    UserDialogs::Box outcome;
+    const double stall = longest_stall_of_generation(window, outcome);
+    if (outcome.title != QLatin1String("Success"))
+        std::fprintf(stderr, "generation did not succeed: %s\n", qPrintable(outcome.text));
+    return stall;
 }
 
 int print_longest_stall(const QString& lesson) {
@@ -86,6 +134,201 @@ int print_longest_stall(const QString& lesson) {
     return 0;
 }
 
+constexpr int requests_of_each_kind = 6;
+
+double sign_in_request_ms() {
+    const Json credentials = {{"email", "probe@example.org"}, {"password", "Not-the-password-1"}};
+    SecureAPIWorker worker(BackendAddress::base() + QStringLiteral("/api/login"),
+                           QStringLiteral("POST"), credentials, {}, 10);
+    QEventLoop loop;
+    QObject::connect(&worker, &SecureAPIWorker::response_received, &loop, &QEventLoop::quit);
+    QObject::connect(&worker, &SecureAPIWorker::error_occurred, &loop, [&](const QString& error) {
+        std::fprintf(stderr, "sign-in request failed: %s\n", qPrintable(error));
+        loop.quit();
+    });
+    QElapsedTimer taken;
+    taken.start();
+    worker.start();
+    loop.exec();
+    const double milliseconds = static_cast<double>(taken.nsecsElapsed()) / 1e6;
+    worker.wait();
+    return milliseconds;
+}
+
+double proxy_request_ms() {
+    QElapsedTimer taken;
+    taken.start();
+    try {
+        TalvernLibrary::quick_gemini_request(QStringLiteral("Say hello."));
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "proxy request failed: %s\n", failure.what());
+    }
+    return static_cast<double>(taken.nsecsElapsed()) / 1e6;
+}
+
+int print_request_times(int& argc, char** argv) {
+    Launcher::load_libraries(LibraryLocation::folder());
+    QApplication app(argc, argv);
+    Launcher::set_up();
+    QEventLoop typing;
+    QTimer::singleShot(1000, &typing, &QEventLoop::quit);
+    typing.exec();
+    for (int i = 0; i < requests_of_each_kind; ++i)
+        std::printf("request_ms sign-in %d %.1f\n", i, sign_in_request_ms());
+    for (int i = 0; i < requests_of_each_kind; ++i)
+        std::printf("request_ms proxy %d %.1f\n", i, proxy_request_ms());
+    return 0;
+}
+
+// Sets the peak resident memory back to the present one.
+void reset_peak_memory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        std::fprintf(stderr, "cannot reset the peak memory\n");
+}
+
+QString lesson_line(int number) {
+    static const QStringList words = {"water", "cycle", "moves", "between", "sea", "air",
+                                      "land",  "cloud", "rain",  "river",   "sun", "heat"};
+    QString line = QString::number(number) + '.';
+    for (int i = 0; line.size() < 72; ++i)
+        line += ' ' + words[(number * 7 + i * 3) % words.size()];
+    return line;
+}
+
+constexpr int lines_per_page = 8;
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void write_pdf_lesson(const QString& path, int pages) {
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    const int line_height = writer.height() / (lines_per_page + 2);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        for (int line = 0; line < lines_per_page; ++line)
+            painter.drawText(0, (line + 1) * line_height,
+                             lesson_line(page * lines_per_page + line));
+    }
+}
+
+// The paragraphs of pages pages, each wrapped as the document's XML wants it.
+QByteArray paragraphs(int pages, const char* before, const char* after) {
+    QByteArray body;
+    for (int line = 0; line < pages * lines_per_page; ++line)
+        body += before + lesson_line(line).toUtf8() + after;
+    return body;
+}
+
+void write_huge_text(const QString& path, qint64 size) {
+    QFile file(path);
+    const QByteArray chunk = paragraphs(200, "", "\n");
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    for (qint64 written = 0; written < size; written += chunk.size())
+        file.write(chunk.left(qsizetype(std::min<qint64>(chunk.size(), size - written))));
+}
+
+void write_docx_lesson(const QString& path, int pages) {
+    const QByteArray document =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"http://"
+        "schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+        paragraphs(pages, "<w:p><w:r><w:t>", "</w:t></w:r></w:p>") + "</w:body></w:document>";
+    write_file(path,
+               ZipArchive::write({{"word/document.xml", document}}, QDateTime::currentDateTime()));
+}
+
+void write_odt_lesson(const QString& path, int pages) {
+    const QByteArray content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+        "<office:text>" +
+        paragraphs(pages, "<text:p>", "</text:p>") +
+        "</office:text></office:body></office:document-content>";
+    write_file(path, ZipArchive::write({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                        {"content.xml", content}},
+                                       QDateTime::currentDateTime()));
+}
+
+struct ProbeLesson {
+    const char* label;
+    QString path;
+};
+
+std::vector<ProbeLesson> write_probe_lessons(const QDir& folder) {
+    const std::vector<ProbeLesson> lessons{
+        {".txt, 200 pages", folder.filePath(QStringLiteral("lesson.txt"))},
+        {".docx, 200 pages", folder.filePath(QStringLiteral("lesson.docx"))},
+        {".odt, 200 pages", folder.filePath(QStringLiteral("lesson.odt"))},
+        {".pdf, 200 pages", folder.filePath(QStringLiteral("lesson-200.pdf"))},
+        {".pdf, 1,000 pages", folder.filePath(QStringLiteral("lesson-1000.pdf"))},
+        {".txt, 199 MB (refused)", folder.filePath(QStringLiteral("huge.txt"))},
+    };
+    write_file(lessons[0].path, paragraphs(200, "", "\n"));
+    write_docx_lesson(lessons[1].path, 200);
+    write_odt_lesson(lessons[2].path, 200);
+    write_pdf_lesson(lessons[3].path, 200);
+    write_pdf_lesson(lessons[4].path, 1000);
+    write_huge_text(lessons[5].path, 199'000'000);
+    return lessons;
+}
+
+constexpr int lesson_runs = 3;
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The idle loop's stall over as long as a generation takes, once the window has settled.
+double idle_stall(MainWindow& window) {
+    QElapsedTimer settled;
+    settled.start();
+    while (!window.windowHandle()->isExposed() || settled.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::vector<double> stalls;
+    for (int run = 0; run < lesson_runs; ++run) {
+        QElapsedTimer idle;
+        stalls.push_back(
+            longest_stall([&] { idle.start(); }, [&] { return idle.elapsed() > 1500; }));
+    }
+    return median_of(stalls);
+}
+
+// For each lesson, the median of a few generations' longest stalls and the highest peak.
+int print_lesson_figures(const QString& folder) {
+    const std::vector<ProbeLesson> lessons = write_probe_lessons(QDir(folder));
+    UserDialogs::begin_test_mode();
+    MainWindow window;
+    window.showMaximized();
+    std::printf("idle_stall_ms %.2f\n", idle_stall(window));
+    for (const ProbeLesson& lesson : lessons) {
+        window.lesson_file_path = lesson.path;
+        window.update_lesson_file_path(lesson.path);
+        std::vector<double> stalls;
+        long long own_kb = 0;
+        long long peak_above_kb = 0;
+        UserDialogs::Box outcome;
+        for (int run = 0; run < lesson_runs; ++run) {
+            own_kb = probe_clock::resident_kb();
+            reset_peak_memory();
+            stalls.push_back(longest_stall_of_generation(window, outcome));
+            peak_above_kb = std::max(peak_above_kb, probe_clock::status_kb("VmHWM") - own_kb);
+        }
+        std::printf("lesson|%s|%.2f|%.1f|%.1f|%s\n", lesson.label, median_of(stalls),
+                    double(peak_above_kb) / 1024, double(own_kb) / 1024,
+                    qPrintable(outcome.title + ": " + outcome.text.left(60)));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -94,6 +337,12 @@ int main(int argc, char* argv[]) {
         clock_sign_in = true;
         return Launcher::run(argc, argv);
     }
+    if (mode == "sign-in") {
+        clock_sign_in = true;
+        return show_sign_in_alone(argc, argv);
+    }
+    if (mode == "requests")
+        return print_request_times(argc, argv);
     MainWindow::use_sign_in_for_tests([] { return std::optional<Json>(probe_user); });
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -101,6 +350,10 @@ int main(int argc, char* argv[]) {
         return print_memory();
     if (mode == "stall" && argc > 2)
         return print_longest_stall(QString::fromLocal8Bit(argv[2]));
-    std::fprintf(stderr, "usage: %s start | memory | stall LESSON\n", argv[0]);
+    if (mode == "lessons" && argc > 2)
+        return print_lesson_figures(QString::fromLocal8Bit(argv[2]));
+    std::fprintf(stderr,
+                 "usage: %s start | sign-in | memory | stall LESSON | requests | lessons DIR\n",
+                 argv[0]);
     return 2;
 }

@@ -1,5 +1,7 @@
 #include "AssistedWidgets.h"
 #include "BoxChecks.h"
+#include "DocumentReaderLibrary.h"
+#include "LessonTextLimit.h"
 #include "QuestionGenerator.h"
 #include "StubProxyEntry.h"
 #include "UserDialogs.h"
@@ -8,6 +10,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+
+#include <sys/stat.h>
 
 using namespace assisted_widgets;
 
@@ -113,7 +119,28 @@ QString profile_error_prefix(const QString& name) {
 }
 
 void wait_until_idle(AssistedFrame& frame) {
-    QTRY_VERIFY_WITH_TIMEOUT(!frame.ai_thread, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.read_thread && !frame.ai_thread, 10000);
+}
+
+// Reads every document in the module's place: holds each reading until the test lets it go.
+struct HeldReader {
+    QSemaphore release;
+    std::atomic<int> started{0};
+    std::atomic<bool> throw_unknown{false};
+};
+
+HeldReader& held_reader() {
+    static HeldReader reader;
+    return reader;
+}
+
+bool held_entry(QIODevice*, QString* text, QString*) {
+    ++held_reader().started;
+    held_reader().release.acquire();
+    if (held_reader().throw_unknown)
+        throw 42; // not a std::exception: nothing of the reader's own would catch it
+    *text = sample_lesson;
+    return true;
 }
 
 } // namespace
@@ -132,9 +159,27 @@ class TestAssistedGeneration : public QObject {
         return path;
     }
 
+    // A lesson of the row's making: "fifo" makes a FIFO, "huge" a 199 MB file of text, and
+    // missing.txt is never made.
+    QString lesson_path(const QString& name, const QByteArray& content) {
+        const QString path = folder.filePath(name);
+        if (name == "missing.txt" || QFileInfo::exists(path))
+            return path;
+        if (content == "fifo" && (!QDir(folder.path()).mkpath(QFileInfo(name).path()) ||
+                                  ::mkfifo(QFile::encodeName(path).constData(), 0600) != 0))
+            qFatal("cannot make a FIFO");
+        if (content == "huge") {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(199) << 20))
+                qFatal("cannot make a 199 MB file");
+        }
+        return content == "fifo" || content == "huge" ? path : lesson_file(name, content);
+    }
+
 private slots:
     void initTestCase() {
         UserDialogs::begin_test_mode();
+        DocumentReaderLibrary::use_entry_for_tests(held_entry);
         stub_proxy::install();
         morvish = std::make_shared<Morvish>();
         morvish->set_language("French");
@@ -156,6 +201,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
+        const QString too_long = "Error reading lesson file: " + LessonTextLimit::too_long_text();
         for (const AssistedKind& kind : assisted_kinds()) {
             const QByteArray name = kind.name.toUtf8();
             QTest::addRow("%s no lesson file", name.data())
@@ -176,10 +222,18 @@ private slots:
             QTest::addRow("%s invalid UTF-8", name.data())
                 << kind.name << "latin1.txt" << QByteArray("caf\xe9 au lait") << "Error"
                 << "Error reading lesson file: ";
+            QTest::addRow("%s byte-order mark only", name.data())
+                << kind.name << "bom.txt" << QByteArray("\xef\xbb\xbf") << "Warning"
+                << "The lesson file contains no readable text.";
+            QTest::addRow("%s FIFO", name.data())
+                << kind.name << "pipe/lesson.txt" << QByteArray("fifo") << "Error"
+                << "Error reading lesson file: Cannot open ";
+            QTest::addRow("%s 199 MB of text", name.data())
+                << kind.name << "huge.txt" << QByteArray("huge") << "Error" << too_long;
         }
     }
 
-    // Every refused start shows at most its one box and leaves the editor idle.
+    // Every refused start shows its one box, sends nothing and leaves the editor idle.
     void start_refused() {
         QFETCH(QString, kind);
         QFETCH(QString, file);
@@ -189,12 +243,66 @@ private slots:
         auto widget = assisted_kind_named(kind).make(morvish);
         AssistedFrame& frame = frame_of(*widget);
         if (!file.isEmpty())
-            frame.set_lesson_file_path(file == "missing.txt" ? folder.filePath(file)
-                                                             : lesson_file(file, content));
-        QCOMPARE(frame.generate_questions(Json::object()), std::nullopt);
+            frame.set_lesson_file_path(lesson_path(file, content));
+        const int sent = stub_proxy::state().returned;
+        frame.generate_questions(Json::object());
+        wait_until_idle(frame);
         QVERIFY(!frame.loading_dialog);
-        QVERIFY(!frame.ai_thread);
+        QCOMPARE(stub_proxy::state().returned.load(), sent);
         check_boxes_shown(title, text, widget.get());
+    }
+
+    // While the lesson is read the busy dialog stands and the window's thread stays free; a
+    // second press only warns.
+    void reading_runs_behind_the_busy_dialog() {
+        auto widget = assisted_kind_named("dialog_cards").make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        frame.set_lesson_file_path(lesson_file("lesson.docx", "held"));
+        const int started = held_reader().started;
+        QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+        QTRY_COMPARE(held_reader().started.load(), started + 1);
+        QVERIFY(frame.loading_dialog->isVisible());
+        QCOMPARE(frame.loading_dialog->status_label->text(), "Reading the lesson file...");
+        QVERIFY(frame.read_thread && !frame.ai_thread);
+
+        QCOMPARE(frame.generate_questions(Json::object()), std::nullopt);
+        check_boxes_shown("Warning", "A generation is already running.", widget.get());
+
+        held_reader().release.release();
+        wait_until_idle(frame);
+        QVERIFY(!frame.loading_dialog);
+        QVERIFY(stub_proxy::last_prompt().contains(sample_lesson));
+        check_boxes_shown("Warning", "The AI returned no usable content.", widget.get());
+    }
+
+    // An editor closed while its lesson is read leaves the reading thread to end and go by
+    // itself, and nothing is shown or sent.
+    void editor_destroyed_while_reading() {
+        auto widget = assisted_kind_named("find_words").make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        frame.set_lesson_file_path(lesson_file("lesson.odt", "held"));
+        const int started = held_reader().started;
+        const int sent = stub_proxy::state().returned;
+        QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+        QTRY_COMPARE(held_reader().started.load(), started + 1);
+        QPointer<LessonReadThread> reading = frame.read_thread.get();
+        widget.reset();
+        held_reader().release.release();
+        QTRY_VERIFY_WITH_TIMEOUT(reading.isNull(), 10000);
+        QCOMPARE(stub_proxy::state().returned.load(), sent);
+    }
+
+    // Whatever a document reader lets through ends in the usual box, not outside the thread.
+    void reader_throwing_anything() {
+        auto widget = assisted_kind_named("true_false").make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        frame.set_lesson_file_path(lesson_file("lesson.pdf", "held"));
+        held_reader().throw_unknown = true;
+        held_reader().release.release();
+        frame.generate_questions(Json::object());
+        wait_until_idle(frame);
+        held_reader().throw_unknown = false;
+        check_boxes_shown("Error", "Error reading lesson file: Unknown error", widget.get());
     }
 
     void start_hands_values_to_builder_data() {
@@ -217,7 +325,7 @@ private slots:
         QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
         QVERIFY(frame.loading_dialog);
         QVERIFY(frame.loading_dialog->isVisible());
-        QVERIFY(frame.ai_thread);
+        QVERIFY(frame.read_thread);
         wait_until_idle(frame);
         const QString sent = stub_proxy::last_prompt();
         counts.call_builder(expected_inputs("Use short words."));
@@ -255,6 +363,7 @@ private slots:
         stub_proxy::answer_text(R"({"task_description": "Fill it", "text_with_blanks": "*a*"})");
         stub_proxy::state().holding = true;
         QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+        QTRY_VERIFY(frame.ai_thread);
         AIRequestThread* running = frame.ai_thread.get();
         QTRY_COMPARE(frame.loading_dialog->status_label->text(),
                      QString("Sending request to AI service..."));
@@ -291,6 +400,7 @@ private slots:
         frame.set_lesson_file_path(lesson_file("lesson.txt", sample_lesson.toUtf8()));
         stub_proxy::state().holding = true;
         QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+        QTRY_VERIFY(frame.ai_thread);
         QPointer<AIRequestThread> running = frame.ai_thread.get();
         const int returned = stub_proxy::state().returned;
         widget.reset();
@@ -414,6 +524,29 @@ private slots:
             std::invalid_argument,
             EnhancedMultipleChoiceWidget::_generate_multiple_choice_questions_with_config(
                 "x", "", Json::object(), "English", ""));
+    }
+
+    // Quitting while a lesson is read waits for the reading: no thread is left inside a document
+    // library while the program ends. Last, since it ends the application's event loop.
+    void quitting_waits_for_a_reading() {
+        auto widget = assisted_kind_named("single_choice_set").make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        frame.set_lesson_file_path(lesson_file("lesson.docx", "held"));
+        QObject guard;
+        // Connected before the reading's own wait, so the reading is let go first.
+        connect(qApp, &QCoreApplication::aboutToQuit, &guard,
+                [] { held_reader().release.release(); });
+        const int started = held_reader().started;
+        QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+        QTRY_COMPARE(held_reader().started.load(), started + 1);
+        QPointer<LessonReadThread> reading = frame.read_thread.get();
+        bool finished_at_quit = false;
+        connect(qApp, &QCoreApplication::aboutToQuit, &guard,
+                [&] { finished_at_quit = reading && reading->isFinished(); });
+        widget.reset();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QVERIFY(finished_at_quit);
     }
 };
 

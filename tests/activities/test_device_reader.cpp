@@ -20,6 +20,20 @@ std::unique_ptr<QIODevice> device_over(const QByteArray& bytes, bool sequential)
     return buffer;
 }
 
+// A file of known size that ends sooner, as one cut short while it is read.
+class ShrinkingFile : public QBuffer {
+public:
+    ShrinkingFile(const QByteArray& bytes, qint64 size_at_open)
+        : size_at_open_(size_at_open) {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return size_at_open_; }
+
+private:
+    qint64 size_at_open_;
+};
+
 } // namespace
 
 class TestDeviceReader : public QObject {
@@ -51,6 +65,22 @@ private slots:
             return;
         }
         QCOMPARE(DeviceReader::read_all(*device, 3 << 20), bytes);
+    }
+
+    void a_file_that_shrinks_is_refused_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("size_at_open");
+        QTest::newRow("one byte short") << 5000 << 5001;
+        QTest::newRow("cut after several steps") << (3 << 20) << (4 << 20);
+        QTest::newRow("emptied") << 0 << 100;
+    }
+    void a_file_that_shrinks_is_refused() {
+        QFETCH(int, size);
+        QFETCH(int, size_at_open);
+        ShrinkingFile shrinking(QByteArray(size, 'x'), size_at_open);
+        QIODevice& file = shrinking;
+        QCOMPARE(failure_text([&] { DeviceReader::read_all(file); }),
+                 "The file became shorter while it was read");
     }
 
     void a_file_over_200_mb_is_refused_by_its_size() {

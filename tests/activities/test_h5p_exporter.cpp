@@ -3,7 +3,6 @@
 #include "FileSizeLimit.h"
 #include "H5PExporter.h"
 #include "NestedJson.h"
-#include "ResourcePath.h"
 #include "ZipArchive.h"
 
 #include <QtTest>
@@ -71,55 +70,39 @@ using Exporter = bool (*)(const Json&, const QString&, QString*);
 
 struct ActivityTemplate {
     Exporter exporter;
-    QString template_name;
     QString failure_prefix;
     QStringList libraries; // main library first
 };
 
 const std::map<QString, ActivityTemplate> activities = {
     {"crossword",
-     {H5PExporter::export_crossword,
-      "x9fA2_q0L7ZbN3",
-      "Error exporting crossword: ",
-      {"H5P.Crossword 0.5"}}},
+     {H5PExporter::export_crossword, "Error exporting crossword: ", {"H5P.Crossword 0.5"}}},
     {"dialog_cards",
-     {H5PExporter::export_dialog_cards,
-      "0pLr7X_8kVt3Q2d",
-      "Error exporting dialog cards: ",
-      {"H5P.Dialogcards 1.9"}}},
+     {H5PExporter::export_dialog_cards, "Error exporting dialog cards: ", {"H5P.Dialogcards 1.9"}}},
     {"true_false",
      {H5PExporter::export_true_false,
-      "zY1nR3X9mK_w48o",
       "Error exporting true/false quiz: ",
       {"H5P.QuestionSet 1.20", "H5P.TrueFalse 1.8"}}},
     {"drag_words",
-     {H5PExporter::export_drag_words,
-      "t7QxF2c9Vb0_G5a1",
-      "Error exporting drag the words: ",
-      {"H5P.DragText 1.10"}}},
+     {H5PExporter::export_drag_words, "Error exporting drag the words: ", {"H5P.DragText 1.10"}}},
     {"fill_blanks",
      {H5PExporter::export_fill_blanks,
-      "R9lM0q8_Tn7Z2vH4",
       "Error exporting fill in the blanks: ",
       {"H5P.Blanks 1.14"}}},
     {"find_words",
      {H5PExporter::export_find_words,
-      "dX5f9W0vQ3R_t2Y6",
       "Error exporting find the words: ",
       {"H5P.FindTheWords 1.4"}}},
     {"single_choice_set",
      {H5PExporter::export_single_choice_set,
-      "U3z9Qx7R2aN_m1K4",
       "Error exporting single choice set quiz: ",
       {"H5P.SingleChoiceSet 1.11"}}},
     {"multiple_choice",
      {H5PExporter::export_multiple_choice,
-      "wT0Lr8Q9zF4mX2V7",
       "Error exporting multiple choice quiz: ",
       {"H5P.QuestionSet 1.20", "H5P.MultiChoice 1.16"}}},
     {"mark_words",
      {H5PExporter::export_mark_words,
-      "J2v9K1c7X_q0W8Z4",
       "Error exporting mark the words activity: ",
       {"H5P.MarkTheWords 1.11"}}},
 };
@@ -397,7 +380,7 @@ private slots:
     void each_template_makes_a_package() {
         QFETCH(QString, activity);
         const ActivityTemplate& exporter = activities.at(activity);
-        const QString template_path = resource_path("resources/" + exporter.template_name);
+        const QString template_path = H5PExporter::template_path(activity);
         const auto template_files = files_of(template_path);
 
         const Json h5p = Json::parse(template_files.at("h5p.json").toStdString());

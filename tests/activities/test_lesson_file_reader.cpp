@@ -1,8 +1,8 @@
 #include "FailingDevice.h"
 #include "FailureText.h"
 #include "LessonFileReader.h"
+#include "LessonTextLimit.h"
 #include "PlainTextReader.h"
-#include "UserDialogs.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,9 +12,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <stdexcept>
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+
+const QString no_readable_text = QStringLiteral("The lesson file contains no readable text.");
 
 QString write_lesson(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = QDir(dir.path()).filePath(name);
@@ -31,25 +38,100 @@ QByteArray fixture_bytes(const QString& name) {
     return file.readAll();
 }
 
-// Three pages, the second without any text.
-QByteArray three_page_pdf() {
+// Pages drawn by draw_page, one call per page.
+QByteArray pdf_of(int pages, const std::function<void(QPainter&, int)>& draw_page) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     QPainter painter(&writer);
     painter.setFont(QFont("DejaVu Sans", 14));
-    painter.drawText(QPointF(200, 400), "Page one");
-    writer.newPage();
-    painter.drawRect(QRectF(200, 200, 800, 800));
-    writer.newPage();
-    painter.drawText(QPointF(200, 400), "Page three");
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        draw_page(painter, page);
+    }
     painter.end();
     return buffer.data();
 }
 
-QString failure_of_reading(const QString& path) {
-    return failure_text([&] { LessonFileReader::read(path, nullptr); });
+// Three pages, the second without any text.
+QByteArray three_page_pdf() {
+    return pdf_of(3, [](QPainter& painter, int page) {
+        if (page == 1)
+            painter.drawRect(QRectF(200, 200, 800, 800));
+        else
+            painter.drawText(QPointF(200, 400), page == 0 ? "Page one" : "Page three");
+    });
 }
+
+QByteArray blank_pdf() {
+    return pdf_of(2, [](QPainter& painter, int) { painter.drawRect(QRectF(200, 200, 80, 80)); });
+}
+
+QString text_of(const LessonReading& reading) {
+    if (const LessonReading::Problem* problem = reading.problem())
+        return "problem: " + problem->text;
+    return *reading.text();
+}
+
+void check_problem(const LessonReading& reading, UserDialogs::Icon icon, const QString& title,
+                   const QString& text) {
+    QVERIFY2(reading.problem(), qPrintable(text_of(reading)));
+    QCOMPARE(reading.problem()->icon, icon);
+    QCOMPARE(reading.problem()->title, title);
+    QCOMPARE(reading.problem()->text, text);
+}
+
+QString text_or_failure(QIODevice& device) {
+    QString text;
+    const QString failure = failure_text([&] { text = PlainTextReader::read(device); });
+    return failure == "no failure" ? text : failure;
+}
+
+// A stream of one byte for ever, counting what was taken from it.
+class EndlessDevice : public QIODevice {
+public:
+    explicit EndlessDevice(char byte)
+        : byte_(byte) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 taken = 0;
+
+protected:
+    qint64 readData(char* data, qint64 max_size) override {
+        std::memset(data, byte_, size_t(max_size));
+        taken += max_size;
+        return max_size;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    char byte_;
+};
+
+// A stream that hands out its bytes one at a time.
+class OneByteDevice : public QIODevice {
+public:
+    explicit OneByteDevice(QByteArray bytes)
+        : bytes_(std::move(bytes)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max_size) override {
+        if (offset_ == bytes_.size() || max_size == 0)
+            return 0;
+        *data = bytes_[offset_++];
+        return 1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qsizetype offset_ = 0;
+};
 
 } // namespace
 
@@ -59,15 +141,12 @@ class TestLessonFileReader : public QObject {
 private:
     QTemporaryDir dir_;
 
+    QString path_in_dir(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+
 private slots:
-    void initTestCase() {
-        UserDialogs::begin_test_mode();
-        QVERIFY(dir_.isValid());
-    }
+    void initTestCase() { QVERIFY(dir_.isValid()); }
 
-    void cleanup() { QVERIFY(UserDialogs::take_boxes().empty()); }
-
-    void reads_plain_text_data() {
+    void reads_lessons_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
@@ -77,45 +156,6 @@ private slots:
             << "c.txt" << QByteArray("a\r\nb\rc\n\r\nd") << "a\nb\nc\n\nd";
         QTest::newRow("byte-order mark kept")
             << "d.txt" << QByteArray("\xef\xbb\xbfhi") << QString(QChar(0xfeff)) + "hi";
-        QTest::newRow("empty") << "e.Txt" << QByteArray() << QString();
-    }
-    void reads_plain_text() {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, expected);
-        QCOMPARE(LessonFileReader::read(write_lesson(dir_, name, bytes), nullptr), expected);
-    }
-
-    void plain_text_failures_reach_the_caller_data() {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("latin-1") << QByteArray("caf\xe9") << "The file is not valid UTF-8 text";
-        QTest::newRow("cut sequence at the end")
-            << QByteArray("ab\xe2\x82") << "The file is not valid UTF-8 text";
-        QTest::newRow("encoded surrogate")
-            << QByteArray("\xed\xa0\x80") << "The file is not valid UTF-8 text";
-    }
-    void plain_text_failures_reach_the_caller() {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, expected);
-        QCOMPARE(failure_of_reading(write_lesson(dir_, "bad.txt", bytes)), expected);
-    }
-
-    void a_missing_text_file_reaches_the_caller() {
-        const QString path = QDir(dir_.path()).filePath("gone.txt");
-        QCOMPARE(failure_of_reading(path), "Cannot open " + path + ": No such file or directory");
-    }
-
-    void plain_text_device_failing_half_way() {
-        FailingDevice device(QByteArray(4096, 'a'), 1000, "disk unplugged");
-        QCOMPARE(failure_text([&] { PlainTextReader::read(device); }),
-                 "Cannot read the file: disk unplugged");
-    }
-
-    void reads_documents_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("expected");
         const QString word_text = "Alpha beta\n\nTab\there\nnext line";
         const QString open_document_text = "Two  spaces\n\nCell text\nTab\there\nnext line";
         const QByteArray pdf = three_page_pdf();
@@ -126,60 +166,69 @@ private slots:
         QTest::newRow("pdf") << "e.pdf" << pdf << "Page one\n\nPage three";
         QTest::newRow("PDF") << "f.PDF" << pdf << "Page one\n\nPage three";
     }
-    void reads_documents() {
+    void reads_lessons() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        QCOMPARE(LessonFileReader::read(write_lesson(dir_, name, bytes), nullptr), expected);
+        QCOMPARE(text_of(LessonFileReader::read(write_lesson(dir_, name, bytes))), expected);
     }
 
-    void document_failures_reach_the_caller_data() {
+    void lessons_without_readable_text_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << "e.Txt" << QByteArray();
+        QTest::newRow("blank") << "blank.txt" << QByteArray(" \n\t\r\n ");
+        QTest::newRow("byte-order mark only") << "bom.txt" << QByteArray("\xef\xbb\xbf");
+        QTest::newRow("byte-order mark and blanks")
+            << "bom2.txt" << QByteArray("\xef\xbb\xbf \r\n");
+        QTest::newRow("pdf without text") << "blank.pdf" << blank_pdf();
+    }
+    void lessons_without_readable_text() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        check_problem(LessonFileReader::read(write_lesson(dir_, name, bytes)),
+                      UserDialogs::Icon::Warning, "Warning", no_readable_text);
+    }
+
+    void failures_are_problems_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
+        const QString not_utf8 = "Error reading lesson file: The file is not valid UTF-8 text";
+        QTest::newRow("latin-1") << "l.txt" << QByteArray("caf\xe9") << not_utf8;
+        QTest::newRow("cut sequence at the end") << "c.txt" << QByteArray("ab\xe2\x82") << not_utf8;
+        QTest::newRow("encoded surrogate") << "s.txt" << QByteArray("\xed\xa0\x80") << not_utf8;
+        QTest::newRow("missing txt")
+            << "gone.txt" << QByteArray()
+            << "Error reading lesson file: Cannot open %1: No such file or directory";
         QTest::newRow("docx not an archive")
             << "plain.docx" << QByteArray("plain text")
-            << "Not a readable Word document: Cannot open the archive: Not a zip archive";
+            << "Error reading lesson file: Not a readable Word document: Cannot open the "
+               "archive: Not a zip archive";
         QTest::newRow("odt without content")
             << "other.odt" << fixture_bytes("paragraphs.docx")
-            << "Not a readable OpenDocument file: Damaged archive: it has no entry content.xml";
+            << "Error reading lesson file: Not a readable OpenDocument file: Damaged archive: it "
+               "has no entry content.xml";
         QTest::newRow("missing docx")
-            << "" << QByteArray() << "Cannot open %1: No such file or directory";
+            << "gone.docx" << QByteArray()
+            << "Error reading lesson file: Cannot open %1: No such file or directory";
+        QTest::newRow("damaged pdf")
+            << "damaged.pdf" << QByteArray("%PDF-1.4\nno objects at all")
+            << "Failed to read PDF file: The file is not a PDF document or is damaged";
+        QTest::newRow("encrypted pdf") << "locked.pdf" << fixture_bytes("encrypted.pdf")
+                                       << "Failed to read PDF file: The PDF document is encrypted";
+        QTest::newRow("missing pdf")
+            << "gone.pdf" << QByteArray()
+            << "Failed to read PDF file: Cannot open %1: No such file or directory";
     }
-    void document_failures_reach_the_caller() {
+    void failures_are_problems() {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        const QString path = name.isEmpty() ? QDir(dir_.path()).filePath("gone.docx")
-                                            : write_lesson(dir_, name, bytes);
-        QCOMPARE(failure_of_reading(path), expected.arg(path));
-    }
-
-    void pdf_failures_are_shown_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("damaged") << "damaged.pdf" << QByteArray("%PDF-1.4\nno objects at all")
-                                 << "The file is not a PDF document or is damaged";
-        QTest::newRow("encrypted")
-            << "locked.pdf" << fixture_bytes("encrypted.pdf") << "The PDF document is encrypted";
-        QTest::newRow("missing") << "" << QByteArray()
-                                 << "Cannot open %1: No such file or directory";
-    }
-    void pdf_failures_are_shown() {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, expected);
-        const QString path = name.isEmpty() ? QDir(dir_.path()).filePath("gone.pdf")
-                                            : write_lesson(dir_, name, bytes);
-        QWidget parent;
-        QCOMPARE(LessonFileReader::read(path, &parent), QString());
-        const auto boxes = UserDialogs::take_boxes();
-        QCOMPARE(boxes.size(), size_t(1));
-        QCOMPARE(boxes[0].icon, UserDialogs::Icon::Critical);
-        QCOMPARE(boxes[0].title, "Error");
-        QCOMPARE(boxes[0].text, "Failed to read PDF file: " + expected.arg(path));
-        QCOMPARE(boxes[0].parent, &parent);
+        const QString path =
+            name.startsWith("gone") ? path_in_dir(name) : write_lesson(dir_, name, bytes);
+        check_problem(LessonFileReader::read(path), UserDialogs::Icon::Critical, "Error",
+                      expected.arg(path));
     }
 
     void unsupported_extensions_warn_data() {
@@ -199,16 +248,121 @@ private slots:
     void unsupported_extensions_warn() {
         QFETCH(QString, name);
         QFETCH(QString, extension);
-        QWidget parent;
-        const QString path = write_lesson(dir_, name, "text");
-        QCOMPARE(LessonFileReader::read(path, &parent), QString());
-        const auto boxes = UserDialogs::take_boxes();
-        QCOMPARE(boxes.size(), size_t(1));
-        QCOMPARE(boxes[0].icon, UserDialogs::Icon::Warning);
-        QCOMPARE(boxes[0].title, "Warning");
-        QCOMPARE(boxes[0].text, "Unsupported file format: " + extension +
-                                    ". Please use .txt, .docx, .odt, or .pdf files.");
-        QCOMPARE(boxes[0].parent, &parent);
+        check_problem(LessonFileReader::read(write_lesson(dir_, name, "text")),
+                      UserDialogs::Icon::Warning, "Warning",
+                      "Unsupported file format: " + extension +
+                          ". Please use .txt, .docx, .odt, or .pdf files.");
+    }
+
+    // A FIFO or a folder under a lesson's name is refused at once; a FIFO without a writer
+    // would otherwise hold the reader for ever.
+    void only_regular_files_are_read_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("fifo as txt") << "fifo.txt" << true << "Error reading lesson file: ";
+        QTest::newRow("fifo as docx") << "fifo.docx" << true << "Error reading lesson file: ";
+        QTest::newRow("fifo as pdf") << "fifo.pdf" << true << "Failed to read PDF file: ";
+        QTest::newRow("folder as odt") << "folder.odt" << false << "Error reading lesson file: ";
+    }
+    void only_regular_files_are_read() {
+        QFETCH(QString, name);
+        QFETCH(bool, fifo);
+        QFETCH(QString, prefix);
+        const QString path = path_in_dir(name);
+        const QByteArray native = QFile::encodeName(path);
+        QVERIFY(fifo ? ::mkfifo(native.constData(), 0600) == 0 : QDir().mkdir(path));
+        auto reading = std::async(std::launch::async, [&] { return LessonFileReader::read(path); });
+        const bool answered =
+            reading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!answered) // let a blocked reader go, so the failure ends the test
+            ::close(::open(native.constData(), O_WRONLY | O_NONBLOCK));
+        QVERIFY(answered);
+        check_problem(reading.get(), UserDialogs::Icon::Critical, "Error",
+                      prefix + "Cannot open " + path + ": it is not a regular file");
+    }
+
+    // A 199 MB text is refused once its first million characters are read, without reading on.
+    void a_huge_text_file_is_refused_by_its_text() {
+        const QString path = path_in_dir("huge.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(199) * 1024 * 1024));
+        file.close();
+        check_problem(LessonFileReader::read(path), UserDialogs::Icon::Critical, "Error",
+                      "Error reading lesson file: " + LessonTextLimit::too_long_text());
+    }
+
+    void text_stops_at_the_bound() {
+        EndlessDevice endless('a');
+        QIODevice& device = endless;
+        QCOMPARE(failure_text([&] { PlainTextReader::read(device); }),
+                 LessonTextLimit::too_long_text());
+        QVERIFY2(endless.taken <= LessonTextLimit::max_characters + (qint64(1) << 20),
+                 qPrintable(QString::number(endless.taken)));
+    }
+
+    // The bound counts characters after the line ends are joined.
+    void text_bound_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        const qsizetype bound = LessonTextLimit::max_characters;
+        const QString too_long = LessonTextLimit::too_long_text();
+        QTest::newRow("at the bound") << QByteArray(bound, 'a') << QString(bound, 'a');
+        QTest::newRow("one past the bound") << QByteArray(bound + 1, 'a') << too_long;
+        QTest::newRow("two-byte characters at the bound")
+            << QByteArray("\xc3\xa9").repeated(bound) << QString(bound, QChar(0xe9));
+        QTest::newRow("two-byte characters past the bound")
+            << QByteArray("\xc3\xa9").repeated(bound + 1) << too_long;
+        QTest::newRow("crlf lines at the bound") << QByteArray("abcdefghi\r\n").repeated(bound / 10)
+                                                 << QString("abcdefghi\n").repeated(bound / 10);
+    }
+    void text_bound() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        for (const bool sequential : {false, true}) {
+            FailingDevice stream(bytes, bytes.size() + 1, "never");
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QCOMPARE(text_or_failure(sequential ? static_cast<QIODevice&>(stream) : buffer),
+                     expected);
+        }
+    }
+
+    // Read one byte at a time, as a pipe may hand them: characters and line ends cut between
+    // two reads come out whole.
+    void text_across_reads_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("three- and four-byte characters")
+            << QByteArray("a\xe2\x82\xac b\xf0\x9f\x8c\xb1") << "a€ b🌱";
+        QTest::newRow("crlf, lone cr, cr cr lf")
+            << QByteArray("a\r\nb\rc\r\r\nd") << "a\nb\nc\n\nd";
+        QTest::newRow("byte-order marks kept") << QByteArray("\xef\xbb\xbf"
+                                                             "a\xef\xbb\xbf")
+                                               << QString(QChar(0xfeff)) + "a" + QChar(0xfeff);
+        QTest::newRow("cut character at the end")
+            << QByteArray("ab\xe2\x82") << "The file is not valid UTF-8 text";
+        QTest::newRow("lone continuation byte") << QByteArray("a\x82"
+                                                              "b")
+                                                << "The file is not valid UTF-8 text";
+    }
+    void text_across_reads() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        OneByteDevice one_byte(bytes);
+        QCOMPARE(text_or_failure(one_byte), expected);
+        QBuffer whole;
+        whole.setData(bytes);
+        whole.open(QIODevice::ReadOnly);
+        QCOMPARE(text_or_failure(whole), expected);
+    }
+
+    void plain_text_device_failing_half_way() {
+        FailingDevice device(QByteArray(4096, 'a'), 1000, "disk unplugged");
+        QCOMPARE(failure_text([&] { PlainTextReader::read(device); }),
+                 "Cannot read the file: disk unplugged");
     }
 };
 

@@ -1,6 +1,5 @@
 #include "LessonFileReader.h"
 #include "TestPaths.h"
-#include "UserDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <exception>
 #include <iostream>
 #include <string>
 
@@ -28,20 +26,14 @@ void print_lesson_line(const QString& line) {
 }
 
 // Runs in a child process whose activities library is a copy in a folder of the test's making:
-// reads each lesson file named on the command line and prints the text or the boxes.
+// reads each lesson file named on the command line and prints the text or the problem's box.
 int lesson_reader_probe(int argc, char** argv) {
-    UserDialogs::begin_test_mode();
     for (int i = 2; i < argc; ++i) {
-        const QString path = QString::fromLocal8Bit(argv[i]);
-        try {
-            const QString text = LessonFileReader::read(path, nullptr);
-            if (!text.isEmpty())
-                print_lesson_line("read: " + text);
-        } catch (const std::exception& failure) {
-            print_lesson_line(QString("failed: ") + failure.what());
-        }
-        for (const UserDialogs::Box& box : UserDialogs::take_boxes())
-            print_lesson_line("box: " + box.title + ": " + box.text);
+        const LessonReading reading = LessonFileReader::read(QString::fromLocal8Bit(argv[i]));
+        if (const QString* text = reading.text())
+            print_lesson_line("read: " + *text);
+        if (const LessonReading::Problem* problem = reading.problem())
+            print_lesson_line("box: " + problem->title + ": " + problem->text);
         print_lesson_line(QString("poppler: ") + (poppler_is_loaded() ? "loaded" : "not loaded"));
     }
     return 0;

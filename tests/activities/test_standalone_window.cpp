@@ -1,3 +1,4 @@
+#include "CutTexts.h"
 #include "EnhancedUnifiedQuorvane.h"
 #include "Morvish.h"
 #include "ThemeManager.h"
@@ -75,7 +76,7 @@ private slots:
     void construction_builds_title_sizes_pages_and_status() {
         const auto window = window_with_theme(false);
         QCOMPARE(window->windowTitle(), QString("Quorvane"));
-        QCOMPARE(window->minimumSize(), QSize(900, 700));
+        QCOMPARE(window->minimumSize(), QSize(800, 600));
         QCOMPARE(window->size(), QSize(1200, 800));
         QVERIFY(!window->parent());
         QCOMPARE(window->status_bar->currentMessage(),
@@ -114,6 +115,29 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(panel->width() >= 300 && panel->width() <= 350);
+    }
+
+    void every_text_shows_whole_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1920, 1080)})
+            for (const bool dark : {false, true})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), dark ? "dark" : "light")
+                    << size << dark;
+    }
+    void every_text_shows_whole() {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        const auto window = window_with_theme(dark);
+        window->resize(size);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(window->size(), size);
+        for (int page = 0; page < window->activity_combo->count(); ++page) {
+            window->activity_combo->setCurrentIndex(page);
+            const QStringList cut = cut_texts::of(*window);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        }
     }
 
     void all_nine_editors_share_the_window_store() {

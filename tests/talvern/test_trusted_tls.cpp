@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <algorithm>
@@ -23,6 +24,10 @@ const QString trust_probe_option = QStringLiteral("--probe");
 
 // What the copy uses: the configuration with an extra authority file, or the proxy client.
 const QString probe_through_client = QStringLiteral("client");
+// Or the build's authority, after the system's store has been removed, with the roots read in
+// the background at start or not.
+const QString probe_after_background_reading = QStringLiteral("read in the background");
+const QString probe_without_background_reading = QStringLiteral("not read in the background");
 
 bool handshake_succeeds(const QString& url, const QString& extra_ca_file) {
     QNetworkRequest request{QUrl(url)};
@@ -52,10 +57,26 @@ bool platform_roots_stay_beside(const QString& extra_ca_file) {
            is_trusted(QSslCertificate::fromPath(extra_ca_file).value(0));
 }
 
+// What a request finds when the system's store went away after start: the roots read then.
+bool handshake_after_the_store_is_removed(const QString& url, bool read_in_background) {
+    if (read_in_background) {
+        load_trusted_roots_in_background();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    QFile::remove(qEnvironmentVariable("SSL_CERT_FILE"));
+    return handshake_succeeds(url, test_paths::ca_file);
+}
+
 // An empty url asks whether the platform's roots are all kept.
 int run_trust_probe(const QString& url, const QString& extra_ca_file) {
     QTextStream out(stdout);
-    if (url.isEmpty())
+    if (extra_ca_file == probe_after_background_reading ||
+        extra_ca_file == probe_without_background_reading)
+        out << (handshake_after_the_store_is_removed(url, extra_ca_file ==
+                                                              probe_after_background_reading)
+                    ? "accepted"
+                    : "refused");
+    else if (url.isEmpty())
         out << (platform_roots_stay_beside(extra_ca_file) ? "all kept" : "some dropped");
     else if (extra_ca_file == probe_through_client)
         out << (client_gets_through(url) ? "accepted" : "refused");
@@ -117,6 +138,10 @@ private slots:
             << Certificate::PrivateRoot << SystemStore::Platform << build_ca << "refused";
         QTest::newRow("proxy client trusts the system's roots")
             << Certificate::PrivateRoot << file << probe_through_client << "accepted";
+        QTest::newRow("roots read in the background at start")
+            << Certificate::PrivateRoot << file << probe_after_background_reading << "accepted";
+        QTest::newRow("roots read by the first request")
+            << Certificate::PrivateRoot << file << probe_without_background_reading << "refused";
     }
     void trust() {
         QFETCH(Certificate, server_certificate);
@@ -130,7 +155,7 @@ private slots:
 
         QProcessEnvironment environment = platform_store_environment();
         if (store == SystemStore::PrivateRootFile)
-            environment.insert("SSL_CERT_FILE", test_paths::private_root);
+            environment.insert("SSL_CERT_FILE", folder.filePath("root.pem"));
         if (store == SystemStore::PrivateRootFolder)
             environment.insert("SSL_CERT_DIR", folder.path());
         QCOMPARE(probe_outcome(environment, server.url("/api/gemini-proxy"), extra_ca_file),

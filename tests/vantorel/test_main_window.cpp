@@ -2,6 +2,7 @@
 #include "ActivityWidget.h"
 #include "AssistedActivity.h"
 #include "CapturedOutput.h"
+#include "CutTexts.h"
 #include "EnhancedCrosswordWidget.h"
 #include "EnhancedDialogCardsWidget.h"
 #include "EnhancedDragWordsWidget.h"
@@ -126,16 +127,27 @@ private slots:
 
     void construction_signs_in_before_showing() {
         bool visible_during_sign_in = true;
+        int pages_when_asked = -1;
+        bool pages_made_while_waiting = false;
         MainWindow::use_sign_in_for_tests([&]() -> std::optional<Json> {
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (qobject_cast<MainWindow*>(widget))
-                    visible_during_sign_in = widget->isVisible();
+                if (auto* window = qobject_cast<MainWindow*>(widget)) {
+                    visible_during_sign_in = window->isVisible();
+                    pages_when_asked = window->activity_stack->count();
+                    // As the dialog's event loop would, while the user types.
+                    pages_made_while_waiting = QTest::qWaitFor(
+                        [window] { return window->activity_stack->count() == 9; }, 5000);
+                }
             return teacher;
         });
         MainWindow window;
         MainWindow::use_sign_in_for_tests(answer_sign_in);
         QVERIFY(!visible_during_sign_in);
         QVERIFY(!window.isVisible());
+        // The dialog comes up before any page is made; the pages are made while it waits.
+        QCOMPARE(pages_when_asked, 0);
+        QVERIFY(pages_made_while_waiting);
+        QCOMPARE(window.current_activity, window.activity_pages()[0]);
         QVERIFY(!window.sign_in_refused());
         QCOMPARE(window.windowTitle(), QString("Quorvane"));
         QCOMPARE(window.minimumSize(), QSize(700, 500));
@@ -190,6 +202,30 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(controls->width() >= 300 && controls->width() <= 400);
+    }
+
+    void every_text_shows_whole_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1920, 1080)})
+            for (const bool dark : {false, true})
+                QTest::addRow("%dx%d %s", size.width(), size.height(), dark ? "dark" : "light")
+                    << size << dark;
+    }
+    void every_text_shows_whole() {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        Morvish().set_dark_mode(dark);
+        MainWindow window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), size);
+        for (int page = 0; page < window.activity_combo->count(); ++page) {
+            window.activity_combo->setCurrentIndex(page);
+            const QStringList cut = cut_texts::of(window, window.activity_scroll);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+        }
     }
 
     void theme_button_shows_the_other_theme_data() {

@@ -1,6 +1,7 @@
 #include "SecureLoginDialog.h"
 
 #include "BackendAddress.h"
+#include "DarkThemeText.h"
 #include "DeviceAddress.h"
 #include "PasswordRules.h"
 #include "RememberedSignIn.h"
@@ -91,8 +92,10 @@ void SecureLoginDialog::init_ui() {
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("🔐 Authentication Portal"), this);
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 24px; font-weight: bold; margin: 15px; color: #2c3e50;"));
+    DarkThemeText::follow(
+        heading,
+        QStringLiteral("font-size: 24px; font-weight: bold; margin: 15px; color: #2c3e50;"),
+        QStringLiteral("font-size: 24px; font-weight: bold; margin: 15px;"));
     layout->addWidget(heading);
 
     tab_widget = new QTabWidget(this);

@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutDialog.h"
-#include "ActivityTypes.h"
+#include "ActivityPanel.h"
 #include "AssistedActivity.h"
 #include "BackendAddress.h"
 #include "EnhancedCrosswordWidget.h"
@@ -18,6 +18,7 @@
 #include "SettingTypeError.h"
 #include "ThemeManager.h"
 #include "UserDialogs.h"
+#include "WheelGuard.h"
 
 #include <QApplication>
 #include <QFont>
@@ -26,10 +27,12 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -40,6 +43,8 @@ const char* const main_window_lesson_filter =
 
 const char* const main_window_generation_button_style =
     "QPushButton { padding-left: 10px; padding-right: 10px; }";
+
+constexpr int controls_least_width = 300;
 
 QString theme_symbol(bool dark_mode) {
     // The button shows the theme a click switches to.
@@ -56,11 +61,24 @@ MainWindow::MainWindow() {
     resize(800, 600);
     api_base_url = BackendAddress::base();
     init_ui();
+    WheelGuard::protect(this);
     apply_theme(morvish->is_dark_mode());
+    // The pages are made while the sign-in dialog waits for the user, so that it comes up
+    // sooner; those still missing once the user has signed in are made then, before the window
+    // is first shown.
+    activity_panel_->add_pages_while_waiting();
     show_secure_login_dialog();
+    if (!sign_in_refused_)
+        add_activity_pages();
 }
 
+MainWindow::~MainWindow() = default;
+
 void MainWindow::init_ui() {
+    activity_panel_ = std::make_unique<ActivityPanel>(
+        *this, morvish,
+        ActivityPanel::WindowFields{current_activity, lesson_file_path, &instructions},
+        QString::fromLatin1(main_window_lesson_filter));
     auto* central = new QWidget;
     setCentralWidget(central);
     auto* main_layout = new QVBoxLayout(central);
@@ -106,8 +124,11 @@ QScrollArea* MainWindow::create_controls_column() {
     column->setMinimumWidth(300);
     column->setMaximumWidth(450);
     auto* layout = new QVBoxLayout(column);
-    layout->addWidget(create_activity_group());
-    layout->addWidget(create_lesson_group());
+    layout->addWidget(activity_panel_->create_activity_group());
+    activity_combo = activity_panel_->activity_combo;
+    layout->addWidget(activity_panel_->create_lesson_group());
+    file_path_input = activity_panel_->file_path_input;
+    instructions_input = activity_panel_->instructions_input;
     layout->addWidget(create_language_group());
     layout->addWidget(create_generation_group());
     layout->addWidget(create_secure_user_section());
@@ -115,57 +136,28 @@ QScrollArea* MainWindow::create_controls_column() {
     layout->addWidget(create_help_group());
 
     auto* scroll = new QScrollArea;
+    controls_scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("controls_scroll"));
     scroll->setWidget(column);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setMinimumWidth(300);
+    scroll->setMinimumWidth(controls_least_width);
     scroll->setMaximumWidth(400);
     return scroll;
-}
-
-QGroupBox* MainWindow::create_activity_group() {
-    auto* group = new QGroupBox(QStringLiteral("Select Activity Type"));
-    auto* layout = new QVBoxLayout(group);
-    activity_combo = new QComboBox;
-    for (const ActivityTypes::Entry& type : ActivityTypes::entries())
-        activity_combo->addItem(QString::fromUtf8(type.display_name),
-                                QString::fromLatin1(type.key));
-    connect(activity_combo, &QComboBox::currentTextChanged, this, &MainWindow::on_activity_changed);
-    layout->addWidget(activity_combo);
-    return group;
-}
-
-QGroupBox* MainWindow::create_lesson_group() {
-    auto* group = new QGroupBox(QStringLiteral("Lesson Content"));
-    auto* layout = new QVBoxLayout(group);
-
-    auto* file_row = new QHBoxLayout;
-    file_path_input = new QLineEdit;
-    file_path_input->setPlaceholderText(QStringLiteral("Select lesson text file..."));
-    file_row->addWidget(file_path_input);
-    auto* browse = new QPushButton(QStringLiteral("Browse"));
-    browse->setObjectName(QStringLiteral("browse_button"));
-    connect(browse, &QPushButton::clicked, this, &MainWindow::browse_lesson_file);
-    file_row->addWidget(browse);
-    layout->addLayout(file_row);
-
-    auto* instructions_row = new QHBoxLayout;
-    instructions_input = new QTextEdit;
-    instructions_input->setPlaceholderText(
-        QStringLiteral("Extre instructions to AI ... (optional)"));
-    instructions_input->setMinimumHeight(80);
-    instructions_row->addWidget(instructions_input);
-    layout->addLayout(instructions_row);
-    return group;
 }
 
 QGroupBox* MainWindow::create_language_group() {
     auto* group = new QGroupBox(QStringLiteral("Output Language"));
     auto* layout = new QFormLayout(group);
     language_combo = new QComboBox;
-    language_combo->addItems(OutputLanguages::display_names());
+    const QStringList names = OutputLanguages::display_names();
+    language_combo->addItems(names);
+    // Sized by its longest name's count of characters, not by measuring all fifteen names in
+    // their scripts' fonts, which would load those fonts before the sign-in.
+    language_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    language_combo->setMinimumContentsLength(static_cast<int>(
+        std::ranges::max(names, {}, [](const QString& name) { return name.size(); }).size()));
     show_stored_language();
     connect(language_combo, &QComboBox::currentTextChanged, this, &MainWindow::on_language_changed);
     layout->addRow(QStringLiteral("Language:"), language_combo);
@@ -217,10 +209,7 @@ QGroupBox* MainWindow::create_help_group() {
 }
 
 QScrollArea* MainWindow::create_activity_area() {
-    activity_stack = new QStackedWidget;
-    create_activity_pages();
-    for (AssistedActivity* page : activity_pages())
-        activity_stack->addWidget(page->editor_widget());
+    activity_stack = activity_panel_->create_activity_stack();
 
     activity_scroll = new QScrollArea;
     activity_scroll->setWidget(activity_stack);
@@ -230,22 +219,18 @@ QScrollArea* MainWindow::create_activity_area() {
     return activity_scroll;
 }
 
-void MainWindow::create_activity_pages() {
-    crossword_widget = new EnhancedCrosswordWidget(morvish);
-    dialog_cards_widget = new EnhancedDialogCardsWidget(morvish);
-    true_false_widget = new EnhancedTrueFalseWidget(morvish);
-    drag_words_widget = new EnhancedDragWordsWidget(morvish);
-    fill_blanks_widget = new EnhancedFillBlanksWidget(morvish);
-    find_words_widget = new EnhancedFindWordsWidget(morvish);
-    single_choice_set_widget = new EnhancedSingleChoiceSetWidget(morvish);
-    multiple_choice_widget = new EnhancedMultipleChoiceWidget(morvish);
-    mark_words_widget = new EnhancedMarkWordsWidget(morvish);
+void MainWindow::add_activity_pages() {
+    activity_panel_->add_pages();
+    activity_panel_->fill_page_fields(crossword_widget, dialog_cards_widget, true_false_widget,
+                                      drag_words_widget, fill_blanks_widget, find_words_widget,
+                                      single_choice_set_widget, multiple_choice_widget,
+                                      mark_words_widget);
+    // The first page is shown only now that it exists.
+    on_activity_changed();
 }
 
 std::array<AssistedActivity*, 9> MainWindow::activity_pages() const {
-    return {crossword_widget,         dialog_cards_widget,    true_false_widget,
-            drag_words_widget,        fill_blanks_widget,     find_words_widget,
-            single_choice_set_widget, multiple_choice_widget, mark_words_widget};
+    return activity_panel_->pages();
 }
 
 void MainWindow::tutorials_link() {
@@ -266,24 +251,15 @@ void MainWindow::about_win() {
 }
 
 void MainWindow::browse_lesson_file() {
-    const QString path =
-        UserDialogs::open_file_name(this, QStringLiteral("Select Lesson File"), QString(),
-                                    QString::fromLatin1(main_window_lesson_filter));
-    if (path.isEmpty())
-        return;
-    file_path_input->setText(path);
-    lesson_file_path = path;
-    update_lesson_file_path(path);
+    activity_panel_->browse_lesson_file();
 }
 
 void MainWindow::update_lesson_file_path(const QString& file_path) {
-    for (AssistedActivity* page : activity_pages())
-        page->set_lesson_file_path(file_path);
+    activity_panel_->update_lesson_file_path(file_path);
 }
 
 void MainWindow::update_instructions(const QString& instructions) {
-    for (AssistedActivity* page : activity_pages())
-        page->set_instructions(instructions);
+    activity_panel_->update_instructions(instructions);
 }
 
 void MainWindow::toggle_theme() {
@@ -298,6 +274,23 @@ void MainWindow::apply_theme(bool dark_mode) {
         theme_btn->setText(theme_symbol(dark_mode));
     if (user_label)
         style_user_line(dark_mode);
+    if (isVisible())
+        fit_controls_column();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    fit_controls_column();
+    QMainWindow::showEvent(event);
+}
+
+// At its least width the column would cut the texts of its widest rows: it is kept as wide as
+// they need, up to its widest. Measured once the window is shown, in the theme's fonts.
+void MainWindow::fit_controls_column() {
+    const int needed = controls_scroll_->widget()->minimumSizeHint().width() +
+                       controls_scroll_->verticalScrollBar()->sizeHint().width() +
+                       2 * controls_scroll_->frameWidth();
+    controls_scroll_->setMinimumWidth(
+        std::clamp(needed, controls_least_width, controls_scroll_->maximumWidth()));
 }
 
 void MainWindow::on_language_changed() {
@@ -305,17 +298,7 @@ void MainWindow::on_language_changed() {
 }
 
 void MainWindow::on_activity_changed() {
-    const int position = ActivityTypes::position_of(activity_combo->currentData().toString());
-    if (position >= 0) {
-        current_activity = activity_pages()[position];
-        activity_stack->setCurrentIndex(position);
-    }
-    if (!current_activity)
-        return;
-    if (!lesson_file_path.isEmpty())
-        current_activity->set_lesson_file_path(lesson_file_path);
-    if (!instructions.isEmpty())
-        current_activity->set_instructions(instructions);
+    activity_panel_->on_activity_changed();
 }
 
 void MainWindow::generate_questions_main() {

@@ -20,6 +20,7 @@
 #include <optional>
 
 class AboutDialog;
+class ActivityPanel;
 class AssistedActivity;
 class EnhancedCrosswordWidget;
 class EnhancedDialogCardsWidget;
@@ -43,6 +44,7 @@ class MainWindow : public QMainWindow {
 
 public:
     MainWindow();
+    ~MainWindow() override;
 
     void init_ui();
 
@@ -111,19 +113,24 @@ public:
     // Only the latest About dialog; a closed one deletes itself.
     QPointer<AboutDialog> about_dialog;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QHBoxLayout* create_header();
     QScrollArea* create_controls_column();
-    QGroupBox* create_activity_group();
-    QGroupBox* create_lesson_group();
     QGroupBox* create_language_group();
     QGroupBox* create_generation_group();
     QGroupBox* create_help_group();
     QScrollArea* create_activity_area();
-    void create_activity_pages();
+    void add_activity_pages();
     void show_stored_language();
     bool run_sign_in();
     void style_user_line(bool dark_mode);
+    void fit_controls_column();
 
+    QScrollArea* controls_scroll_ = nullptr;
     bool sign_in_refused_ = false;
+    // Keeps current_activity, lesson_file_path and instructions, so it goes before them.
+    std::unique_ptr<ActivityPanel> activity_panel_;
 };
