@@ -1,11 +1,12 @@
 // Figures for reading lesson files, each printed beside its floor: a 200-page PDF against
 // pdftotext on the same file, PDFs of 2,000, 10,000 and 40,000 one-word pages against pdftotext
 // (past the PDF reader's page bound they are refused at once), a .docx of the same text against
-// unzip piped into xmllint, and a 5 MB .txt against the 100 ms it must stay well under. The
-// lessons are made here.
+// unzip piped into xmllint, and a .txt just under the lesson text bound against the 100 ms it
+// must stay well under. The lessons are made here.
 
 #include "DocumentReaderLibrary.h"
 #include "LessonFileReader.h"
+#include "LessonTextLimit.h"
 #include "ZipArchive.h"
 
 #include <QElapsedTimer>
@@ -30,7 +31,8 @@ namespace {
 
 constexpr int lesson_pages = 200;
 constexpr int lines_per_page = 45;
-constexpr qsizetype text_lesson_bytes = 5 * 1000 * 1000;
+// Accepted, but only just: a thousand characters under the bound.
+constexpr qsizetype text_lesson_characters = LessonTextLimit::max_characters - 1000;
 constexpr int floor_runs = 5;
 
 QString lesson_line(int number) {
@@ -86,11 +88,20 @@ void write_docx_lesson(const QString& path) {
                                  QDateTime::currentDateTime()));
 }
 
+// Lines with CR LF ends, which the reader turns into one LF each, and accented letters, filled up
+// to exactly text_lesson_characters characters as read.
 void write_text_lesson(const QString& path) {
-    QByteArray text;
-    for (int line = 0; text.size() < text_lesson_bytes; ++line)
-        text += lesson_line(line).toUtf8() + " \xc3\xa9t\xc3\xa9\r\n";
-    write_file(path, text);
+    QString text;
+    qsizetype read_characters = 0;
+    for (int line = 0;; ++line) {
+        const QString next = lesson_line(line) + QStringLiteral(" \u00e9t\u00e9");
+        if (read_characters + next.size() + 1 > text_lesson_characters)
+            break;
+        text += next + QStringLiteral("\r\n");
+        read_characters += next.size() + 1;
+    }
+    text += QString(text_lesson_characters - read_characters, u'x');
+    write_file(path, text.toUtf8());
 }
 
 void write_one_word_pages(const QString& path, int pages) {
@@ -237,8 +248,8 @@ void BM_read_docx_lesson_vs_unzip_xmllint(benchmark::State& state) {
                       1.5);
 }
 
-// The floor here is the bound itself: 100 ms.
-void BM_read_5_mb_text_lesson_vs_100_ms(benchmark::State& state) {
+// The floor here is the bound itself: 100 ms. characters shows that the lesson was accepted.
+void BM_read_text_lesson_at_the_bound_vs_100_ms(benchmark::State& state) {
     read_beside_floor(state, lessons().txt, {100.0, 100.0}, 1.0);
 }
 
@@ -251,7 +262,7 @@ BENCHMARK(BM_read_one_word_pages_vs_pdftotext)
     ->Arg(40'000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_docx_lesson_vs_unzip_xmllint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_read_5_mb_text_lesson_vs_100_ms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_text_lesson_at_the_bound_vs_100_ms)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

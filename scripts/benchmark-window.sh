@@ -92,6 +92,7 @@ done >"$lesson"
 grep "request failed" "$errors" || true
 grep "did not succeed" "$errors" || true
 stall=$(awk '/^longest_stall_ms/ {print $2}' "$work/stall.txt")
+idle=$(awk '/^idle_stall_ms/ {print $2}' "$work/stall.txt")
 
 printf '%-44s %12s   %s\n' "figure" "measured" "floor and goal"
 awk -v p="$program_start" -v s="$sign_in_start" -v b="$bare_start" -v pc="$program_cpu" \
@@ -105,9 +106,14 @@ awk -v p="$program_start" -v s="$sign_in_start" -v b="$bare_start" -v pc="$progr
 awk -v w="$window_memory" -v b="$bare_memory" 'BEGIN {
     printf "%-44s %9.1f MB   bare Qt window %.1f MB; goal <= +60 MB = %.1f MB (+%.1f MB)\n",
         "resident memory, main window + nine editors", w, b, b + 60, w - b }'
-awk -v s="$stall" 'BEGIN {
-    printf "%-44s %9.2f ms   goal < 20 ms\n", "longest event-loop stall, nine generations", s }'
-sed 's/^stall_ms /    /' "$work/stall.txt" | grep -v longest_stall
+awk -v s="$stall" -v i="$idle" 'BEGIN {
+    printf "%-44s %9.2f ms   idle loop %.2f ms; goal < 20 ms\n",
+        "longest stall from the click, nine types", s, i }'
+# The first is also the process's first generation.
+awk -v i="$idle" '/^stall_ms / {
+    name = $2; for (f = 3; f < NF; ++f) name = name " " $f
+    printf "    %-40s %9.2f ms   idle loop %.2f ms%s\n", name, $NF, i, ++n == 1 ? " (first of the process)" : "" }' \
+    "$work/stall.txt"
 for kind in sign-in proxy; do
     first=$(awk -v k="$kind" '$2 == k && $3 == 0 {print $4}' "$work/requests.txt")
     later=$(awk -v k="$kind" '$2 == k && $3 > 0 {print $4}' "$work/requests.txt" | sort -n |

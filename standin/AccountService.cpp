@@ -1,13 +1,19 @@
 #include "AccountService.h"
 
+#include "JsonRequest.h"
+#include "PasswordRules.h"
+#include "StandinServer.h"
+
 #include <httplib.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -15,6 +21,12 @@ using AccountJson = nlohmann::ordered_json;
 
 constexpr int verify_link_seconds = 24 * 60 * 60;
 constexpr int reset_link_seconds = 15 * 60;
+constexpr std::size_t most_failed_sign_ins = 5;
+constexpr auto failed_sign_in_window = std::chrono::minutes(1);
+// A refusal is answered after this pause, which takes no processor time: a client that ignores
+// Retry-After then sends one attempt a second on each connection, so that a flood of them cannot
+// take the processors from the requests of others.
+constexpr auto refusal_pause = std::chrono::seconds(1);
 
 struct AccountPage {
     const char* path;
@@ -34,6 +46,18 @@ const std::array<AccountPage, 4> account_pages{{
      "this machine."},
 }};
 
+// Texts of the requests that the service keeps or sends on: the longest an address can be, a
+// hardware address written out, a version name.
+struct BoundedText {
+    const char* member;
+    const char* label;
+    qsizetype most_characters;
+};
+
+constexpr BoundedText email_text{"email", "email address", 254};
+constexpr BoundedText device_text{"device_mac_address", "device address", 64};
+constexpr BoundedText version_text{"version", "version", 64};
+
 std::string html_page(const QString& title, const QString& body) {
     return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
                           "</head>\n<body><h1>%1</h1>\n%2\n</body></html>\n")
@@ -46,8 +70,13 @@ void send_page(httplib::Response& response, int status, const QString& title, co
     response.set_content(html_page(title, body), "text/html; charset=utf-8");
 }
 
-AccountJson failure(const char* error) {
-    return AccountJson{{"success", false}, {"error", error}};
+QString paragraph(const QString& text) {
+    return QStringLiteral("<p>%1</p>")
+        .arg(text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+}
+
+AccountJson failure(const QString& error) {
+    return AccountJson{{"success", false}, {"error", error.toStdString()}};
 }
 
 // A text member of the request, trimmed; throws std::invalid_argument when absent or not text.
@@ -59,8 +88,36 @@ QString text_member(const AccountJson& request, const char* name) {
     return QString::fromStdString(member->get<std::string>()).trimmed();
 }
 
+// Line and paragraph separators and invisible format characters count as control characters too.
+bool has_control_character(const QString& text) {
+    const QList<uint> characters = text.toUcs4();
+    return std::any_of(characters.begin(), characters.end(), [](uint character) {
+        switch (QChar::category(char32_t(character))) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
+// As text_member; also throws when the text is too long or holds a control character.
+QString bounded_member(const AccountJson& request, const BoundedText& bounds) {
+    const QString text = text_member(request, bounds.member);
+    const std::string label = bounds.label;
+    if (text.toUcs4().size() > bounds.most_characters)
+        throw std::invalid_argument("The " + label + " is longer than " +
+                                    std::to_string(bounds.most_characters) + " characters");
+    if (has_control_character(text))
+        throw std::invalid_argument("The " + label + " contains a control character");
+    return text;
+}
+
 QString email_member(const AccountJson& request) {
-    return text_member(request, "email").toLower();
+    return bounded_member(request, email_text).toLower();
 }
 
 bool plausible_email(const QString& email) {
@@ -69,24 +126,25 @@ bool plausible_email(const QString& email) {
     return pattern.match(email).hasMatch();
 }
 
-// Posts of JSON objects: a malformed request gets 400, a failure of the store 500.
-template <typename Answer> httplib::Server::Handler json_route(Answer answer) {
+QString seconds_text(long long seconds) {
+    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+}
+
+// Posts of JSON objects: a malformed request gets 400, a failure of the store 500. The answer
+// may set another status and headers on the response.
+template <typename Answer> StandinServer::Handler json_route(Answer answer) {
     return [answer](const httplib::Request& request, httplib::Response& response) {
-        int status = 200;
+        response.status = 200;
         AccountJson reply;
         try {
-            const AccountJson body = AccountJson::parse(request.body, nullptr, false);
-            if (!body.is_object())
-                throw std::invalid_argument("The request body must be a JSON object");
-            reply = answer(body, status);
+            reply = answer(JsonRequest::object(request.body), request, response);
         } catch (const std::invalid_argument& error) {
-            status = 400;
-            reply = failure(error.what());
+            response.status = 400;
+            reply = failure(QString::fromUtf8(error.what()));
         } catch (const std::exception& error) {
-            status = 500;
-            reply = failure(error.what());
+            response.status = 500;
+            reply = failure(QString::fromUtf8(error.what()));
         }
-        response.status = status;
         response.set_content(reply.dump(), "application/json");
     };
 }
@@ -96,42 +154,82 @@ QString form_field(const httplib::Request& request, const char* name) {
                                    : QString();
 }
 
+// Half the processors: the rest stay for requests that hash nothing.
+std::size_t hashing_slots() {
+    return std::max(1U, std::thread::hardware_concurrency() / 2);
+}
+
+// The folder, created readable by its owner only when missing.
+QString data_folder_made(const QString& folder) {
+    const QString path = QDir::cleanPath(folder);
+    const QDir here;
+    if (!here.exists(path) &&
+        !(here.mkpath(QFileInfo(path).absolutePath()) &&
+          here.mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
+        throw std::runtime_error("Cannot create the data folder " + path.toStdString());
+    return path;
+}
+
+QString reset_form_body(const QString& token, const QString& problem) {
+    return (problem.isEmpty() ? QString() : paragraph(problem)) +
+           paragraph(PasswordRules::requirements_text()) +
+           QStringLiteral("<form method=\"post\" action=\"/reset-password\">"
+                          "<input type=\"hidden\" name=\"token\" value=\"%1\">"
+                          "<input type=\"password\" name=\"password\" minlength=\"8\">"
+                          "<button type=\"submit\">Save</button></form>")
+               .arg(token.toHtmlEscaped());
+}
+
+void send_link_not_valid(httplib::Response& response, const char* link) {
+    send_page(response, 400, QStringLiteral("Link not valid"),
+              paragraph(QStringLiteral("This %1 link is unknown, used or expired.")
+                            .arg(QString::fromUtf8(link))));
+}
+
 } // namespace
 
 AccountService::AccountService(const QString& data_folder)
-    : store_((QDir().mkpath(data_folder), QDir(data_folder).filePath("accounts.sqlite")))
-    , outbox_(QDir(data_folder).filePath("outbox")) {}
+    : store_(QDir(data_folder_made(data_folder)).filePath("accounts.sqlite"))
+    , outbox_(QDir(data_folder).filePath("outbox"))
+    , sign_ins_(most_failed_sign_ins, failed_sign_in_window)
+    , hashing_(hashing_slots()) {}
 
 void AccountService::set_public_address(const QString& address) {
     public_address_ = address;
 }
 
-void AccountService::add_routes(httplib::Server& server) {
-    server.Post("/api/login",
-                json_route([this](const Json& request, int&) { return login(request); }));
-    server.Post("/api/signup", json_route([this](const Json& request, int& status) {
-                    return signup(request, status);
+void AccountService::add_routes(StandinServer& server) {
+    server.post("/api/login", json_route([this](const Json& body, const httplib::Request& request,
+                                                httplib::Response& response) {
+                    return login(body, request, response);
                 }));
-    server.Post("/api/forgot-password",
-                json_route([this](const Json& request, int&) { return forgot_password(request); }));
-    server.Post("/api/resend-verification", json_route([this](const Json& request, int&) {
-                    return resend_verification(request);
+    server.post("/api/signup", json_route([this](const Json& body, const httplib::Request& request,
+                                                 httplib::Response& response) {
+                    return signup(body, request, response);
                 }));
-    server.Get("/verify", [this](const httplib::Request& request, httplib::Response& response) {
+    server.post("/api/forgot-password",
+                json_route([this](const Json& body, const httplib::Request&, httplib::Response&) {
+                    return forgot_password(body);
+                }));
+    server.post("/api/resend-verification",
+                json_route([this](const Json& body, const httplib::Request&, httplib::Response&) {
+                    return resend_verification(body);
+                }));
+    server.get("/verify", [this](const httplib::Request& request, httplib::Response& response) {
         verify_page(request, response);
     });
-    server.Get("/reset-password",
+    server.get("/reset-password",
                [this](const httplib::Request& request, httplib::Response& response) {
                    reset_form(request, response);
                });
-    server.Post("/reset-password",
+    server.post("/reset-password",
                 [this](const httplib::Request& request, httplib::Response& response) {
                     reset_password(request, response);
                 });
     for (const AccountPage& page : account_pages) {
-        server.Get(page.path, [page](const httplib::Request&, httplib::Response& response) {
+        server.get(page.path, [page](const httplib::Request&, httplib::Response& response) {
             send_page(response, 200, QString::fromUtf8(page.title),
-                      QStringLiteral("<p>%1</p>").arg(QString::fromUtf8(page.text)));
+                      paragraph(QString::fromUtf8(page.text)));
         });
     }
 }
@@ -146,32 +244,53 @@ std::optional<AccountService::Demo> AccountService::create_demo_account_once() {
     return demo;
 }
 
-AccountService::Json AccountService::login(const Json& request) const {
+AccountService::Json AccountService::login(const Json& request, const httplib::Request& http,
+                                           httplib::Response& response) {
     const QString email = email_member(request);
     const QString password = text_member(request, "password");
+    std::chrono::seconds wait{};
+    const auto attempt = sign_ins_.start(email.toStdString(), http.remote_addr, wait);
+    if (!attempt) {
+        std::this_thread::sleep_for(refusal_pause);
+        response.status = 429;
+        response.set_header("Retry-After", std::to_string(wait.count()));
+        return failure(QStringLiteral("Too many failed sign-in attempts. Please try again in %1.")
+                           .arg(seconds_text(wait.count())));
+    }
     const auto account = store_.find(email);
-    if (!account || !PasswordHasher::verify(password, account->password))
-        return failure("Invalid email or password");
+    const bool matches = hashing_.run(http.remote_addr, [&] {
+        return account ? PasswordHasher::verify(password, account->password)
+                       : PasswordHasher::verify_unknown(password);
+    });
+    if (!matches)
+        return failure(QStringLiteral("Invalid email or password"));
+    sign_ins_.succeeded(*attempt);
     if (!account->verified)
-        return failure("Please verify your email address before signing in");
+        return failure(QStringLiteral("Please verify your email address before signing in"));
     return Json{{"success", true},
                 {"message", "Signed in"},
                 {"user", {{"email", email.toStdString()}, {"verified", true}}}};
 }
 
-AccountService::Json AccountService::signup(const Json& request, int& status) {
+AccountService::Json AccountService::signup(const Json& request, const httplib::Request& http,
+                                            httplib::Response& response) {
     const QString email = email_member(request);
     const QString password = text_member(request, "password");
-    text_member(request, "version");
-    const QString device = text_member(request, "device_mac_address");
+    bounded_member(request, version_text);
+    const QString device = bounded_member(request, device_text);
     if (!plausible_email(email))
-        return failure("Invalid email address");
-    if (password.toUcs4().size() < 8)
-        return failure("Password must be at least 8 characters");
-    if (!store_.create({email, PasswordHasher::hash(password), false}, device))
-        return failure("An account with this email already exists");
-    mail_verification_link(email);
-    status = 201;
+        return failure(QStringLiteral("Invalid email address"));
+    const auto [strong, problem] = PasswordRules::check_strength(password);
+    if (!strong)
+        return failure(problem);
+    const auto hash =
+        hashing_.run(http.remote_addr, [&] { return PasswordHasher::hash(password); });
+    const auto token =
+        store_.create_with_verify_link({email, hash, false}, device, verify_link_seconds);
+    if (!token)
+        return failure(QStringLiteral("An account with this email already exists"));
+    mail_verification_link(email, *token);
+    response.status = 201;
     return Json{{"success", true},
                 {"message", "Account created. Please check your email to verify it."}};
 }
@@ -179,7 +298,7 @@ AccountService::Json AccountService::signup(const Json& request, int& status) {
 AccountService::Json AccountService::forgot_password(const Json& request) {
     const QString email = email_member(request);
     if (!store_.find(email))
-        return failure("Email address not found");
+        return failure(QStringLiteral("Email address not found"));
     const QString token =
         store_.issue_link(email, AccountStore::LinkKind::Reset, reset_link_seconds);
     outbox_.send(email, QStringLiteral("reset"), QStringLiteral("Reset your password"),
@@ -192,60 +311,54 @@ AccountService::Json AccountService::resend_verification(const Json& request) {
     const QString email = email_member(request);
     const auto account = store_.find(email);
     if (!account)
-        return failure("Email address not found");
+        return failure(QStringLiteral("Email address not found"));
     if (account->verified)
-        return failure("Email is already verified");
-    mail_verification_link(email);
+        return failure(QStringLiteral("Email is already verified"));
+    mail_verification_link(
+        email, store_.issue_link(email, AccountStore::LinkKind::Verify, verify_link_seconds));
     return Json{{"success", true}, {"message", "Verification email sent"}};
 }
 
-void AccountService::mail_verification_link(const QString& email) {
-    const QString token =
-        store_.issue_link(email, AccountStore::LinkKind::Verify, verify_link_seconds);
+void AccountService::mail_verification_link(const QString& email, const QString& token) {
     outbox_.send(email, QStringLiteral("verify"), QStringLiteral("Verify your email address"),
                  QStringLiteral("Open this link to verify your email address:\n%1")
                      .arg(public_address_ + QStringLiteral("/verify?token=") + token));
 }
 
 void AccountService::verify_page(const httplib::Request& request, httplib::Response& response) {
-    const auto email =
-        store_.redeem_link(form_field(request, "token"), AccountStore::LinkKind::Verify);
+    const auto email = store_.verify(form_field(request, "token"));
     if (!email)
-        return send_page(
-            response, 400, QStringLiteral("Link not valid"),
-            QStringLiteral("<p>This verification link is unknown, used or expired.</p>"));
-    store_.set_verified(*email);
-    send_page(
-        response, 200, QStringLiteral("Email verified"),
-        QStringLiteral("<p>%1 is verified. You can sign in now.</p>").arg(email->toHtmlEscaped()));
+        return send_link_not_valid(response, "verification");
+    send_page(response, 200, QStringLiteral("Email verified"),
+              paragraph(QStringLiteral("%1 is verified. You can sign in now.").arg(*email)));
 }
 
 void AccountService::reset_form(const httplib::Request& request,
                                 httplib::Response& response) const {
     const QString token = form_field(request, "token");
     if (!store_.peek_link(token, AccountStore::LinkKind::Reset))
-        return send_page(response, 400, QStringLiteral("Link not valid"),
-                         QStringLiteral("<p>This reset link is unknown, used or expired.</p>"));
+        return send_link_not_valid(response, "reset");
     send_page(response, 200, QStringLiteral("Choose a new password"),
-              QStringLiteral("<form method=\"post\" action=\"/reset-password\">"
-                             "<input type=\"hidden\" name=\"token\" value=\"%1\">"
-                             "<input type=\"password\" name=\"password\" minlength=\"8\">"
-                             "<button type=\"submit\">Save</button></form>")
-                  .arg(token.toHtmlEscaped()));
+              reset_form_body(token, QString()));
 }
 
 void AccountService::reset_password(const httplib::Request& request, httplib::Response& response) {
-    const QString password = form_field(request, "password");
-    if (password.toUcs4().size() < 8)
-        return send_page(response, 400, QStringLiteral("Password too short"),
-                         QStringLiteral("<p>The password needs at least 8 characters.</p>"));
-    const auto email =
-        store_.redeem_link(form_field(request, "token"), AccountStore::LinkKind::Reset);
+    const QString token = form_field(request, "token");
+    // Trimmed as the sign-in dialog trims what it sends.
+    const QString password = form_field(request, "password").trimmed();
+    if (!store_.peek_link(token, AccountStore::LinkKind::Reset))
+        return send_link_not_valid(response, "reset");
+    const auto [strong, problem] = PasswordRules::check_strength(password);
+    if (!strong)
+        return send_page(response, 400, QStringLiteral("Choose a new password"),
+                         reset_form_body(token, problem));
+    const auto hash =
+        hashing_.run(request.remote_addr, [&] { return PasswordHasher::hash(password); });
+    const auto email = store_.reset_password(token, hash);
     if (!email)
-        return send_page(response, 400, QStringLiteral("Link not valid"),
-                         QStringLiteral("<p>This reset link is unknown, used or expired.</p>"));
-    store_.set_password(*email, PasswordHasher::hash(password));
-    send_page(response, 200, QStringLiteral("Password changed"),
-              QStringLiteral("<p>The password of %1 is changed. You can sign in now.</p>")
-                  .arg(email->toHtmlEscaped()));
+        return send_link_not_valid(response, "reset");
+    send_page(
+        response, 200, QStringLiteral("Password changed"),
+        paragraph(
+            QStringLiteral("The password of %1 is changed. You can sign in now.").arg(*email)));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AccountStore.h"
+#include "HashingGate.h"
 #include "Outbox.h"
+#include "SignInLimiter.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,16 +11,19 @@
 
 #include <optional>
 
+class StandinServer;
+
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 } // namespace httplib
 
 // The stand-in for the account backend: sign-in, sign-up, password recovery and verification
 // e-mails, the links those e-mails carry, and the backend's small web pages. Answers are
-// AccountResponse objects with status 200 (201 for a new account); malformed requests get
-// status 400.
+// AccountResponse objects with status 200 (201 for a new account); malformed requests, and texts
+// beyond their bounds, get status 400. Failed sign-ins are limited per account and per client
+// address (429 with a Retry-After once the limit is reached), and password hashing is bounded so
+// that it cannot starve other requests.
 class AccountService {
 public:
     struct Demo {
@@ -26,28 +31,31 @@ public:
         QString password;
     };
 
-    // Opens (or creates) data_folder/accounts.sqlite and data_folder/outbox.
+    // Opens (or creates) data_folder/accounts.sqlite and data_folder/outbox; a new data folder
+    // is readable by its owner only.
     explicit AccountService(const QString& data_folder);
 
     // Where links in e-mails point, e.g. "https://127.0.0.1:8443".
     void set_public_address(const QString& address);
-    void add_routes(httplib::Server& server);
+    void add_routes(StandinServer& server);
     // Creates the verified demo account with a random password when there is no account yet.
     std::optional<Demo> create_demo_account_once();
 
 private:
     using Json = nlohmann::ordered_json;
 
-    Json login(const Json& request) const;
-    Json signup(const Json& request, int& status);
+    Json login(const Json& request, const httplib::Request& http, httplib::Response& response);
+    Json signup(const Json& request, const httplib::Request& http, httplib::Response& response);
     Json forgot_password(const Json& request);
     Json resend_verification(const Json& request);
     void verify_page(const httplib::Request& request, httplib::Response& response);
     void reset_form(const httplib::Request& request, httplib::Response& response) const;
     void reset_password(const httplib::Request& request, httplib::Response& response);
-    void mail_verification_link(const QString& email);
+    void mail_verification_link(const QString& email, const QString& token);
 
     AccountStore store_;
     Outbox outbox_;
+    SignInLimiter sign_ins_;
+    HashingGate hashing_;
     QString public_address_;
 };

@@ -7,9 +7,10 @@
 #include <mutex>
 #include <optional>
 
-// The stand-in's accounts and one-time links in a SQLite file (Qt SQL). Safe to call from the
-// server's threads: each call opens its own connection, one call at a time. Every statement is
-// parameterised. Failures of the database throw std::runtime_error.
+// The stand-in's accounts and one-time links in a SQLite file (Qt SQL), readable by its owner only.
+// Safe to call from the server's threads: each call opens its own connection, one call at a time,
+// and a call that writes several rows writes all or none. Every statement is parameterised. Link
+// tokens are kept only as hashes. Failures of the database throw std::runtime_error.
 class AccountStore {
 public:
     struct Account {
@@ -19,7 +20,7 @@ public:
     };
     enum class LinkKind { Verify, Reset };
 
-    // Creates the file and its tables when missing.
+    // Creates the file and its tables when missing; makes the file private to its owner.
     explicit AccountStore(const QString& database_file);
 
     // True when the store holds no account yet.
@@ -27,15 +28,23 @@ public:
     std::optional<Account> find(const QString& email) const;
     // False when the address is taken.
     bool create(const Account& account, const QString& device_address);
-    void set_verified(const QString& email);
-    void set_password(const QString& email, const PasswordHasher::Hash& password);
+    // The account with a new verification link token, valid for the given seconds; none when the
+    // address is taken.
+    std::optional<QString> create_with_verify_link(const Account& account,
+                                                   const QString& device_address,
+                                                   int valid_seconds);
 
     // A new single-use link token for the address, valid for the given seconds.
     QString issue_link(const QString& email, LinkKind kind, int valid_seconds);
-    // The address of a valid token of that kind, which is used up; none otherwise.
-    std::optional<QString> redeem_link(const QString& token, LinkKind kind);
     // The address of a valid token of that kind, left in place; none otherwise.
     std::optional<QString> peek_link(const QString& token, LinkKind kind) const;
+    // Uses up a valid verification token and marks its address verified; the address, or none
+    // for a token that is not valid.
+    std::optional<QString> verify(const QString& token);
+    // Uses up a valid reset token, sets the password of its address and revokes every other reset
+    // link of that address; the address, or none for a token that is not valid.
+    std::optional<QString> reset_password(const QString& token,
+                                          const PasswordHasher::Hash& password);
 
 private:
     const QString database_file_;

@@ -67,8 +67,9 @@ std::string marked_passage(const LessonDigest& lesson, size_t count, const std::
     std::string passage;
     for (size_t i = 0; i < count; ++i) {
         const std::string& word = lesson.word(i);
-        passage += (i ? " " : "") +
-                   LessonDigest::replaced(item_sentence(lesson, i), word, before + word + after);
+        if (i)
+            passage += ' ';
+        passage += LessonDigest::replaced(item_sentence(lesson, i), word, before + word + after);
     }
     return passage;
 }

@@ -38,6 +38,14 @@ bool PasswordHasher::verify(const QString& password, const Hash& stored) {
     }
 }
 
+bool PasswordHasher::verify_unknown(const QString& password) {
+    // No password derives to all zeros in practice; verify() is called so that every step of it
+    // is taken.
+    static const Hash nothing{QByteArray(salt_size, '\0'), QByteArray(digest_size, '\0')};
+    verify(password, nothing);
+    return false;
+}
+
 QString PasswordHasher::random_token(int length) {
     return QString::fromLatin1(
         secure_random_bytes(length)

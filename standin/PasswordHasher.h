@@ -18,6 +18,9 @@ public:
     static Hash hash(const QString& password);
     // Compares in constant time; false for any failure.
     static bool verify(const QString& password, const Hash& stored);
+    // False, after as much work as verify() with a stored hash: for an address without an
+    // account, so that the time taken does not tell whether it has one.
+    static bool verify_unknown(const QString& password);
     // A random text of the given length from letters, digits and "-_" (from the secure source).
     static QString random_token(int length);
 

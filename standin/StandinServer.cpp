@@ -1,25 +1,33 @@
 #include "StandinServer.h"
 
 #include "ConnectionWorkers.h"
+#include "JsonRequest.h"
+#include "LessonTextLimit.h"
+#include "RequestDeadlines.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <stdexcept>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-const std::size_t largest_body = 1024 * 1024;
+const std::size_t one_mib = 1024 * 1024;
+// Room for every prompt the program sends: a lesson at its bound, each character JSON-escaped
+// at worst to six bytes ("\u0001"; a UTF-8 character takes at most four bytes, and one beyond
+// the Basic Multilingual Plane counts as two), and the prompt's own text around it.
+const std::size_t largest_body = 7 * one_mib;
+static_assert(largest_body >= 6 * std::size_t(LessonTextLimit::max_characters) + one_mib);
 // A body a little above the limit is read and dropped, so the client gets its 413 instead of a
 // reset connection; beyond this the connection is simply closed.
-const std::size_t largest_dropped_body = 16 * largest_body;
-// Longest wait for the next bytes of a request, the TLS handshake or an idle connection's next
-// request; a normal client sends each request at once.
-const time_t client_wait_seconds = 2;
+const std::size_t largest_dropped_body = 2 * largest_body;
+// Longest time for a whole request, handshake, headers and body, however its bytes trickle in.
+const auto request_limit = std::chrono::seconds(5);
 const std::size_t requests_per_connection = 10000;
 // Connections served at once; more wait for a free thread.
 const std::size_t most_connections = 256;
@@ -41,7 +49,8 @@ void refuse(httplib::Response& response, int status, const std::string& error) {
     reply(response, status, nullptr, error);
 }
 
-const std::string too_large_text = "The request body is larger than 1 MiB";
+const std::string too_large_text =
+    "The request body is larger than " + std::to_string(largest_body / one_mib) + " MiB";
 
 // The rest of a refused body is not read, so the connection cannot carry another request.
 void refuse_and_close(httplib::Response& response, int status, const std::string& error) {
@@ -97,21 +106,27 @@ bool refused_unbounded_body(const httplib::Request& request, httplib::Response& 
 
 } // namespace
 
-StandinServer::StandinServer(const std::string& certificate_file, const std::string& key_file)
+StandinServer::StandinServer(const std::string& certificate_file, const std::string& key_file,
+                             std::chrono::milliseconds client_wait)
     : server_(std::make_unique<httplib::SSLServer>(certificate_file.c_str(), key_file.c_str())) {
     if (!server_->is_valid())
         throw std::runtime_error("The certificate " + certificate_file + " or the key " + key_file +
                                  " cannot be used");
+    deadlines_ =
+        std::make_unique<RequestDeadlines>(server_->ssl_context(), request_limit, client_wait);
     // Without it Nagle's algorithm meets delayed acknowledgements: 40 ms a request.
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(requests_per_connection);
-    server_->set_keep_alive_timeout(client_wait_seconds);
-    server_->set_read_timeout(client_wait_seconds);
-    server_->set_write_timeout(client_wait_seconds);
+    // The library counts this one in whole seconds only.
+    server_->set_keep_alive_timeout(
+        std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(client_wait).count()));
+    server_->set_read_timeout(client_wait);
+    server_->set_write_timeout(client_wait);
     server_->new_task_queue = [] { return new ConnectionWorkers(most_connections); };
     server_->set_payload_max_length(largest_body);
     server_->set_pre_routing_handler([this](const httplib::Request& request,
                                             httplib::Response& response) {
+        deadlines_->headers_read();
         const bool refused =
             refused_declared_length(request, response) ||
             (!bounded_paths_.contains(request.path) && refused_unbounded_body(request, response));
@@ -129,6 +144,8 @@ StandinServer::StandinServer(const std::string& certificate_file, const std::str
         return httplib::Server::HandlerResponse::Handled;
     };
     server_->set_error_handler(fill_failure);
+    server_->set_logger(
+        [this](const httplib::Request&, const httplib::Response&) { deadlines_->answer_sent(); });
 }
 
 StandinServer::~StandinServer() = default;
@@ -151,18 +168,32 @@ bool StandinServer::is_running() const {
 
 void StandinServer::stop() {
     server_->stop();
+    // Kept-alive connections would otherwise hold the stop until their client wait ends.
+    deadlines_->cut_waiting_connections();
 }
 
-httplib::Server& StandinServer::routes() {
-    return *server_;
+void StandinServer::get(const std::string& path, Handler handler) {
+    server_->Get(path, read_in_time(std::move(handler)));
+}
+
+void StandinServer::post(const std::string& path, Handler handler) {
+    server_->Post(path, read_in_time(std::move(handler)));
+}
+
+StandinServer::Handler StandinServer::read_in_time(Handler handler) {
+    return [this, handler = std::move(handler)](const httplib::Request& request,
+                                                httplib::Response& response) {
+        deadlines_->request_read();
+        handler(request, response);
+    };
 }
 
 void StandinServer::serve_post(const std::string& path, BodyHandler handler) {
     // Read here rather than by the library, which limits neither chunked nor compressed bodies.
     bounded_paths_.insert(path);
-    server_->Post(path, [handler = std::move(handler)](const httplib::Request&,
-                                                       httplib::Response& response,
-                                                       const httplib::ContentReader& read) {
+    server_->Post(path, [this, handler = std::move(handler)](const httplib::Request&,
+                                                             httplib::Response& response,
+                                                             const httplib::ContentReader& read) {
         std::string body;
         std::size_t received = 0;
         const bool complete = read([&](const char* data, std::size_t length) {
@@ -175,17 +206,19 @@ void StandinServer::serve_post(const std::string& path, BodyHandler handler) {
             return refuse_and_close(response, 413, too_large_text);
         if (!complete)
             return refuse_and_close(response, 400, "The request body cannot be read");
+        deadlines_->request_read();
         handler(body, response);
     });
 }
 
 void StandinServer::answer_proxy(const std::string& request_body,
                                  httplib::Response& response) const {
-    const Json body = Json::parse(request_body, nullptr, false);
-    if (body.is_discarded())
-        return refuse(response, 400, "The request body is not valid JSON");
-    if (!body.is_object())
-        return refuse(response, 400, "The request body must be a JSON object");
+    Json body;
+    try {
+        body = JsonRequest::object(request_body);
+    } catch (const std::invalid_argument& error) {
+        return refuse(response, 400, error.what());
+    }
     const auto message = body.find("message");
     if (message == body.end() || !message->is_string())
         return refuse(response, 400, "The request needs a text member \"message\"");

@@ -24,6 +24,7 @@ struct Options {
     std::string certificate;
     std::string key;
     QString data_folder;
+    std::chrono::milliseconds client_wait;
 };
 
 Options read_options(const QCoreApplication& app) {
@@ -39,7 +40,10 @@ Options read_options(const QCoreApplication& app) {
     const QCommandLineOption data_folder(
         {"d", "data"}, "Folder of the account database and the e-mail outbox.", "folder",
         QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    parser.addOptions({port, certificate, key, data_folder});
+    const QCommandLineOption client_wait(
+        "client-wait", "Longest wait for a client's next bytes, in milliseconds.", "milliseconds",
+        QString::number(StandinServer::default_client_wait.count()));
+    parser.addOptions({port, certificate, key, data_folder, client_wait});
     parser.process(app);
 
     bool valid = false;
@@ -48,8 +52,13 @@ Options read_options(const QCoreApplication& app) {
         std::cerr << "quorvane-standin: the port must be a number from 0 to 65535\n";
         std::exit(2);
     }
+    const int wait = parser.value(client_wait).toInt(&valid);
+    if (!valid || wait <= 0) {
+        std::cerr << "quorvane-standin: the client wait must be a positive number\n";
+        std::exit(2);
+    }
     return {port_number, parser.value(certificate).toStdString(), parser.value(key).toStdString(),
-            parser.value(data_folder)};
+            parser.value(data_folder), std::chrono::milliseconds(wait)};
 }
 
 } // namespace
@@ -71,9 +80,9 @@ int main(int argc, char* argv[]) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     try {
-        StandinServer server(options.certificate, options.key);
+        StandinServer server(options.certificate, options.key, options.client_wait);
         AccountService accounts(options.data_folder);
-        accounts.add_routes(server.routes());
+        accounts.add_routes(server);
         const int port = server.bind("127.0.0.1", options.port);
         accounts.set_public_address(QStringLiteral("https://127.0.0.1:%1").arg(port));
         std::atomic<bool> failed = false;

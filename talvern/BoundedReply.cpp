@@ -3,6 +3,7 @@
 #include "TrustedTls.h"
 
 #include <QEventLoop>
+#include <QLocale>
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -16,12 +17,6 @@ constexpr int reply_excerpt_characters = 200;
 
 int milliseconds_capped(qint64 seconds) {
     return int(std::min<qint64>(seconds * 1000, INT_MAX));
-}
-
-// Connecting, waiting for the answer to begin and receiving it may each take one time-out; an
-// exchange that needs longer than those three together is dripping or without end.
-qint64 deadline_seconds_for(int timeout_seconds) {
-    return qint64(timeout_seconds) * 3;
 }
 
 } // namespace
@@ -46,6 +41,11 @@ QNetworkRequest BoundedReply::request_to(const QUrl& url, int timeout_seconds) {
     return request;
 }
 
+// An exchange that needs longer than three time-outs is dripping or without end.
+std::chrono::milliseconds BoundedReply::deadline_for(int timeout_seconds) {
+    return std::chrono::seconds(qint64(timeout_seconds) * 3);
+}
+
 QString BoundedReply::excerpt(const QString& text) {
     if (text.size() <= reply_excerpt_characters)
         return text;
@@ -55,9 +55,9 @@ QString BoundedReply::excerpt(const QString& text) {
     return text.left(cut) + QStringLiteral("… (%1 characters in all)").arg(text.size());
 }
 
-BoundedReply::BoundedReply(QNetworkReply& reply, int timeout_seconds)
+BoundedReply::BoundedReply(QNetworkReply& reply, std::chrono::milliseconds deadline)
     : reply_(reply)
-    , deadline_seconds_(int(std::min<qint64>(deadline_seconds_for(timeout_seconds), INT_MAX))) {
+    , deadline_duration_(deadline) {
     // Qt then reads no further ahead than this, whatever the server sends.
     reply_.setReadBufferSize(qint64(1) << 20);
     QObject::connect(&reply_, &QNetworkReply::metaDataChanged, &deadline_,
@@ -65,7 +65,7 @@ BoundedReply::BoundedReply(QNetworkReply& reply, int timeout_seconds)
     QObject::connect(&reply_, &QNetworkReply::readyRead, &deadline_, [this] { read_available(); });
     deadline_.setSingleShot(true);
     deadline_.callOnTimeout([this] { end_early(Breach::Deadline); });
-    deadline_.start(milliseconds_capped(deadline_seconds_));
+    deadline_.start(int(std::min<qint64>(deadline_duration_.count(), INT_MAX)));
 }
 
 void BoundedReply::wait_until_finished() {
@@ -82,7 +82,8 @@ QString BoundedReply::breach_text() const {
         return QString();
     case Breach::Deadline:
         return QStringLiteral("Timed out: no complete answer within %1 seconds")
-            .arg(deadline_seconds_);
+            .arg(QString::number(double(deadline_duration_.count()) / 1000, 'g',
+                                 QLocale::FloatingPointShortest));
     case Breach::TooLarge:
         return QStringLiteral("The answer is larger than %1 MiB").arg(max_body_bytes >> 20);
     }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
+
 class QNetworkReply;
 class QUrl;
 
@@ -29,10 +31,14 @@ public:
     // A text quoted from an answer, cut to its start when long, for one-line failure texts.
     static QString excerpt(const QString& text);
 
+    // The whole exchange's usual bound: connecting, waiting for the answer to begin and
+    // receiving it may each take one time-out.
+    static std::chrono::milliseconds deadline_for(int timeout_seconds);
+
     // Watches reply from now on: reads its body as it arrives and aborts the transfer when the
-    // body passes max_body_bytes or the deadline derived from timeout_seconds passes. Made on the
-    // reply's thread, and destroyed before the reply.
-    BoundedReply(QNetworkReply& reply, int timeout_seconds);
+    // body passes max_body_bytes or the deadline passes. Made on the reply's thread, and
+    // destroyed before the reply.
+    BoundedReply(QNetworkReply& reply, std::chrono::milliseconds deadline);
     BoundedReply(const BoundedReply&) = delete;
     BoundedReply& operator=(const BoundedReply&) = delete;
 
@@ -52,7 +58,7 @@ private:
     void end_early(Breach breach);
 
     QNetworkReply& reply_;
-    const int deadline_seconds_;
+    const std::chrono::milliseconds deadline_duration_;
     // Also the context of the connections to the reply, which thus end with this object.
     QTimer deadline_;
     QByteArray body_;

@@ -26,9 +26,15 @@ bool connection_failed(QNetworkReply::NetworkError error) {
 } // namespace
 
 ProxyExchange::ProxyExchange(const QString& api_url, const QString& message, int timeout_seconds)
+    : ProxyExchange(api_url, message, timeout_seconds,
+                    BoundedReply::deadline_for(timeout_seconds)) {}
+
+ProxyExchange::ProxyExchange(const QString& api_url, const QString& message, int timeout_seconds,
+                             std::chrono::milliseconds deadline)
     : api_url_(api_url)
     , message_(message)
-    , timeout_seconds_(timeout_seconds) {}
+    , timeout_seconds_(timeout_seconds)
+    , deadline_(deadline) {}
 
 ProxyExchange::Outcome ProxyExchange::perform() {
     try {
@@ -60,7 +66,7 @@ ProxyExchange::Outcome ProxyExchange::exchange() {
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(
         manager.post(request, QByteArray::fromStdString(body.dump())));
-    BoundedReply bounded(*reply, timeout_seconds_);
+    BoundedReply bounded(*reply, deadline_);
     watch(reply.get());
     bounded.wait_until_finished();
 

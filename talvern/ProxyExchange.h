@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <mutex>
 
 class BoundedReply;
@@ -11,7 +12,8 @@ class QNetworkReply;
 
 // One blocking exchange with the AI proxy: posts {"message": ...} and waits, in an event loop of
 // its own on the calling thread, for the reply or a failure. The exchange is bounded: only an
-// https endpoint, at most three time-outs in all, and a reply body of at most 16 MiB. Every
+// https endpoint, a deadline for the whole exchange (three time-outs unless given), and a reply
+// body of at most 16 MiB. Every
 // outcome is returned, none is thrown. The exchange runs once; abort() may be called from any
 // thread.
 class ProxyExchange {
@@ -24,6 +26,8 @@ public:
     };
 
     ProxyExchange(const QString& api_url, const QString& message, int timeout_seconds);
+    ProxyExchange(const QString& api_url, const QString& message, int timeout_seconds,
+                  std::chrono::milliseconds deadline);
 
     Outcome perform();
 
@@ -41,6 +45,7 @@ private:
     const QString api_url_;
     const QString message_;
     const int timeout_seconds_;
+    const std::chrono::milliseconds deadline_;
     std::mutex mutex_;
     bool aborted_ = false;
     QNetworkReply* reply_ = nullptr; // the transfer in flight, guarded by mutex_

@@ -62,7 +62,8 @@ SecureAPIWorker::SecureAPIWorker(const QString& url, const QString& method, cons
     , method(method.toUpper())
     , data(data)
     , timeout(timeout)
-    , headers(headers.empty() ? default_headers() : headers) {}
+    , headers(headers.empty() ? default_headers() : headers)
+    , deadline_(BoundedReply::deadline_for(timeout)) {}
 
 QString SecureAPIWorker::generate_request_id() {
     std::array<quint32, 2> words{};
@@ -86,7 +87,7 @@ void SecureAPIWorker::run() {
         }
         QNetworkAccessManager manager;
         std::unique_ptr<QNetworkReply> reply(send(manager));
-        BoundedReply bounded(*reply, timeout);
+        BoundedReply bounded(*reply, deadline_);
         bounded.wait_until_finished();
         report(*reply, bounded);
     } catch (const std::exception& failure) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QThread>
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -13,8 +14,8 @@ class QNetworkReply;
 
 // Makes one HTTPS request to the account backend on a thread of its own and reports exactly
 // one outcome: the decoded JSON object, or a one-line failure text. Only https addresses are
-// used, the exchange ends after three time-outs at most, and an answer body above 16 MiB is
-// refused. The failure texts keep the
+// used, the exchange ends at its deadline (three time-outs unless set), and an answer body
+// above 16 MiB is refused. The failure texts keep the
 // words "timeout", "SSL" and "Network", by which the sign-in dialog tells them apart.
 // See README.md in this folder for how long a worker must be kept.
 class SecureAPIWorker : public QThread {
@@ -35,6 +36,9 @@ public:
     // Content-Type, User-Agent and a new X-Request-ID.
     static Headers default_headers();
 
+    // Bounds the whole exchange: three time-outs unless set before start().
+    void set_deadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }
+
     const QString url;
     const QString method;
     const Json data;
@@ -54,4 +58,6 @@ private:
     QNetworkReply* send(class QNetworkAccessManager& manager) const;
     void report(const QNetworkReply& reply, BoundedReply& bounded);
     void report_answer(int status, const QByteArray& body);
+
+    std::chrono::milliseconds deadline_;
 };

@@ -151,8 +151,11 @@ QString DragWordsWidget::player_text_field(const QString& text) {
 
 std::string DragWordsWidget::distractors_value(const QStringList& distractors) {
     std::string value;
-    for (const QString& distractor : distractors)
-        value += "*" + RecordFields::escaped(distractor) + "*";
+    for (const QString& distractor : distractors) {
+        value += '*';
+        value += RecordFields::escaped(distractor);
+        value += '*';
+    }
     return value;
 }
 

@@ -4,7 +4,8 @@
 //                 then only the sign-in dialog; prints the moment it is shown
 //   memory        prints the resident memory with the main window and its nine editors shown
 //   stall LESSON  generates every activity from LESSON against the running stand-in and prints
-//                 the longest time the event loop did not get to run, from the click on
+//                 the longest time the event loop did not get to run, from the click on; first
+//                 the idle loop's stall
 //   requests      started as the program starts, times one request after another against the
 //                 running stand-in: sign-ins to the account backend, then prompts to the AI
 //                 proxy; the first comes a second after start, as a quick user's would
@@ -95,9 +96,23 @@ double longest_stall(const std::function<void()>& action, const std::function<bo
     return static_cast<double>(longest_ns) / 1e6 - 1.0;
 }
 
+// Runs the event loop until the window is shown and has handled what came before, as it has by
+// the time a user clicks: at least settle_ms.
+void let_settle(const MainWindow& window, int settle_ms) {
+    QElapsedTimer settled;
+    settled.start();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed() ||
+           settled.elapsed() < settle_ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+constexpr int settle_after_show_ms = 1000;
+constexpr int settle_before_click_ms = 300;
+
 // Clicks Generate and runs the event loop until the current page shows its outcome box; the
 // longest stall from the click on. The box goes to outcome.
 double longest_stall_of_generation(MainWindow& window, UserDialogs::Box& outcome) {
+    let_settle(window, settle_before_click_ms);
     std::vector<UserDialogs::Box> boxes;
     const double stall = longest_stall([&] { window.send_secure_message(); },
                                        [&] {
@@ -117,10 +132,30 @@ double longest_stall_of_generation(MainWindow& window) {
     return stall;
 }
 
+constexpr int lesson_runs = 3;
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The idle loop's stall over as long as a generation takes, once the window has settled.
+double idle_stall(MainWindow& window) {
+    let_settle(window, settle_after_show_ms);
+    std::vector<double> stalls;
+    for (int run = 0; run < lesson_runs; ++run) {
+        QElapsedTimer idle;
+        stalls.push_back(
+            longest_stall([&] { idle.start(); }, [&] { return idle.elapsed() > 1500; }));
+    }
+    return median_of(stalls);
+}
+
 int print_longest_stall(const QString& lesson) {
     UserDialogs::begin_test_mode();
     MainWindow window;
     window.showMaximized();
+    std::printf("idle_stall_ms %.2f\n", idle_stall(window));
     window.lesson_file_path = lesson;
     window.update_lesson_file_path(lesson);
     double longest = 0;
@@ -134,7 +169,9 @@ int print_longest_stall(const QString& lesson) {
     return 0;
 }
 
-constexpr int requests_of_each_kind = 6;
+// The stand-in answers a sixth failed sign-in of a minute with 429 before any hashing, so five
+// sign-ins all do the whole work of a refused password.
+constexpr int requests_of_each_kind = 5;
 
 double sign_in_request_ms() {
     const Json credentials = {{"email", "probe@example.org"}, {"password", "Not-the-password-1"}};
@@ -280,28 +317,6 @@ std::vector<ProbeLesson> write_probe_lessons(const QDir& folder) {
     return lessons;
 }
 
-constexpr int lesson_runs = 3;
-
-double median_of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The idle loop's stall over as long as a generation takes, once the window has settled.
-double idle_stall(MainWindow& window) {
-    QElapsedTimer settled;
-    settled.start();
-    while (!window.windowHandle()->isExposed() || settled.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    std::vector<double> stalls;
-    for (int run = 0; run < lesson_runs; ++run) {
-        QElapsedTimer idle;
-        stalls.push_back(
-            longest_stall([&] { idle.start(); }, [&] { return idle.elapsed() > 1500; }));
-    }
-    return median_of(stalls);
-}
-
 // For each lesson, the median of a few generations' longest stalls and the highest peak.
 int print_lesson_figures(const QString& folder) {
     const std::vector<ProbeLesson> lessons = write_probe_lessons(QDir(folder));
@@ -344,8 +359,16 @@ int main(int argc, char* argv[]) {
     if (mode == "requests")
         return print_request_times(argc, argv);
     MainWindow::use_sign_in_for_tests([] { return std::optional<Json>(probe_user); });
+    // Generations start as in the program: the AI proxy client library loaded and the trusted
+    // roots being read.
+    const bool generates = mode == "stall" || mode == "lessons";
+    if (generates)
+        Launcher::load_libraries(LibraryLocation::folder());
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    if (generates)
+        Launcher::set_up();
+    else
+        QApplication::setStyle(QStringLiteral("Fusion"));
     if (mode == "memory")
         return print_memory();
     if (mode == "stall" && argc > 2)

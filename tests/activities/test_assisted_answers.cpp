@@ -14,6 +14,14 @@ const QString oops = QStringLiteral(
     "Oops! Something went wrong with the AI response. Please refresh and try again.");
 const QString refused = QStringLiteral("Error parsing AI response: ");
 
+// stem followed by the number. Appended rather than put before a temporary: there GCC 12's
+// optimiser warns wrongly that the copies may overlap (-Wrestrict).
+std::string numbered(const char* stem, int number) {
+    std::string name = stem;
+    name += std::to_string(number);
+    return name;
+}
+
 // One answer case: the result as the model's text (or, with as_object, as the builder's parsed
 // object), the box expected (its text a prefix), and what changes, as JSON pointers into the
 // editor's snapshot; no changes means the editor stays as it was.
@@ -122,7 +130,7 @@ void true_false_rows() {
 QByteArray drag_distractors_answer(int count) {
     Json distractors = Json::array();
     for (int i = 1; i <= count; ++i)
-        distractors.push_back("d" + std::to_string(i));
+        distractors.push_back(numbered("d", i));
     return Json{{"distractors", distractors}}.dump().c_str();
 }
 
@@ -131,7 +139,7 @@ void drag_words_rows() {
     static const QByteArray twenty_five = drag_distractors_answer(25);
     Json twenty = Json::array();
     for (int i = 1; i <= 20; ++i)
-        twenty.push_back("d" + std::to_string(i));
+        twenty.push_back(numbered("d", i));
     static const QByteArray twenty_changes =
         Json{{"/num_distractors", 20}, {"/distractors", twenty}}.dump().c_str();
     answer_row(k, "twenty-five distractors count as twenty", twenty_five.constData(), success_title,
@@ -222,7 +230,7 @@ void multiple_choice_rows() {
     const Json two{full_choice("a", true), full_choice("b", false)};
     Json six = Json::array();
     for (int i = 1; i <= 6; ++i)
-        six.push_back(full_choice("c" + std::to_string(i), i == 2));
+        six.push_back(full_choice(numbered("c", i), i == 2));
     const Json answer = {
         {"questions",
          {{{"question", "Q1"}, {"choices", two}, {"single_point", true}, {"random_answers", false}},

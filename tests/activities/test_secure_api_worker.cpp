@@ -122,24 +122,34 @@ private slots:
     void hostile_servers_are_cut_off_data() {
         QTest::addColumn<TestHttpsServer::Reply>("reply");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("deadline"); // milliseconds; 0 for three time-outs
+        QTest::addColumn<int>("most_milliseconds");
         const QString too_large = "error_occurred: Network error: The answer is larger than 16 MiB";
-        QTest::newRow("one byte every 2 seconds")
+        // Each wait is shorter than the time-out: only the deadline ends it.
+        QTest::newRow("a byte every 100 ms")
             << TestHttpsServer::dripping_reply()
-            << "error_occurred: Request timeout. Please try again.";
-        QTest::newRow("endless body") << TestHttpsServer::endless_reply() << too_large;
-        QTest::newRow("50 MB body") << TestHttpsServer::oversized_reply() << too_large;
-        QTest::newRow("50 MB error body") << TestHttpsServer::oversized_reply(400) << too_large;
+            << "error_occurred: Request timeout. Please try again." << 500 << 2500;
+        QTest::newRow("endless body")
+            << TestHttpsServer::endless_reply() << too_large << 0 << 15000;
+        QTest::newRow("50 MB body")
+            << TestHttpsServer::oversized_reply() << too_large << 0 << 15000;
+        QTest::newRow("50 MB error body")
+            << TestHttpsServer::oversized_reply(400) << too_large << 0 << 15000;
     }
     void hostile_servers_are_cut_off() {
         QFETCH(TestHttpsServer::Reply, reply);
         QFETCH(QString, expected);
+        QFETCH(int, deadline);
+        QFETCH(int, most_milliseconds);
         TestHttpsServer server;
         server.set_reply(reply);
         SecureAPIWorker worker(server.url("/api/login"), "POST", Json::object(), {}, 3);
+        if (deadline > 0)
+            worker.set_deadline(std::chrono::milliseconds(deadline));
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(outcome_of(worker), expected);
-        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < most_milliseconds, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Passwords never travel in clear text, neither directly nor through a redirect.

@@ -82,7 +82,9 @@ private slots:
         QVERIFY(loaded_libraries().contains("libtalvern.so"));
     }
 
+    // Nothing is said about fonts: the installed ones cover every script the window shows.
     void shows_the_window_maximised_and_ends_with_the_loop_status() {
+        QTest::failOnWarning(QRegularExpression("OpenType support missing"));
         LauncherStartView seen;
         CapturedOutput output;
         MainWindow::use_sign_in_for_tests([&]() -> std::optional<Json> {

@@ -1,3 +1,5 @@
+#include "LessonTextLimit.h"
+#include "QuestionGenerator.h"
 #include "StandinProcess.h"
 #include "SyncRequest.h"
 #include "TestPaths.h"
@@ -5,24 +7,38 @@
 #include <httplib.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <future>
 #include <memory>
 
 namespace {
 
 const char* const proxy_path = "/api/gemini-proxy";
 const std::size_t one_mib = 1024 * 1024;
+const std::size_t limit = 7 * one_mib;
 
 // Posts raw bodies over HTTPS, trusting the build's certificate authority only.
-httplib::Result post(int port, const std::string& body) {
+httplib::Result post(int port, const std::string& body, const char* path = proxy_path) {
     httplib::SSLClient client("127.0.0.1", port);
     client.set_ca_cert_path(test_paths::ca_file);
     client.enable_server_certificate_verification(true);
-    return client.Post(proxy_path, body, "application/json");
+    client.set_read_timeout(30);
+    return client.Post(path, body, "application/json");
+}
+
+// The seconds until the process ends.
+double seconds_to_end(QProcess& process) {
+    QElapsedTimer timer;
+    timer.start();
+    return process.waitForFinished(10000) ? double(timer.nsecsElapsed()) / 1e9 : 10.0;
 }
 
 // {"message":"aaa..."} of exactly size bytes.
@@ -83,9 +99,10 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
         const QString no_message = R"(The request needs a text member "message")";
-        QTest::newRow("not JSON") << QByteArray("message=hi") << 400
-                                  << "The request body is not valid JSON";
-        QTest::newRow("empty body") << QByteArray() << 400 << "The request body is not valid JSON";
+        const QString not_json = QStringLiteral("The request body is not valid UTF-8 JSON");
+        QTest::newRow("not JSON") << QByteArray("message=hi") << 400 << not_json;
+        QTest::newRow("empty body") << QByteArray() << 400 << not_json;
+        QTest::newRow("not UTF-8") << QByteArray("{\"message\":\"\xc3\x28\"}") << 400 << not_json;
         QTest::newRow("array") << QByteArray(R"(["hi"])") << 400
                                << "The request body must be a JSON object";
         QTest::newRow("no message") << QByteArray(R"({"prompt":"hi"})") << 400 << no_message;
@@ -94,14 +111,91 @@ private slots:
             << QByteArray(R"({"message":""})") << 400 << "The message is empty";
         QTest::newRow("blank message")
             << QByteArray(R"({"message":" \n\t"})") << 400 << "The message is empty";
-        QTest::newRow("above 1 MiB") << QByteArray::fromStdString(request_of_size(one_mib + 1))
-                                     << 413 << "The request body is larger than 1 MiB";
+        QTest::newRow("above 7 MiB") << QByteArray::fromStdString(request_of_size(limit + 1)) << 413
+                                     << "The request body is larger than 7 MiB";
     }
 
-    void a_body_of_exactly_1_mib_is_served() {
-        const auto result = post(port, request_of_size(one_mib));
+    void a_body_of_exactly_7_mib_is_served() {
+        const auto result = post(port, request_of_size(limit));
         QVERIFY(result);
         QCOMPARE(result->status, 200);
+    }
+
+    // Every prompt the program may send with a lesson at its bound, whatever the script: the
+    // longest of the prompt templates, each character of the lesson from one to four UTF-8 bytes,
+    // or six once escaped in JSON.
+    void a_prompt_with_a_lesson_at_its_bound_is_served_data() {
+        QTest::addColumn<QString>("character");
+        QTest::newRow("Latin, 1 byte") << QStringLiteral("a");
+        QTest::newRow("Cyrillic, 2 bytes") << QStringLiteral("ж");
+        QTest::newRow("Han, 3 bytes") << QStringLiteral("漢");
+        QTest::newRow("emoji, 4 bytes") << QStringLiteral("😀");
+        QTest::newRow("control character, 6 bytes escaped") << QStringLiteral("\x01");
+    }
+    void a_prompt_with_a_lesson_at_its_bound_is_served() {
+        QFETCH(QString, character);
+        QString lesson;
+        while (lesson.size() < LessonTextLimit::max_characters)
+            lesson += character;
+        std::string longest;
+        for (const QString& name : QDir(":/generation/data").entryList({"prompt_*.txt"})) {
+            const QString prompt = QuestionGenerator::build_prompt(
+                name.mid(7).chopped(4), {{"lesson_text", lesson},
+                                         {"instructions", QString(2000, u'i')},
+                                         {"language", "English"},
+                                         {"requirements", QString(2000, u'r')},
+                                         {"num_words", "50"},
+                                         {"num_cards", "50"},
+                                         {"num_distractors", "50"},
+                                         {"num_blanks", "50"},
+                                         {"num_questions", "50"},
+                                         {"question_count", "50"}});
+            const std::string body = Json{{"message", prompt.toStdString()}}.dump();
+            if (body.size() > longest.size())
+                longest = body;
+        }
+        QVERIFY(longest.size() > std::size_t(LessonTextLimit::max_characters));
+        const auto result = post(port, longest);
+        QVERIFY(result);
+        QCOMPARE(result->status, 200);
+    }
+
+    // Kept-alive connections wait for their next request; the stand-in does not wait for them.
+    void an_idle_standin_stops_at_once() {
+        StandinProcess other;
+        const int other_port = other.wait_until_listening();
+        QVERIFY(other_port > 0);
+        httplib::SSLClient client("127.0.0.1", other_port);
+        client.set_ca_cert_path(test_paths::ca_file);
+        client.enable_server_certificate_verification(true);
+        client.set_keep_alive(true);
+        QVERIFY(client.Post(proxy_path, R"({"message":"hi"})", "application/json"));
+        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
+        const double seconds = seconds_to_end(other.process);
+        QCOMPARE(other.process.exitCode(), 0);
+        // The goal is 0.2 s (see the benchmark); without the cut it waited 2 s for the client.
+        QVERIFY2(seconds < 1, qPrintable(QString::number(seconds)));
+    }
+
+    void a_request_in_flight_is_answered_before_the_stop() {
+        QTemporaryDir data;
+        StandinProcess other({"--data", data.path()});
+        const int other_port = other.wait_until_listening();
+        QVERIFY(other_port > 0);
+        QVERIFY(!other.printed_value("Demo password").isEmpty()); // its hashing is done
+        const long long ticks_before = other.processor_ticks();
+        // A sign-in hashes its password for a good part of a second.
+        auto signed_in = std::async(std::launch::async, [&] {
+            return post(other_port, R"({"email":"nobody@example.com","password":"x"})",
+                        "/api/login");
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > ticks_before + 5, 20000);
+        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
+        const auto result = signed_in.get();
+        QVERIFY(result);
+        QCOMPARE(result->status, 200);
+        QVERIFY(other.process.waitForFinished(10000));
+        QCOMPARE(other.process.exitCode(), 0);
     }
 
     void stops_cleanly_on_a_signal() {
@@ -132,6 +226,8 @@ private slots:
         QTest::newRow("port not a number") << QStringList{"--port", "https"};
         QTest::newRow("port too large") << QStringList{"--port", "70000"};
         QTest::newRow("missing certificate") << QStringList{"--certificate", "/nonexistent.pem"};
+        QTest::newRow("client wait zero") << QStringList{"--client-wait", "0"};
+        QTest::newRow("client wait not a number") << QStringList{"--client-wait", "2s"};
     }
 
 private:

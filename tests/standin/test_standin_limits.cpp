@@ -8,16 +8,19 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <future>
 #include <memory>
 #include <vector>
 
 namespace {
 
 const char* const limits_proxy_path = "/api/gemini-proxy";
-const std::size_t limit = 1024 * 1024;
+const std::size_t limit = 7 * 1024 * 1024;
 
 // {"message":"aaa..."} of exactly size bytes.
 std::string json_request_of_size(std::size_t size) {
@@ -115,7 +118,9 @@ private slots:
     void initTestCase() {
         // Writing on after the stand-in closed a connection must fail, not end the test.
         std::signal(SIGPIPE, SIG_IGN);
-        standin = std::make_unique<StandinProcess>();
+        // Hostile clients are cut off after half a second (an idle connection after a whole
+        // one), so the rows below need not wait out the usual two.
+        standin = std::make_unique<StandinProcess>(QStringList{"--client-wait", "500"});
         port = standin->wait_until_listening();
         QVERIFY(port > 0);
         url = QString("https://127.0.0.1:%1%2").arg(port).arg(limits_proxy_path);
@@ -127,12 +132,12 @@ private slots:
         QTest::addColumn<bool>("compressed");
         QTest::addColumn<qulonglong>("size");
         QTest::addColumn<int>("status"); // 0: 413, or the connection cut before any reply
-        QTest::newRow("chunked, 1 MiB") << true << false << qulonglong(limit) << 200;
-        QTest::newRow("chunked, above 1 MiB") << true << false << qulonglong(limit + 1) << 413;
-        QTest::newRow("gzip, 1 MiB") << false << true << qulonglong(limit) << 200;
-        QTest::newRow("gzip, above 1 MiB") << false << true << qulonglong(limit + 1) << 413;
-        QTest::newRow("gzip, 32 MiB") << false << true << qulonglong(32 * limit) << 0;
-        QTest::newRow("chunked gzip, 32 MiB") << true << true << qulonglong(32 * limit) << 0;
+        QTest::newRow("chunked, 7 MiB") << true << false << qulonglong(limit) << 200;
+        QTest::newRow("chunked, above 7 MiB") << true << false << qulonglong(limit + 1) << 413;
+        QTest::newRow("gzip, 7 MiB") << false << true << qulonglong(limit) << 200;
+        QTest::newRow("gzip, above 7 MiB") << false << true << qulonglong(limit + 1) << 413;
+        QTest::newRow("gzip, 224 MiB") << false << true << qulonglong(32 * limit) << 0;
+        QTest::newRow("chunked gzip, 224 MiB") << true << true << qulonglong(32 * limit) << 0;
     }
 
     void the_body_limit_holds_whatever_the_encoding() {
@@ -160,7 +165,7 @@ private slots:
         QCOMPARE(result->status, status == 0 ? 413 : status);
         if (result->status == 413)
             QCOMPARE(Json::parse(result->body)["error"],
-                     Json("The request body is larger than 1 MiB"));
+                     Json("The request body is larger than 7 MiB"));
     }
 
     void an_endless_chunked_body_is_cut_off() {
@@ -168,7 +173,7 @@ private slots:
         trust_build_ca(client);
         const std::string piece(64 * 1024, 'a');
         std::size_t sent = 0;
-        const std::size_t most_sent = 256 * limit;
+        const std::size_t most_sent = 64 * limit;
         client.Post(
             limits_proxy_path,
             [&](std::size_t, httplib::DataSink& sink) {
@@ -264,11 +269,54 @@ private slots:
             if (!sent.isEmpty())
                 hostile.back()->send(sent);
         }
-        // Before the fix, each of a few workers waited 5 s per hostile client.
-        QCOMPARE(send_message_sync(url, "Answered meanwhile?", 3)["success"], Json(true));
+        // Before the fix, each of a few workers waited out every hostile client in turn.
+        QCOMPARE(send_message_sync(url, "Answered meanwhile?", 1)["success"], Json(true));
         const QDeadlineTimer deadline(6000);
         for (auto& client : hostile)
             QVERIFY(client->closed_by(deadline));
+    }
+
+    // Each sends a request line, then a header byte a second: every read comes in time, but the
+    // request never ends. Before the whole request had a deadline they held every thread.
+    void a_client_is_served_while_300_slow_ones_are_connected() {
+        std::vector<std::unique_ptr<QSslSocket>> slow;
+        for (int i = 0; i < 300; ++i) {
+            auto socket = std::make_unique<QSslSocket>();
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setCaCertificates(QSslCertificate::fromPath(test_paths::ca_file));
+            socket->setSslConfiguration(configuration);
+            QSslSocket* const raw = socket.get();
+            connect(raw, &QSslSocket::encrypted, raw,
+                    [raw] { raw->write("POST /api/gemini-proxy HTTP/1.1\r\nX-Slow: "); });
+            socket->connectToHostEncrypted("127.0.0.1", quint16(port));
+            slow.push_back(std::move(socket));
+        }
+        QTimer trickle;
+        connect(&trickle, &QTimer::timeout, &trickle, [&slow] {
+            for (const auto& socket : slow)
+                if (socket->isEncrypted())
+                    socket->write("x");
+        });
+        trickle.start(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::count_if(slow.begin(), slow.end(),
+                          [](const auto& socket) { return socket->isEncrypted(); }) >= 200,
+            30000);
+
+        QElapsedTimer waited;
+        waited.start();
+        auto served = std::async(
+            std::launch::async, [this] { return send_message_sync(url, "Served meanwhile?", 30); });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            served.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 40000);
+        QCOMPARE(served.get()["success"], Json(true));
+        qInfo("served after %.1f s", double(waited.elapsed()) / 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(slow.begin(), slow.end(),
+                                             [](const auto& socket) {
+                                                 return socket->state() ==
+                                                        QAbstractSocket::UnconnectedState;
+                                             }),
+                                 30000);
     }
 
 private:

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QSize>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -74,6 +76,17 @@ inline QStringList of(const QWidget& window, const QWidget* scrolled_area = null
         if (!label->wordWrap() && label->textFormat() != Qt::RichText)
             check(*label, label->text(), text_width(*label), label->contentsRect().width());
     return cut;
+}
+
+// The data of a test that looks at a window at the sizes users run it at, in either theme:
+// columns size (QSize) and dark (bool).
+inline void add_sizes_and_themes() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("dark");
+    for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1920, 1080)})
+        for (const bool dark : {false, true})
+            QTest::addRow("%dx%d %s", size.width(), size.height(), dark ? "dark" : "light")
+                << size << dark;
 }
 
 } // namespace cut_texts

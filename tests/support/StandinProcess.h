@@ -2,6 +2,8 @@
 
 #include "TestPaths.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -38,6 +40,32 @@ public:
             QRegularExpression(R"(^quorvane-standin listening on https://127\.0\.0\.1:(\d+)$)")
                 .match(line);
         return match.hasMatch() ? match.captured(1).toInt() : 0;
+    }
+
+    // The value after "<label>: " among the lines printed after the listening line; empty when
+    // none comes within 10 s.
+    QString printed_value(const QString& label) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                if (line.startsWith(label + ": "))
+                    return line.mid(label.size() + 2);
+            }
+            process.waitForReadyRead(200);
+        }
+        return {};
+    }
+
+    // Processor time the stand-in has taken so far, in clock ticks; -1 when it cannot be read.
+    long long processor_ticks() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        // The fields after the parenthesised program name; user and system time are 12 and 13.
+        const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
+        return fields.value(12).toLongLong() + fields.value(13).toLongLong();
     }
 
     QProcess process;

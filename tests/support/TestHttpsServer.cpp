@@ -94,7 +94,7 @@ int TestHttpsServer::unused_port() {
 
 TestHttpsServer::Reply TestHttpsServer::dripping_reply() {
     Reply reply{200, " "};
-    reply.stream = Stream{std::chrono::seconds(2), 0};
+    reply.stream = Stream{std::chrono::milliseconds(100), 0};
     return reply;
 }
 

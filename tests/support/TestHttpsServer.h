@@ -67,8 +67,8 @@ public:
     // A port on 127.0.0.1 on which nothing listens.
     static int unused_port();
 
-    // Replies of hostile servers: one byte every 2 seconds without end, a body without end, and
-    // a body of 50 MB whose length is declared.
+    // Replies of hostile servers: one byte every 100 ms without end, a body without end, and a
+    // body of 50 MB whose length is declared.
     static Reply dripping_reply();
     static Reply endless_reply();
     static Reply oversized_reply(int status = 200);

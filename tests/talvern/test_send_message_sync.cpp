@@ -1,4 +1,6 @@
+#include "BoundedReply.h"
 #include "JsonKindError.h"
+#include "ProxyExchange.h"
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
 
@@ -157,12 +159,24 @@ private slots:
         QTest::addColumn<Reply>("reply");
         QTest::addColumn<QString>("expected_error");
         const QString too_large = "Request failed: The answer is larger than 16 MiB";
-        QTest::newRow("one byte every 2 seconds")
-            << TestHttpsServer::dripping_reply()
-            << "Request failed: Timed out: no complete answer within 9 seconds";
         QTest::newRow("endless body") << TestHttpsServer::endless_reply() << too_large;
         QTest::newRow("50 MB body") << TestHttpsServer::oversized_reply() << too_large;
         QTest::newRow("50 MB error body") << TestHttpsServer::oversized_reply(500) << too_large;
+    }
+
+    // Each wait is shorter than the time-out: only the deadline of the whole exchange ends it.
+    void a_dripping_server_is_cut_off_at_the_deadline() {
+        QCOMPARE(BoundedReply::deadline_for(3), std::chrono::milliseconds(9000));
+        TestHttpsServer server;
+        server.set_reply(TestHttpsServer::dripping_reply());
+        QElapsedTimer clock;
+        clock.start();
+        const ProxyExchange::Outcome outcome =
+            ProxyExchange(server.url(proxy_path), "Hello", 3, std::chrono::milliseconds(500))
+                .perform();
+        QCOMPARE(outcome.failure,
+                 QString("Request failed: Timed out: no complete answer within 0.5 seconds"));
+        QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
     }
 
     // Nothing may reach a plain-text address, neither directly nor through a redirect.

@@ -17,25 +17,6 @@
 
 #include <memory>
 
-namespace {
-
-// The value after "<label>: " among the lines the stand-in printed after it started listening.
-QString printed_value(StandinProcess& standin, const QString& label) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 10000) {
-        while (standin.process.canReadLine()) {
-            const QString line = QString::fromUtf8(standin.process.readLine()).trimmed();
-            if (line.startsWith(label + ": "))
-                return line.mid(label.size() + 2);
-        }
-        standin.process.waitForReadyRead(200);
-    }
-    return {};
-}
-
-} // namespace
-
 // The account flows end to end: the dialog against the stand-in's account service, with the
 // e-mails read from its outbox.
 class TestAccountFlows : public QObject {
@@ -45,8 +26,8 @@ private slots:
     void initTestCase() {
         QVERIFY(data.isValid());
         start_standin();
-        demo_email = printed_value(*standin, "Demo account");
-        demo_password = printed_value(*standin, "Demo password");
+        demo_email = standin->printed_value("Demo account");
+        demo_password = standin->printed_value("Demo password");
         QCOMPARE(demo_email, QStringLiteral("demo@quorvane.test"));
         QVERIFY(demo_password.size() >= 16);
     }
@@ -179,8 +160,11 @@ private slots:
             QVERIFY(served->get_header_value("Content-Type").starts_with("text/html"));
         }
         start_standin();
-        QVERIFY(printed_value(*standin, "Demo account").isEmpty());
         QVERIFY(sign_in(demo_email, demo_password).first);
+        // All that the second start printed, read once it has ended.
+        standin->process.terminate();
+        QVERIFY(standin->process.waitForFinished(10000));
+        QVERIFY(!standin->process.readAllStandardOutput().contains("Demo account"));
     }
 
 private:

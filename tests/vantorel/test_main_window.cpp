@@ -204,14 +204,7 @@ private slots:
         QVERIFY(controls->width() >= 300 && controls->width() <= 400);
     }
 
-    void every_text_shows_whole_data() {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("dark");
-        for (const QSize size : {QSize(800, 600), QSize(1024, 768), QSize(1920, 1080)})
-            for (const bool dark : {false, true})
-                QTest::addRow("%dx%d %s", size.width(), size.height(), dark ? "dark" : "light")
-                    << size << dark;
-    }
+    void every_text_shows_whole_data() { cut_texts::add_sizes_and_themes(); }
     void every_text_shows_whole() {
         QFETCH(QSize, size);
         QFETCH(bool, dark);

@@ -1,6 +1,29 @@
 #include "OutputLanguages.h"
 
+#include <QComboBox>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+// The fonts that draw text in font, as Qt's shaping picks them, falling back where font itself
+// lacks a glyph.
+QList<QRawFont> fonts_drawing(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<QRawFont> fonts;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        fonts.append(run.rawFont());
+    return fonts;
+}
+
+} // namespace
 
 class TestOutputLanguages : public QObject {
     Q_OBJECT
@@ -43,7 +66,30 @@ private slots:
         QCOMPARE(OutputLanguages::position_of("Klingon"), -1);
         QCOMPARE(OutputLanguages::position_of("english"), -1);
     }
+
+    // Every name is drawn in letters, not boxes, and no fallback font is found wanting.
+    void every_name_has_a_font_with_its_letters_data() {
+        QTest::addColumn<QString>("name");
+        for (const QString& name : OutputLanguages::display_names())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void every_name_has_a_font_with_its_letters() {
+        QFETCH(QString, name);
+        QTest::failOnWarning(QRegularExpression("OpenType support missing|font", //
+                                                QRegularExpression::CaseInsensitiveOption));
+        // The font of the window's language list.
+        const QList<QRawFont> fonts = fonts_drawing(name, QComboBox().font());
+        for (const char32_t letter : name.toUcs4()) {
+            const bool drawn =
+                std::any_of(fonts.begin(), fonts.end(), [letter](const QRawFont& font) {
+                    return font.supportsCharacter(letter);
+                });
+            QVERIFY2(
+                drawn,
+                qPrintable(QStringLiteral("U+%1 of %2").arg(letter, 4, 16, QChar('0')).arg(name)));
+        }
+    }
 };
 
-QTEST_APPLESS_MAIN(TestOutputLanguages)
+QTEST_MAIN(TestOutputLanguages)
 #include "test_output_languages.moc"

@@ -1,0 +1,42 @@
+#include "HashingGate.h"
+
+HashingGate::HashingGate(std::size_t slot_count)
+    : free_slots_(slot_count) {}
+
+HashingGate::Slot::Slot(HashingGate& gate, const std::string& client)
+    : gate_(gate) {
+    gate_.enter(client);
+}
+
+HashingGate::Slot::~Slot() {
+    gate_.leave();
+}
+
+void HashingGate::enter(const std::string& client) {
+    std::unique_lock lock(mutex_);
+    const unsigned long long ticket = next_ticket_++;
+    auto& tickets = waiting_[client];
+    if (tickets.empty())
+        turns_.push_back(client);
+    tickets.push_back(ticket);
+    changed_.wait(lock, [&] {
+        return free_slots_ > 0 && turns_.front() == client && waiting_[client].front() == ticket;
+    });
+    --free_slots_;
+    turns_.pop_front();
+    auto& still_waiting = waiting_[client];
+    still_waiting.pop_front();
+    if (still_waiting.empty())
+        waiting_.erase(client);
+    else
+        turns_.push_back(client); // its next request waits for the other addresses' turns
+    changed_.notify_all();
+}
+
+void HashingGate::leave() {
+    {
+        const std::lock_guard lock(mutex_);
+        ++free_slots_;
+    }
+    changed_.notify_all();
+}

@@ -1,0 +1,15 @@
+#!/bin/bash
+# Stands in for quorvane-standin: prints what the real one prints, then waits to be stopped.
+# With FAIL set it says why it cannot start and ends.
+data=$2
+if [ -n "${FAIL:-}" ]; then
+    echo "quorvane-standin: Cannot listen on 127.0.0.1:8443"
+    exit 1
+fi
+echo "quorvane-standin listening on https://127.0.0.1:8443"
+if [ ! -e "$data/accounts.sqlite" ]; then
+    mkdir -p "$data" && touch "$data/accounts.sqlite"
+    echo "Demo account: demo@quorvane.test"
+    echo "Demo password: $PASSWORD"
+fi
+exec sleep infinity

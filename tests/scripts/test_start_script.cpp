@@ -1,0 +1,174 @@
+#include "TestPaths.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString demo_password = QStringLiteral("Pw-held-only-in-memory-42");
+
+bool alive(qint64 pid) {
+    return ::kill(pid_t(pid), 0) == 0;
+}
+
+// The processes started by pid that are still running.
+QList<qint64> children_of(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<qint64> children;
+    for (const QByteArray& child : file.readAll().simplified().split(' '))
+        if (!child.isEmpty())
+            children.append(child.toLongLong());
+    return children;
+}
+
+bool window_visible(qint64 pid) {
+    return QProcess::execute("xdotool",
+                             {"search", "--onlyvisible", "--pid", QString::number(pid)}) == 0;
+}
+
+} // namespace
+
+// scripts/start.sh with the built program under a virtual display and a fake stand-in.
+class TestStartScript : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        root = std::make_unique<QTemporaryDir>();
+        QDir dir(root->path());
+        QVERIFY(dir.mkdir("bin") && dir.mkdir("tmp"));
+        QVERIFY(QFile::link(QDir(test_paths::output_dir).filePath("quorvane"),
+                            dir.filePath("bin/quorvane")));
+        QVERIFY(QFile::link(QStringLiteral(QUORVANE_TEST_SCRIPTS_DIR "/fake-standin.sh"),
+                            dir.filePath("bin/quorvane-standin")));
+        printed.clear();
+    }
+    void cleanup() {
+        if (script.state() != QProcess::NotRunning) {
+            for (const qint64 child : children_of(script.processId()))
+                ::kill(pid_t(child), SIGKILL);
+            script.kill();
+            script.waitForFinished(10000);
+        }
+    }
+
+    // The demo account comes last, once the window is up; no file holds the password; killing
+    // the program stops the stand-in.
+    void first_run_shows_the_demo_account_once_the_window_is_up() {
+        start();
+        QVERIFY(read_until("^The stand-in service \\(process \\d+\\)"));
+        const QStringList lines = printed.split('\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 3, qPrintable(printed));
+        QCOMPARE(lines[lines.size() - 3], QString("Demo account: demo@quorvane.test"));
+        QCOMPARE(lines[lines.size() - 2], "Demo password: " + demo_password);
+        const qsizetype started = lines.indexOf("🔐 Quorvane Application");
+        QVERIFY(started >= 0 && started < lines.size() - 3);
+        const qint64 standin = standin_pid();
+        QVERIFY(lines.last().endsWith(QStringLiteral("stop it with: kill %1").arg(standin)));
+        QVERIFY(window_visible(program_pid(standin)));
+        QCOMPARE(QDir(root->filePath("tmp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+
+        ::kill(pid_t(program_pid(standin)), SIGKILL);
+        QVERIFY(script.waitForFinished(20000));
+        QCOMPARE(script.exitCode(), 128 + SIGKILL);
+        QVERIFY(!alive(standin));
+    }
+
+    void later_runs_point_to_the_first_one() {
+        QVERIFY(QDir(root->path()).mkpath("data"));
+        QFile accounts(root->filePath("data/accounts.sqlite"));
+        QVERIFY(accounts.open(QIODevice::WriteOnly));
+        accounts.close();
+        start();
+        QVERIFY(read_until("^The stand-in service"));
+        QVERIFY2(printed.contains("Demo account: as shown on the first run (accounts are kept in " +
+                                  root->filePath("data") + ")."),
+                 qPrintable(printed));
+        QVERIFY(!printed.contains("Demo password"));
+    }
+
+    // Clean-up after a stand-in that has already gone ends with the program's own status.
+    void a_stand_in_that_stopped_early_is_no_failure() {
+        start();
+        QVERIFY(read_until("^The stand-in service"));
+        const qint64 standin = standin_pid();
+        const qint64 program = program_pid(standin);
+        ::kill(pid_t(standin), SIGKILL);
+        ::kill(pid_t(program), SIGTERM);
+        QVERIFY(script.waitForFinished(20000));
+        QCOMPARE(script.exitCode(), 128 + SIGTERM);
+        const QString errors = QString::fromUtf8(script.readAllStandardError());
+        QVERIFY2(!errors.contains("kill:") && !errors.contains("rm:"), qPrintable(errors));
+        QCOMPARE(QDir(root->filePath("tmp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
+    void a_stand_in_that_cannot_start_is_reported() {
+        start({{"FAIL", "1"}});
+        QVERIFY(script.waitForFinished(20000));
+        QCOMPARE(script.exitCode(), 1);
+        const QString errors = QString::fromUtf8(script.readAllStandardError());
+        QVERIFY2(errors.contains("quorvane-standin: Cannot listen on 127.0.0.1:8443") &&
+                     errors.contains("The stand-in service did not start."),
+                 qPrintable(errors));
+        QVERIFY(!script.readAllStandardOutput().contains("Quorvane Application"));
+        QCOMPARE(QDir(root->filePath("tmp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+    }
+
+private:
+    void start(const QList<std::pair<QString, QString>>& extra = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The program draws on the virtual display, where its window can be found.
+        environment.remove("QT_QPA_PLATFORM");
+        environment.insert("TMPDIR", root->filePath("tmp"));
+        environment.insert("PASSWORD", demo_password);
+        for (const auto& [name, value] : extra)
+            environment.insert(name, value);
+        script.setProcessEnvironment(environment);
+        script.start("bash", {QStringLiteral(QUORVANE_SCRIPTS_DIR "/start.sh"),
+                              root->filePath("bin"), root->filePath("data")});
+        QVERIFY(script.waitForStarted(10000));
+    }
+
+    // Reads the script's output until a line matches pattern; false when none came in 60 s.
+    bool read_until(const QString& pattern) {
+        const QRegularExpression wanted(pattern, QRegularExpression::MultilineOption);
+        const QDeadlineTimer deadline(60000);
+        while (!wanted.match(printed).hasMatch()) {
+            if (deadline.hasExpired() || !script.waitForReadyRead(int(deadline.remainingTime())))
+                return false;
+            printed += QString::fromUtf8(script.readAllStandardOutput());
+        }
+        return true;
+    }
+
+    qint64 standin_pid() const {
+        return QRegularExpression("\\(process (\\d+)\\)").match(printed).captured(1).toLongLong();
+    }
+
+    qint64 program_pid(qint64 standin) const {
+        for (const qint64 child : children_of(script.processId()))
+            if (child != standin)
+                return child;
+        return 0;
+    }
+
+    std::unique_ptr<QTemporaryDir> root;
+    QProcess script;
+    QString printed;
+};
+
+QTEST_GUILESS_MAIN(TestStartScript)
+#include "test_start_script.moc"

@@ -1,0 +1,485 @@
+#include "StandinProcess.h"
+#include "TestPaths.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QString strong_password = QStringLiteral("Strong1!pw");
+
+struct Answer {
+    int status = 0;
+    Json body;
+    std::string retry_after;
+    double seconds = 0;
+};
+
+// An HTTPS client of the stand-in trusting the build's CA only, its connections coming from the
+// given loopback address: the stand-in tells clients apart by address.
+std::unique_ptr<httplib::SSLClient> client_from(int port, const std::string& address) {
+    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+    client->set_ca_cert_path(test_paths::ca_file);
+    client->enable_server_certificate_verification(true);
+    client->set_interface(address);
+    client->set_read_timeout(20);
+    return client;
+}
+
+Answer answer_of(const httplib::Result& result, const QElapsedTimer& timer) {
+    Answer answer;
+    answer.seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!result)
+        return answer;
+    answer.status = result->status;
+    answer.body = Json::parse(result->body, nullptr, false);
+    answer.retry_after = result->get_header_value("Retry-After");
+    return answer;
+}
+
+std::string body_of(const QString& email, const QString& password) {
+    return Json{{"email", email.toStdString()}, {"password", password.toStdString()}}.dump();
+}
+
+std::string signup_body(const QString& email, const QString& password,
+                        const QString& device = QStringLiteral("00:11:22:33:44:55"),
+                        const QString& version = QStringLiteral("main_version")) {
+    return Json{{"email", email.toStdString()},
+                {"password", password.toStdString()},
+                {"device_mac_address", device.toStdString()},
+                {"version", version.toStdString()}}
+        .dump();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int permissions_of(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777)
+                                                                     : -1;
+}
+
+// The answer's "error" text; empty when it has none.
+QString error_of(const Answer& answer) {
+    const Json error = answer.body.is_object() ? answer.body.value("error", Json()) : Json();
+    return error.is_string() ? QString::fromStdString(error.get<std::string>()) : QString();
+}
+
+} // namespace
+
+// The account service held to what a real account backend promises, attacked from outside.
+class TestStandinAccounts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // So that a file made without explicit permissions would be readable by others.
+        ::umask(022);
+        QVERIFY(temporary.isValid());
+        data_folder = temporary.filePath("data");
+        standin = std::make_unique<StandinProcess>(QStringList{"--data", data_folder});
+        port = standin->wait_until_listening();
+        QVERIFY(port > 0);
+        demo_password = standin->printed_value("Demo password");
+        QVERIFY(!demo_password.isEmpty());
+    }
+    void cleanupTestCase() { standin.reset(); }
+
+    void failed_sign_ins_are_limited_data() {
+        QTest::addColumn<bool>("one_account");
+        QTest::newRow("per address") << false;
+        QTest::newRow("per account") << true;
+    }
+    void failed_sign_ins_are_limited() {
+        QFETCH(bool, one_account);
+        const QString account = new_email();
+        const std::string address = new_address();
+        const auto attempt = [&](bool last) {
+            if (one_account)
+                return post("/api/login", body_of(account, "Wrong1!pw"),
+                            last ? address : new_address());
+            return post("/api/login", body_of(last ? account : new_email(), "Wrong1!pw"), address);
+        };
+        long long failed_ticks = 0;
+        for (int i = 0; i < 5; ++i) {
+            const long long ticks_before = standin->processor_ticks();
+            const Answer failed = attempt(false);
+            failed_ticks = standin->processor_ticks() - ticks_before;
+            QCOMPARE(failed.status, 200);
+            QCOMPARE(error_of(failed), QStringLiteral("Invalid email or password"));
+        }
+        const long long ticks_before = standin->processor_ticks();
+        const Answer refused = attempt(true);
+        const long long refused_ticks = standin->processor_ticks() - ticks_before;
+        QCOMPARE(refused.status, 429);
+        const int wait = QString::fromStdString(refused.retry_after).toInt();
+        QVERIFY2(wait >= 1 && wait <= 60, refused.retry_after.c_str());
+        QCOMPARE(error_of(refused),
+                 QStringLiteral("Too many failed sign-in attempts. Please try again in %1 seconds.")
+                     .arg(wait));
+        // Refused before the password is hashed, which takes most of a failed attempt's
+        // processor time.
+        QVERIFY2(
+            refused_ticks < failed_ticks / 2,
+            qPrintable(QStringLiteral("%1 against %2 ticks").arg(refused_ticks).arg(failed_ticks)));
+        // The other side of the limit is untouched: the address on another account, or the
+        // account from another address.
+        const Answer other = one_account
+                                 ? post("/api/login", body_of(new_email(), "Wrong1!pw"), address)
+                                 : post("/api/login", body_of(account, "Wrong1!pw"), new_address());
+        QCOMPARE(other.status, 200);
+    }
+
+    void successful_sign_ins_are_not_counted() {
+        const std::string address = new_address();
+        for (int i = 0; i < 7; ++i) {
+            const Answer signed_in =
+                post("/api/login", body_of("demo@quorvane.test", demo_password), address);
+            QCOMPARE(signed_in.status, 200);
+            QCOMPARE(signed_in.body["success"], Json(true));
+        }
+    }
+
+    void a_flood_of_wrong_passwords_holds_up_no_one_else() {
+        const QString flooded = new_email();
+        QCOMPARE(post("/api/signup", signup_body(flooded, "Flooded1!")).status, 201);
+        const std::string flood_address = new_address();
+        std::atomic<bool> stop = false;
+        std::atomic<int> answered = 0;
+        std::vector<std::thread> flood;
+        for (int i = 0; i < 100; ++i)
+            flood.emplace_back([&] {
+                const auto client = client_from(port, flood_address);
+                while (!stop)
+                    if (client->Post("/api/login", body_of(flooded, "Wrong1!pw"),
+                                     "application/json"))
+                        ++answered;
+            });
+        // Every flooding thread has had an attempt answered, or has one waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(answered >= 100, 60000);
+        const Answer signed_in =
+            post("/api/login", body_of("demo@quorvane.test", demo_password), new_address());
+        stop = true;
+        for (std::thread& thread : flood)
+            thread.join();
+        QCOMPARE(signed_in.status, 200);
+        QCOMPARE(signed_in.body["success"], Json(true));
+        // The goal is 1 s (see the benchmark); without the limits it took several seconds.
+        QVERIFY2(signed_in.seconds < 3, qPrintable(QString::number(signed_in.seconds)));
+    }
+
+    void unknown_and_known_addresses_take_as_long() {
+        const QString known = new_email();
+        QCOMPARE(post("/api/signup", signup_body(known, strong_password)).status, 201);
+        std::vector<double> known_seconds;
+        std::vector<double> unknown_seconds;
+        for (int i = 0; i < 5; ++i) {
+            known_seconds.push_back(
+                post("/api/login", body_of(known, "Wrong1!pw"), new_address()).seconds);
+            unknown_seconds.push_back(
+                post("/api/login", body_of(new_email(), "Wrong1!pw"), new_address()).seconds);
+        }
+        // The goal is within 10 percent (see the benchmark); without the dummy hash an unknown
+        // address answered some 70 times faster.
+        QVERIFY2(median(unknown_seconds) > median(known_seconds) / 2,
+                 qPrintable(QStringLiteral("%1 s against %2 s")
+                                .arg(median(unknown_seconds))
+                                .arg(median(known_seconds))));
+    }
+
+    void a_reset_revokes_every_reset_link() {
+        const QString email = new_email();
+        QCOMPARE(post("/api/signup", signup_body(email, strong_password)).status, 201);
+        const std::string forgot = Json{{"email", email.toStdString()}}.dump();
+        QCOMPARE(post("/api/forgot-password", forgot).status, 200);
+        const std::string first = latest_link("reset");
+        QCOMPARE(post("/api/forgot-password", forgot).status, 200);
+        const std::string second = latest_link("reset");
+        QVERIFY(!first.empty() && first != second);
+
+        QCOMPARE(reset(first, "Changed2@pw").first, 200);
+        QCOMPARE(get(second).first, 400);
+        QCOMPARE(reset(second, "Changed3@pw").first, 400);
+        // The first new password holds: right, the account only lacks its verification.
+        QCOMPARE(error_of(post("/api/login", body_of(email, "Changed2@pw"), new_address())),
+                 QStringLiteral("Please verify your email address before signing in"));
+    }
+
+    void link_tokens_are_stored_only_as_hashes() {
+        const QString email = new_email();
+        QCOMPARE(post("/api/signup", signup_body(email, strong_password)).status, 201);
+        QCOMPARE(post("/api/forgot-password", Json{{"email", email.toStdString()}}.dump()).status,
+                 200);
+        QFile database(QDir(data_folder).filePath("accounts.sqlite"));
+        QVERIFY(database.open(QIODevice::ReadOnly));
+        const QByteArray content = database.readAll();
+        QVERIFY(content.contains(email.toUtf8()));
+        for (const char* kind : {"verify", "reset"}) {
+            const std::string link = latest_link(kind);
+            const QByteArray token = QByteArray::fromStdString(link.substr(link.find('=') + 1));
+            QVERIFY(token.size() >= 32);
+            QVERIFY2(!content.contains(token), kind);
+        }
+    }
+
+    void texts_beyond_their_bounds_are_refused_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("error"); // empty: accepted
+        const QString domain = QStringLiteral("@example.com");
+        const QString device = QStringLiteral("00:11:22:33:44:55");
+        const QString version = QStringLiteral("main_version");
+        const QString too_long = QStringLiteral("The email address is longer than 254 characters");
+        const QString control = QStringLiteral("The email address contains a control character");
+        QTest::newRow("email of 254 characters")
+            << QString(254 - domain.size(), u'b') + domain << device << version << QString();
+        QTest::newRow("email of 255 characters")
+            << QString(255 - domain.size(), u'c') + domain << device << version << too_long;
+        QTest::newRow("email of 500 KB")
+            << QString(500000, u'd') + domain << device << version << too_long;
+        for (const char16_t character :
+             {u'\0', u'\x1b', u'\x7f', u'\x85', u'\u2028', u'\u2029', u'\u200b', u'\ufeff'})
+            QTest::addRow("email with U+%04X", unsigned(character))
+                << QStringLiteral("e") + QChar(character) + QStringLiteral("f") + domain << device
+                << version << control;
+        QTest::newRow("device of 64 characters")
+            << QStringLiteral("g") + domain << QString(64, u'0') << version << QString();
+        QTest::newRow("device of 65 characters")
+            << QStringLiteral("h") + domain << QString(65, u'0') << version
+            << QStringLiteral("The device address is longer than 64 characters");
+        QTest::newRow("device of 500 KB")
+            << QStringLiteral("i") + domain << QString(500000, u'0') << version
+            << QStringLiteral("The device address is longer than 64 characters");
+        QTest::newRow("device with NUL")
+            << QStringLiteral("j") + domain << QStringLiteral("00:11") + QChar(u'\0') << version
+            << QStringLiteral("The device address contains a control character");
+        QTest::newRow("version of 65 characters")
+            << QStringLiteral("k") + domain << device << QString(65, u'v')
+            << QStringLiteral("The version is longer than 64 characters");
+    }
+    void texts_beyond_their_bounds_are_refused() {
+        QFETCH(QString, email);
+        QFETCH(QString, device);
+        QFETCH(QString, version);
+        QFETCH(QString, error);
+        const qint64 stored_before =
+            QFileInfo(QDir(data_folder).filePath("accounts.sqlite")).size();
+        const Answer signed_up =
+            post("/api/signup", signup_body(email, strong_password, device, version));
+        if (error.isEmpty()) {
+            QCOMPARE(signed_up.status, 201);
+            return;
+        }
+        QCOMPARE(signed_up.status, 400);
+        QCOMPARE(error_of(signed_up), error);
+        QVERIFY(QFileInfo(QDir(data_folder).filePath("accounts.sqlite")).size() <
+                stored_before + 64 * 1024);
+        // The other requests that name an account hold to the same bounds.
+        if (error.startsWith(QStringLiteral("The email"))) {
+            QCOMPARE(error_of(post("/api/login", body_of(email, strong_password))), error);
+            QCOMPARE(
+                error_of(post("/api/forgot-password", Json{{"email", email.toStdString()}}.dump())),
+                error);
+        }
+    }
+
+    void no_mail_is_ever_overwritten() {
+        const std::string forgot = Json{{"email", "demo@quorvane.test"}}.dump();
+        QCOMPARE(post("/api/forgot-password", forgot).status, 200);
+        QCOMPARE(post("/api/forgot-password", forgot).status, 200);
+        const QDir outbox(QDir(data_folder).filePath("outbox"));
+        QStringList mails = outbox.entryList({"*.eml"}, QDir::Files, QDir::Name);
+        const QString newest = mails.last();
+        const QByteArray newest_content = file_content(outbox.filePath(newest));
+        QVERIFY(QFile::remove(outbox.filePath(mails.first())));
+
+        QCOMPARE(post("/api/forgot-password", forgot).status, 200);
+        QCOMPARE(file_content(outbox.filePath(newest)), newest_content);
+        mails = outbox.entryList({"*.eml"}, QDir::Files, QDir::Name);
+        QVERIFY2(mails.last() > newest, qPrintable(mails.join(' ')));
+    }
+
+    void the_data_is_readable_by_its_owner_only() {
+        QCOMPARE(permissions_of(data_folder), 0700);
+        QCOMPARE(permissions_of(QDir(data_folder).filePath("accounts.sqlite")), 0600);
+        const QDir outbox(QDir(data_folder).filePath("outbox"));
+        QCOMPARE(permissions_of(outbox.path()), 0700);
+        const QStringList mails = outbox.entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(!mails.isEmpty());
+        for (const QString& mail : mails)
+            QCOMPARE(permissions_of(outbox.filePath(mail)), 0600);
+    }
+
+    void an_older_readable_database_is_made_private() {
+        const QString folder = temporary.filePath("older");
+        QVERIFY(QDir().mkpath(folder));
+        QFile database(QDir(folder).filePath("accounts.sqlite"));
+        QVERIFY(database.open(QIODevice::WriteOnly)); // an empty file is an empty database
+        database.close();
+        QVERIFY(database.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther));
+        StandinProcess other({"--data", folder});
+        QVERIFY(other.wait_until_listening() > 0);
+        QCOMPARE(permissions_of(database.fileName()), 0600);
+    }
+
+    void new_passwords_hold_to_the_sign_up_rules_data() {
+        QTest::addColumn<bool>("on_reset_page");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error"); // empty: accepted
+        const std::array<std::pair<const char*, const char*>, 6> cases{{
+            {"Aa1!", "Password must be at least 8 characters"},
+            {"abcdefg1!", "Password must contain at least one uppercase letter"},
+            {"ABCDEFG1!", "Password must contain at least one lowercase letter"},
+            {"Abcdefgh!", "Password must contain at least one number"},
+            {"Abcdefg1-", "Password must contain at least one special character"},
+            {"Abcdefg1?", ""},
+        }};
+        for (const bool on_reset_page : {false, true})
+            for (const auto& [password, error] : cases)
+                QTest::addRow("%s, %s", on_reset_page ? "reset page" : "sign-up", password)
+                    << on_reset_page << QString::fromUtf8(password) << QString::fromUtf8(error);
+    }
+    void new_passwords_hold_to_the_sign_up_rules() {
+        QFETCH(bool, on_reset_page);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        const QString email = new_email();
+        if (!on_reset_page) {
+            const Answer signed_up = post("/api/signup", signup_body(email, password));
+            QCOMPARE(signed_up.status, error.isEmpty() ? 201 : 200);
+            QCOMPARE(error_of(signed_up), error);
+            return;
+        }
+        QCOMPARE(post("/api/signup", signup_body(email, strong_password)).status, 201);
+        QCOMPARE(post("/api/forgot-password", Json{{"email", email.toStdString()}}.dump()).status,
+                 200);
+        const std::string link = latest_link("reset");
+        const auto form = get(link);
+        QCOMPARE(form.first, 200);
+        QVERIFY(form.second.find("• At least one uppercase letter (A-Z)") != std::string::npos);
+        const auto [status, page] = reset(link, password);
+        QCOMPARE(status, error.isEmpty() ? 200 : 400);
+        if (error.isEmpty())
+            return;
+        QVERIFY2(page.find(error.toStdString()) != std::string::npos, page.c_str());
+        QCOMPARE(get(link).first, 200); // the link still holds for another try
+    }
+
+    void a_sign_up_writes_its_account_and_link_together() {
+        const QString email = new_email();
+        run_sql("CREATE TRIGGER refuse_links BEFORE INSERT ON link_tokens "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const Answer failed = post("/api/signup", signup_body(email, strong_password));
+        run_sql("DROP TRIGGER refuse_links");
+        QCOMPARE(failed.status, 500);
+        QCOMPARE(post("/api/signup", signup_body(email, strong_password)).status, 201);
+    }
+
+    void a_body_that_is_not_utf8_json_is_named_so_data() {
+        QTest::addColumn<QString>("path");
+        for (const char* path :
+             {"/api/login", "/api/signup", "/api/forgot-password", "/api/resend-verification"})
+            QTest::newRow(path) << QString::fromUtf8(path);
+    }
+    void a_body_that_is_not_utf8_json_is_named_so() {
+        QFETCH(QString, path);
+        const Answer refused = post(path.toStdString(), "{\"email\": \"\xff\xfe@example.com\"}");
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(error_of(refused), QStringLiteral("The request body is not valid UTF-8 JSON"));
+    }
+
+private:
+    // Each call a new address, so that the limits of one test never reach another.
+    std::string new_address() {
+        ++addresses;
+        return "127.0." + std::to_string(1 + addresses / 250) + "." +
+               std::to_string(1 + addresses % 250);
+    }
+
+    QString new_email() { return QStringLiteral("user%1@example.com").arg(++emails); }
+
+    Answer post(const std::string& path, const std::string& body,
+                const std::string& from = "127.0.0.1") const {
+        const auto client = client_from(port, from);
+        QElapsedTimer timer;
+        timer.start();
+        return answer_of(client->Post(path, body, "application/json"), timer);
+    }
+
+    std::pair<int, std::string> get(const std::string& path_and_query) const {
+        const auto answer = client_from(port, "127.0.0.1")->Get(path_and_query);
+        return answer ? std::pair(answer->status, answer->body) : std::pair(0, std::string());
+    }
+
+    std::pair<int, std::string> reset(const std::string& link, const QString& password) const {
+        const httplib::Params fields{{"token", link.substr(link.find("token=") + 6)},
+                                     {"password", password.toStdString()}};
+        const auto answer = client_from(port, "127.0.0.1")->Post("/reset-password", fields);
+        return answer ? std::pair(answer->status, answer->body) : std::pair(0, std::string());
+    }
+
+    // The path and query of the link in the newest outbox mail of that kind.
+    std::string latest_link(const QString& kind) const {
+        const QDir outbox(QDir(data_folder).filePath("outbox"));
+        const QStringList mails = outbox.entryList({"*-" + kind + ".eml"}, QDir::Files, QDir::Name);
+        if (mails.isEmpty())
+            return {};
+        const auto match =
+            QRegularExpression(QStringLiteral("https://127\\.0\\.0\\.1:\\d+(/\\S+)"))
+                .match(QString::fromUtf8(file_content(outbox.filePath(mails.last()))));
+        return match.captured(1).toStdString();
+    }
+
+    static QByteArray file_content(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void run_sql(const QString& statement) const {
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "test");
+            database.setDatabaseName(QDir(data_folder).filePath("accounts.sqlite"));
+            QVERIFY(database.open());
+            QSqlQuery query(database);
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase("test");
+    }
+
+    QTemporaryDir temporary;
+    QString data_folder;
+    std::unique_ptr<StandinProcess> standin;
+    int port = 0;
+    QString demo_password;
+    int addresses = 0;
+    int emails = 0;
+};
+
+QTEST_GUILESS_MAIN(TestStandinAccounts)
+#include "test_standin_accounts.moc"

@@ -1,0 +1,35 @@
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// What an install of the build holds: the program, never the stand-in, which is for development
+// and tests only.
+class TestStandinInstall : public QObject {
+    Q_OBJECT
+
+private slots:
+    void the_install_leaves_the_standin_out() {
+        QTemporaryDir staging;
+        QVERIFY(staging.isValid());
+        QProcess install;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // DESTDIR also takes in destinations given as absolute paths.
+        environment.insert("DESTDIR", staging.path());
+        install.setProcessEnvironment(environment);
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QUORVANE_TEST_CMAKE, {"--install", QUORVANE_TEST_BUILD_DIR});
+        QVERIFY(install.waitForFinished(120000));
+        QVERIFY2(install.exitCode() == 0, install.readAll().constData());
+
+        QStringList installed;
+        QDirIterator files(staging.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            installed << files.nextFileInfo().fileName();
+        QVERIFY(installed.contains("quorvane"));
+        QVERIFY(!installed.contains("quorvane-standin"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandinInstall)
+#include "test_standin_install.moc"
