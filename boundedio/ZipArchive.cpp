@@ -5,9 +5,40 @@
 #include <zip.h>
 
 #include <algorithm>
-
+#include <cerrno>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+
+// Outside the anonymous namespace, as EntryReader's source holds them.
+
+// A libzip error that frees its text when done.
+struct ZipError {
+    zip_error_t error;
+    ZipError() { zip_error_init(&error); }
+    ~ZipError() { zip_error_fini(&error); }
+    ZipError(const ZipError&) = delete;
+    ZipError& operator=(const ZipError&) = delete;
+};
+
+using ZipFileHandle = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
+
+// An entry being read in pieces: refused by what it declares before any of it is read, and as
+// soon as its data disagrees with its declared size.
+struct ZipEntryPieces {
+    ZipFileHandle file{nullptr, &zip_fclose};
+    QString name;
+    qint64 declared = 0;
+    qint64 done = 0;
+};
+
+// What libzip needs to read an archive straight from a device that can seek: the device and
+// where the archive starts on it.
+struct ZipDeviceSource {
+    QIODevice* device = nullptr;
+    qint64 start = 0;
+    ZipError error;
+};
 
 namespace {
 
@@ -31,7 +62,6 @@ bool is_safe_entry_name(const QString& name) {
 }
 
 using ArchiveHandle = std::unique_ptr<zip_t, decltype(&zip_discard)>;
-using FileHandle = std::unique_ptr<zip_file_t, decltype(&zip_fclose)>;
 
 constexpr qint64 entry_read_step = qint64(1) << 20;
 
@@ -43,20 +73,22 @@ QString archive_megabytes(qint64 bytes) {
     return QString::number(bytes / 1024 / 1024) + QStringLiteral(" MB");
 }
 
-// The archive keeps pointing into bytes, which must outlive it.
-ArchiveHandle open_archive_bytes(const QByteArray& bytes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source =
-        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+// Takes source over, also when it fails.
+ArchiveHandle open_archive(zip_source_t* source, ZipError& error) {
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error.error) : nullptr;
     if (!archive) {
         zip_source_free(source);
-        const auto failure = zip_failure("Cannot open the archive", &error);
-        zip_error_fini(&error);
-        throw failure;
+        throw zip_failure("Cannot open the archive", &error.error);
     }
     return ArchiveHandle(archive, &zip_discard);
+}
+
+// The archive keeps pointing into bytes, which must outlive it.
+ArchiveHandle open_archive_bytes(const QByteArray& bytes) {
+    ZipError error;
+    return open_archive(
+        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error.error),
+        error);
 }
 
 // Refuses an entry by what it declares, before anything is allocated for it.
@@ -78,38 +110,42 @@ std::runtime_error entry_read_failure(zip_file_t* file, const QString& name) {
                               zip_file_strerror(file));
 }
 
-// The entry's data, read in steps; it must be exactly as long as declared. Takes its size from
-// budget.
-QByteArray read_entry(zip_t* archive, zip_uint64_t index, const QString& name, qint64& budget) {
+ZipEntryPieces open_entry(zip_t* archive, zip_uint64_t index, const QString& name, qint64 budget) {
     zip_stat_t stat;
     if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
         !(stat.valid & ZIP_STAT_COMP_SIZE))
         throw archive_failure("Cannot read the entry " + name, archive);
     check_declared_size(stat, name, budget);
-    FileHandle file(zip_fopen_index(archive, index, 0), &zip_fclose);
+    ZipFileHandle file(zip_fopen_index(archive, index, 0), &zip_fclose);
     if (!file)
         throw archive_failure("Cannot open the entry " + name, archive);
-    const auto declared = qint64(stat.size);
-    QByteArray data(qsizetype(declared), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < declared) {
-        const zip_int64_t count =
-            zip_fread(file.get(), data.data() + done,
-                      zip_uint64_t(std::min(entry_read_step, declared - done)));
-        if (count < 0)
-            throw entry_read_failure(file.get(), name);
-        if (count == 0)
-            break;
-        done += count;
-    }
-    char beyond = 0;
-    const zip_int64_t extra = done == declared ? zip_fread(file.get(), &beyond, 1) : 0;
-    if (extra < 0)
-        throw entry_read_failure(file.get(), name);
-    if (done != declared || extra > 0)
-        throw damaged_archive("the data of the entry " + name +
+    return {std::move(file), name, qint64(stat.size)};
+}
+
+// The next at most max_bytes of the entry, empty at its end. One byte past the declared end shows
+// an entry longer than it says.
+QByteArray read_piece(ZipEntryPieces& entry, qint64 max_bytes) {
+    QByteArray piece(qsizetype(std::min(max_bytes, entry.declared - entry.done + 1)),
+                     Qt::Uninitialized);
+    const zip_int64_t count = zip_fread(entry.file.get(), piece.data(), zip_uint64_t(piece.size()));
+    if (count < 0)
+        throw entry_read_failure(entry.file.get(), entry.name);
+    entry.done += count;
+    if (entry.done > entry.declared || (count == 0 && entry.done != entry.declared))
+        throw damaged_archive("the data of the entry " + entry.name +
                               " disagrees with its declared size");
-    budget -= declared;
+    piece.truncate(qsizetype(count));
+    return piece;
+}
+
+// The entry's whole data, which takes its size from budget.
+QByteArray read_entry(zip_t* archive, zip_uint64_t index, const QString& name, qint64& budget) {
+    ZipEntryPieces entry = open_entry(archive, index, name, budget);
+    QByteArray data;
+    data.reserve(qsizetype(entry.declared));
+    for (QByteArray piece; !(piece = read_piece(entry, entry_read_step)).isEmpty();)
+        data.append(piece);
+    budget -= entry.declared;
     return data;
 }
 
@@ -121,6 +157,73 @@ QString entry_name(zip_t* archive, zip_uint64_t index) {
     if (!is_safe_entry_name(name))
         throw damaged_archive("unsafe entry name " + name);
     return name;
+}
+
+// The index of the entry called name, whose name must be safe.
+zip_uint64_t locate_entry(zip_t* archive, const QString& name) {
+    const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
+    if (index < 0)
+        throw damaged_archive("it has no entry " + name);
+    entry_name(archive, zip_uint64_t(index));
+    return zip_uint64_t(index);
+}
+
+zip_int64_t source_failure(ZipDeviceSource& source, int code) {
+    zip_error_set(&source.error.error, code, EIO);
+    return -1;
+}
+
+zip_int64_t read_device(ZipDeviceSource& source, void* data, zip_uint64_t length) {
+    const auto wanted = qint64(std::min<zip_uint64_t>(length, std::numeric_limits<int>::max()));
+    const qint64 count = source.device->read(static_cast<char*>(data), wanted);
+    return count < 0 ? source_failure(source, ZIP_ER_READ) : count;
+}
+
+zip_int64_t stat_device(ZipDeviceSource& source, void* data, zip_uint64_t length) {
+    auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source.error.error);
+    if (!stat)
+        return -1;
+    zip_stat_init(stat);
+    stat->size = zip_uint64_t(std::max<qint64>(source.device->size() - source.start, 0));
+    stat->valid |= ZIP_STAT_SIZE;
+    return sizeof(zip_stat_t);
+}
+
+zip_int64_t seek_device(ZipDeviceSource& source, void* data, zip_uint64_t length) {
+    const zip_int64_t offset = zip_source_seek_compute_offset(
+        zip_uint64_t(source.device->pos() - source.start),
+        zip_uint64_t(source.device->size() - source.start), data, length, &source.error.error);
+    if (offset < 0)
+        return -1;
+    return source.device->seek(source.start + offset) ? 0 : source_failure(source, ZIP_ER_SEEK);
+}
+
+zip_int64_t device_source_command(void* user_data, void* data, zip_uint64_t length,
+                                  zip_source_cmd_t command) {
+    ZipDeviceSource& source = *static_cast<ZipDeviceSource*>(user_data);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        return source.device->seek(source.start) ? 0 : source_failure(source, ZIP_ER_SEEK);
+    case ZIP_SOURCE_READ:
+        return read_device(source, data, length);
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_STAT:
+        return stat_device(source, data, length);
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source.error.error, data, length);
+    case ZIP_SOURCE_SEEK:
+        return seek_device(source, data, length);
+    case ZIP_SOURCE_TELL:
+        return source.device->pos() - source.start;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        return source_failure(source, ZIP_ER_OPNOTSUPP);
+    }
 }
 
 void add_entry(zip_t* archive, const ZipArchive::Entry& entry, time_t time) {
@@ -180,12 +283,43 @@ std::vector<ZipArchive::Entry> ZipArchive::read_bytes(const QByteArray& bytes,
 
 QByteArray ZipArchive::entry_data(const QByteArray& bytes, const QString& name) {
     const ArchiveHandle archive = open_archive_bytes(bytes);
-    const zip_int64_t index = zip_name_locate(archive.get(), name.toUtf8().constData(), 0);
-    if (index < 0)
-        throw damaged_archive("it has no entry " + name);
     qint64 budget = max_expanded_bytes;
-    return read_entry(archive.get(), zip_uint64_t(index),
-                      entry_name(archive.get(), zip_uint64_t(index)), budget);
+    return read_entry(archive.get(), locate_entry(archive.get(), name), name, budget);
+}
+
+// Members in the order they are set up; the entry closes before its archive, which goes before
+// the bytes or the device source it reads.
+struct ZipArchive::EntryReader::Source {
+    ZipDeviceSource device;
+    QByteArray bytes; // a sequential device's whole archive
+    ArchiveHandle archive{nullptr, &zip_discard};
+    ZipEntryPieces entry;
+
+    void open(QIODevice& from) {
+        if (from.isSequential()) {
+            bytes = DeviceReader::read_all(from);
+            archive = open_archive_bytes(bytes);
+            return;
+        }
+        device.device = &from;
+        device.start = from.pos();
+        archive = open_archive(
+            zip_source_function_create(&device_source_command, &device, &device.error.error),
+            device.error);
+    }
+};
+
+ZipArchive::EntryReader::EntryReader(QIODevice& device, const QString& name)
+    : source_(std::make_unique<Source>()) {
+    source_->open(device);
+    zip_t* archive = source_->archive.get();
+    source_->entry = open_entry(archive, locate_entry(archive, name), name, max_expanded_bytes);
+}
+
+ZipArchive::EntryReader::~EntryReader() = default;
+
+QByteArray ZipArchive::EntryReader::read(qint64 max_bytes) {
+    return read_piece(source_->entry, max_bytes);
 }
 
 QByteArray ZipArchive::write(const std::vector<Entry>& entries, const QDateTime& time) {

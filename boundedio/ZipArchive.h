@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QIODevice>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
-// Reading and writing whole ZIP archives in memory through libzip. Reading trusts no size an
-// archive declares: entries are read in bounded steps and refused past the limits below.
+// Reading and writing whole ZIP archives in memory through libzip, and reading one entry in
+// pieces straight from a device. Reading trusts no size an archive declares: entries are read in
+// bounded steps and refused past the limits below.
 class ZipArchive {
 public:
     struct Entry {
@@ -32,6 +35,26 @@ public:
     // The data of the one entry called name in the bytes of an archive. Throws
     // std::runtime_error as read_bytes does, and when there is no such entry.
     static QByteArray entry_data(const QByteArray& archive, const QString& name);
+
+    // One entry of the archive on a device, read in pieces as they are wanted, so that neither
+    // the archive nor the whole entry is held in memory (a sequential device's archive is read
+    // whole first, within DeviceReader's limit). The limits above apply as to whole reads.
+    class EntryReader {
+    public:
+        // Opens the entry called name of the archive that starts at the device's position;
+        // device must stay open and alive while the reader lives. Throws std::runtime_error as
+        // entry_data does; a failed read of the device is libzip's read error.
+        EntryReader(QIODevice& device, const QString& name);
+        ~EntryReader();
+
+        // The next at most max_bytes (at least one) bytes of the entry; empty at its end. Throws
+        // std::runtime_error as the constructor does.
+        QByteArray read(qint64 max_bytes);
+
+    private:
+        struct Source;
+        std::unique_ptr<Source> source_;
+    };
 
     // The bytes of a new archive holding the entries in order, each deflated and dated time.
     // Throws std::runtime_error when libzip refuses an entry.

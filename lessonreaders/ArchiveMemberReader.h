@@ -1,29 +1,32 @@
 #pragma once
 
+#include "WatchedDevice.h"
+#include "ZipArchive.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
-#include <memory>
+#include <optional>
 
-// One member of the ZIP archive on a device, read in pieces straight from the device, so neither
-// the archive nor the member's whole data is ever held in memory. The archive limits of
-// ZipArchive apply to the member: its declared size and compression ratio, and its data must be
-// as long as declared.
+// One member of a document's ZIP archive on a device, read in pieces as ZipArchive::EntryReader
+// reads it (within the archive limits), with failures said for the document: the device's own
+// error text when the device failed, else what is wrong with the archive.
 class ArchiveMemberReader {
 public:
-    // Opens the member called name. device must stay open and alive while the reader lives; a
-    // sequential device is read whole first, within DeviceReader's limit. kind names the
-    // document in failures ("Word document"). Throws std::runtime_error when the device fails,
-    // the archive is damaged, has no such member or breaks a limit.
+    // Opens the member called name. device must stay open and alive while the reader lives. kind
+    // names the document in failures ("Word document"). Throws std::runtime_error when the
+    // device fails, the archive is damaged, has no such member or breaks a limit.
     ArchiveMemberReader(QIODevice& device, const QString& name, const QString& kind);
-    ~ArchiveMemberReader();
 
     // The next at most max_bytes bytes of the member's data; empty at its end. Throws
     // std::runtime_error as the constructor does.
     QByteArray read(qint64 max_bytes);
 
 private:
-    struct Archive;
-    std::unique_ptr<Archive> archive_;
+    template <typename Call> auto reading(Call call);
+
+    WatchedDevice device_;
+    QString kind_;
+    std::optional<ZipArchive::EntryReader> member_;
 };

@@ -2,6 +2,9 @@
 
 #include "BoundedLessonText.h"
 #include "DeviceReader.h"
+#include "WatchedDevice.h"
+
+#include <QBuffer>
 
 #include <QLocale>
 #include <QVariant>
@@ -59,22 +62,33 @@ std::runtime_error too_many_pages() {
             .toStdString());
 }
 
-QString document_text(std::unique_ptr<Poppler::Document> document) {
+// Every read of the device is checked after poppler: it takes a failed read for damage or for
+// the end of the data, and would report the one or read fewer pages.
+QString page_text(Poppler::Document& document, int index, const WatchedDevice& device) {
+    const std::unique_ptr<Poppler::Page> page = document.page(index);
+    const QString text = page ? page->text(QRectF()) : QString();
+    device.check();
+    if (!page)
+        throw std::runtime_error("Cannot read page " + std::to_string(index + 1) +
+                                 " of the PDF document");
+    return PdfDocumentReader::lesson_page_text(text);
+}
+
+QString document_text(WatchedDevice& device) {
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::load(&device);
+    // Counting the pages reads the page tree.
+    const int pages = document && !document->isLocked() ? document->numPages() : 0;
+    device.check();
     if (!document)
         throw std::runtime_error("The file is not a PDF document or is damaged");
     if (document->isLocked())
         throw std::runtime_error("The PDF document is encrypted");
-    const int pages = document->numPages();
     if (pages > PdfDocumentReader::max_pages)
         throw too_many_pages();
     BoundedLessonText text;
     for (int index = 0; index < pages; ++index) {
-        const std::unique_ptr<Poppler::Page> page = document->page(index);
-        if (!page)
-            throw std::runtime_error("Cannot read page " + std::to_string(index + 1) +
-                                     " of the PDF document");
         text.begin_piece(u'\n');
-        text.append(PdfDocumentReader::lesson_page_text(page->text(QRectF())));
+        text.append(page_text(*document, index, device));
     }
     return text.take();
 }
@@ -84,9 +98,14 @@ QString document_text(std::unique_ptr<Poppler::Document> document) {
 QString PdfDocumentReader::read(QIODevice& device) {
     silence_poppler();
     // Poppler reads a file as it needs it, but only from a device that can seek.
-    if (device.isSequential())
-        return document_text(Poppler::Document::loadFromData(DeviceReader::read_all(device)));
-    return document_text(Poppler::Document::load(&device));
+    if (device.isSequential()) {
+        QBuffer whole;
+        whole.setData(DeviceReader::read_all(device));
+        whole.open(QIODevice::ReadOnly);
+        return read(whole);
+    }
+    WatchedDevice watched(device);
+    return document_text(watched);
 }
 
 QString PdfDocumentReader::lesson_page_text(const QString& page_text) {

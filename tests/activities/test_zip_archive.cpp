@@ -1,10 +1,13 @@
+#include "FailingDevice.h"
 #include "FailureText.h"
 #include "H5PExporter.h"
 #include "ZipArchive.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -26,6 +29,22 @@ QByteArray declaring_size(const QByteArray& data, quint32 declared,
     return archive;
 }
 
+// The entry called name, read through the streaming call in pieces of at most piece_bytes.
+QByteArray streamed_entry(QIODevice& device, const QString& name, qint64 piece_bytes = 1000) {
+    ZipArchive::EntryReader reader(device, name);
+    QByteArray data;
+    for (QByteArray piece; !(piece = reader.read(piece_bytes)).isEmpty();)
+        data += piece;
+    return data;
+}
+
+QByteArray streamed_entry(const QByteArray& archive, const QString& name) {
+    QBuffer buffer;
+    buffer.setData(archive);
+    buffer.open(QIODevice::ReadOnly);
+    return streamed_entry(buffer, name);
+}
+
 } // namespace
 
 class TestZipArchive : public QObject {
@@ -40,6 +59,24 @@ private slots:
         QCOMPARE(entries[1].name, "b/c.txt");
         QCOMPARE(entries[1].data, QByteArray(5000, 'c'));
         QCOMPARE(ZipArchive::entry_data(archive, "a.txt"), QByteArray("alpha"));
+    }
+
+    void streams_an_entry_from_a_device_data() {
+        QTest::addColumn<bool>("sequential");
+        QTest::newRow("seekable") << false;
+        QTest::newRow("sequential") << true;
+    }
+    void streams_an_entry_from_a_device() {
+        QFETCH(bool, sequential);
+        const QByteArray data(5000, 'c');
+        // The archive starts where the device stands.
+        const QByteArray bytes =
+            "before" + ZipArchive::write({{"a.txt", "alpha"}, {"b/c.txt", data}}, zip_test_time);
+        FailingDevice device(bytes, std::numeric_limits<qint64>::max(), "never",
+                             sequential ? FailingDevice::Access::sequential
+                                        : FailingDevice::Access::random);
+        QCOMPARE(device.read(6), "before");
+        QCOMPARE(streamed_entry(device, "b/c.txt", 999), data);
     }
 
     void the_skipped_entry_is_not_read() {
@@ -74,6 +111,7 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(failure_text([&] { ZipArchive::read_bytes(archive); }), expected);
         QCOMPARE(failure_text([&] { ZipArchive::entry_data(archive, "big.txt"); }), expected);
+        QCOMPARE(failure_text([&] { streamed_entry(archive, "big.txt"); }), expected);
     }
 
     void small_entries_may_compress_well() {
@@ -96,6 +134,8 @@ private slots:
     void a_missing_entry_is_named() {
         const QByteArray archive = ZipArchive::write({{"a.txt", "alpha"}}, zip_test_time);
         QCOMPARE(failure_text([&] { ZipArchive::entry_data(archive, "word/document.xml"); }),
+                 "Damaged archive: it has no entry word/document.xml");
+        QCOMPARE(failure_text([&] { streamed_entry(archive, "word/document.xml"); }),
                  "Damaged archive: it has no entry word/document.xml");
     }
 

@@ -16,8 +16,9 @@ namespace {
 
 const QDateTime reader_test_time(QDate(2001, 2, 3), QTime(4, 5, 6));
 
+// A lesson file below tests/.
 QByteArray lesson_fixture(const QString& name) {
-    QFile file(QFINDTESTDATA("../activities/lessons/" + name));
+    QFile file(QFINDTESTDATA("../" + name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("no fixture %s", qPrintable(name));
     return file.readAll();
@@ -79,18 +80,25 @@ private slots:
     void a_device_failing_half_way_data() {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("docx") << "paragraphs.docx"
-                              << "docx";
-        QTest::newRow("odt") << "paragraphs.odt"
-                             << "odt";
-        QTest::newRow("pdf") << "encrypted.pdf"
-                             << "pdf";
+        QTest::addColumn<FailingDevice::Access>("access");
+        for (const auto access :
+             {FailingDevice::Access::sequential, FailingDevice::Access::random}) {
+            const char* way = access == FailingDevice::Access::random ? "seekable" : "stream";
+            QTest::addRow("docx %s", way) << "activities/lessons/paragraphs.docx"
+                                          << "docx" << access;
+            QTest::addRow("odt %s", way) << "activities/lessons/paragraphs.odt"
+                                         << "odt" << access;
+            // Read further than half-way, unlike an encrypted one.
+            QTest::addRow("pdf %s", way) << "lessonreaders/lessons/arabic.pdf"
+                                         << "pdf" << access;
+        }
     }
     void a_device_failing_half_way() {
         QFETCH(QString, fixture);
         QFETCH(QString, kind);
+        QFETCH(FailingDevice::Access, access);
         const QByteArray bytes = lesson_fixture(fixture);
-        FailingDevice device(bytes, bytes.size() / 2, "disk unplugged");
+        FailingDevice device(bytes, bytes.size() / 2, "disk unplugged", access);
         QCOMPARE(entry_result(lesson_entry(kind), device),
                  "failed: Cannot read the file: disk unplugged");
     }

@@ -1,3 +1,4 @@
+#include "FailingDevice.h"
 #include "LessonReaderEntry.h"
 #include "LessonTextLimit.h"
 #include "PdfDocumentReader.h"
@@ -121,6 +122,21 @@ private slots:
         qInfo("edits from the source: %lld read, %lld by pdftotext", qint64(distance),
               qint64(floor_distance));
         QVERIFY(distance <= floor_distance);
+    }
+
+    // Poppler reads a seekable file as it goes, pages and all, and takes a failed read for the
+    // end of the data.
+    void a_file_failing_as_it_is_read_data() {
+        QTest::addColumn<int>("percent");
+        for (const int percent : {10, 50, 90})
+            QTest::addRow("after %d%% of its size", percent) << percent;
+    }
+    void a_file_failing_as_it_is_read() {
+        QFETCH(int, percent);
+        const QByteArray pdf = pdf_of_pages(QList<QStringList>(20, QStringList(20, "some words")));
+        FailingDevice device(pdf, pdf.size() * percent / 100, "disk unplugged",
+                             FailingDevice::Access::random);
+        QCOMPARE(read_pdf(device), "failed: Cannot read the file: disk unplugged");
     }
 
     void page_bound() {

@@ -10,14 +10,20 @@
 
 // A device that fails with error_text once fail_after bytes went through it, for checking that a
 // reader or a writer stops and passes the device's error on. Made with bytes it is read-only and
-// serves them; made without, it is write-only and keeps what it took in written().
+// serves them, as a stream or, like a file, from wherever it is sought to; made without, it is
+// write-only and keeps what it took in written().
 class FailingDevice : public QIODevice {
 public:
-    FailingDevice(QByteArray bytes, qint64 fail_after, QString error_text)
+    enum class Access { sequential, random };
+
+    FailingDevice(QByteArray bytes, qint64 fail_after, QString error_text,
+                  Access access = Access::sequential)
         : bytes_(std::move(bytes))
         , fail_after_(fail_after)
-        , error_text_(std::move(error_text)) {
-        open(QIODevice::ReadOnly);
+        , error_text_(std::move(error_text))
+        , access_(access) {
+        // Unbuffered, so that pos() in readData is where the reader sought to.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
 
     FailingDevice(qint64 fail_after, QString error_text)
@@ -26,7 +32,8 @@ public:
         open(QIODevice::WriteOnly);
     }
 
-    bool isSequential() const override { return true; }
+    bool isSequential() const override { return access_ == Access::sequential; }
+    qint64 size() const override { return isSequential() ? 0 : bytes_.size(); }
 
     const QByteArray& written() const { return bytes_; }
 
@@ -34,9 +41,11 @@ protected:
     qint64 readData(char* data, qint64 max_size) override {
         if (failed())
             return -1;
-        const qint64 count =
-            std::min({max_size, fail_after_ - offset_, qint64(bytes_.size()) - offset_});
-        std::memcpy(data, bytes_.constData() + offset_, size_t(count));
+        const qint64 at = isSequential() ? offset_ : pos();
+        const qint64 count = std::min({max_size, fail_after_ - offset_, bytes_.size() - at});
+        if (count <= 0)
+            return 0;
+        std::memcpy(data, bytes_.constData() + at, size_t(count));
         offset_ += count;
         return count;
     }
@@ -61,5 +70,6 @@ private:
     QByteArray bytes_;
     qint64 fail_after_;
     QString error_text_;
-    qint64 offset_ = 0;
+    Access access_ = Access::sequential;
+    qint64 offset_ = 0; // bytes gone through
 };
