@@ -280,6 +280,13 @@ private slots:
     // read comes in time, but the request never ends. Before the whole request had a deadline
     // they held every thread.
     void a_client_is_served_while_300_slow_ones_are_connected() {
+        // The usual client wait: 300 handshakes made by this one thread may each take longer
+        // than the fixture's half second, and only the request deadline is to cut them here.
+        StandinProcess patient;
+        const int patient_port = patient.wait_until_listening();
+        QVERIFY(patient_port > 0);
+        const QString patient_url =
+            QString("https://127.0.0.1:%1%2").arg(patient_port).arg(limits_proxy_path);
         std::vector<std::unique_ptr<QSslSocket>> slow;
         for (int i = 0; i < 300; ++i) {
             auto socket = std::make_unique<QSslSocket>();
@@ -289,7 +296,7 @@ private slots:
             QSslSocket* const raw = socket.get();
             connect(raw, &QSslSocket::encrypted, raw,
                     [raw] { raw->write("POST /api/gemini-proxy HTTP/1.1\r\nX-Slow: "); });
-            socket->connectToHostEncrypted("127.0.0.1", quint16(port));
+            socket->connectToHostEncrypted("127.0.0.1", quint16(patient_port));
             slow.push_back(std::move(socket));
         }
         QTimer trickle;
@@ -306,8 +313,9 @@ private slots:
 
         QElapsedTimer waited;
         waited.start();
-        auto served = std::async(
-            std::launch::async, [this] { return send_message_sync(url, "Served meanwhile?", 30); });
+        auto served = std::async(std::launch::async, [&patient_url] {
+            return send_message_sync(patient_url, "Served meanwhile?", 30);
+        });
         QTRY_VERIFY_WITH_TIMEOUT(
             served.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 40000);
         QCOMPARE(served.get()["success"], Json(true));
