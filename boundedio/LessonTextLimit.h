@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 // The longest lesson text the program takes: about 450 pages, far more than one prompt needs.
@@ -10,7 +11,8 @@ public:
     static constexpr qsizetype max_characters = 1'000'000;
 
     static QString too_long_text() {
-        return QStringLiteral("The lesson is too long: it holds more than 1,000,000 characters "
-                              "(about 450 pages). Please use a shorter lesson.");
+        return QStringLiteral("The lesson is too long: it holds more than %1 characters (about 450 "
+                              "pages). Please use a shorter lesson.")
+            .arg(QLocale(QLocale::English).toString(max_characters));
     }
 };

@@ -1,5 +1,6 @@
 #include "DocumentXml.h"
 #include "FailingDevice.h"
+#include "LessonDocumentXml.h"
 #include "LessonReaderEntry.h"
 #include "LessonTextLimit.h"
 #include "OpenDocumentReader.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+using namespace lesson_document_xml;
+
 const QDateTime reader_test_time(QDate(2001, 2, 3), QTime(4, 5, 6));
 
 // A lesson file below tests/.
@@ -22,22 +25,6 @@ QByteArray lesson_fixture(const QString& name) {
     if (!file.open(QIODevice::ReadOnly))
         qFatal("no fixture %s", qPrintable(name));
     return file.readAll();
-}
-
-QByteArray word_xml(const QByteArray& body, const QByteArray& prolog = QByteArray()) {
-    return prolog +
-           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-           "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"><w:body>" +
-           body + "</w:body></w:document>";
-}
-
-QByteArray odt_xml(const QByteArray& text, const QByteArray& prolog = QByteArray()) {
-    return prolog +
-           "<office:document-content "
-           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
-           "<office:text>" +
-           text + "</office:text></office:body></office:document-content>";
 }
 
 // Letters that compress about as well as prose, so no archive limit refuses them first.
@@ -49,12 +36,6 @@ QByteArray varied_letters(qsizetype size) {
         letter = char('a' + (state >> 16) % 26);
     }
     return letters;
-}
-
-LessonDocumentEntry lesson_entry(const QString& kind) {
-    if (kind == "docx")
-        return &quorvane_read_docx_text;
-    return kind == "odt" ? &quorvane_read_odt_text : &quorvane_read_pdf_text;
 }
 
 // What an entry point hands back: the text, or "failed: " and the reason.

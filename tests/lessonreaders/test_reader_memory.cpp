@@ -1,6 +1,7 @@
 // Peak memory of reading hostile documents, each read in a child process of its own so that
 // nothing else the test does counts.
 
+#include "LessonDocumentXml.h"
 #include "LessonReaderEntry.h"
 #include "LessonTextLimit.h"
 #include "ZipArchive.h"
@@ -15,6 +16,8 @@
 #include <string>
 
 namespace {
+
+using namespace lesson_document_xml;
 
 const char* peak_probe_argument = "--peak-probe";
 constexpr qint64 memory_goal_kb = 150 * 1024;
@@ -36,12 +39,6 @@ void reset_peak_memory() {
     QFile clear_refs("/proc/self/clear_refs");
     if (clear_refs.open(QIODevice::WriteOnly))
         clear_refs.write("5");
-}
-
-LessonDocumentEntry lesson_entry(const QString& kind) {
-    if (kind == "docx")
-        return &quorvane_read_docx_text;
-    return kind == "odt" ? &quorvane_read_odt_text : &quorvane_read_pdf_text;
 }
 
 // Reads the file and prints how far the peak memory rose above the memory in use before, in
@@ -91,20 +88,6 @@ QByteArray one_word_text(qsizetype size) {
     return text + "</w:t></w:r></w:p>";
 }
 
-QByteArray word_document(const QByteArray& body) {
-    return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-           "<w:body>" +
-           body + "</w:body></w:document>";
-}
-
-QByteArray odt_content(const QByteArray& text) {
-    return "<office:document-content "
-           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
-           "<office:text>" +
-           text + "</office:text></office:body></office:document-content>";
-}
-
 } // namespace
 
 class TestReaderMemory : public QObject {
@@ -131,15 +114,15 @@ private slots:
         QTest::newRow("docx of 180 MB of paragraphs")
             << "docx"
             << write_archive("paragraphs.docx", "word/document.xml",
-                             word_document(word_paragraphs(hostile_xml_bytes)));
+                             word_xml(word_paragraphs(hostile_xml_bytes)));
         QTest::newRow("docx of one text of 180 MB")
             << "docx"
             << write_archive("text.docx", "word/document.xml",
-                             word_document(one_word_text(hostile_xml_bytes)));
+                             word_xml(one_word_text(hostile_xml_bytes)));
         QTest::newRow("odt of 100 million spaces")
             << "odt"
             << write_archive("spaces.odt", "content.xml",
-                             odt_content("<text:p><text:s text:c=\"100000000\"/></text:p>"));
+                             odt_xml("<text:p><text:s text:c=\"100000000\"/></text:p>"));
     }
     void hostile_documents_within_the_memory_goal() {
         QFETCH(QString, kind);
