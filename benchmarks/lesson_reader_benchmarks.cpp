@@ -6,6 +6,7 @@
 
 #include "DocumentReaderLibrary.h"
 #include "LessonFileReader.h"
+#include "LessonFiles.h"
 #include "LessonTextLimit.h"
 #include "ZipArchive.h"
 
@@ -29,40 +30,14 @@
 
 namespace {
 
+using namespace lesson_files;
+
 constexpr int lesson_pages = 200;
 constexpr int lines_per_page = 45;
+constexpr int line_width = 80;
 // Accepted, but only just: a thousand characters under the bound.
 constexpr qsizetype text_lesson_characters = LessonTextLimit::max_characters - 1000;
 constexpr int floor_runs = 5;
-
-QString lesson_line(int number) {
-    static const QStringList words = {"water", "cycle", "moves", "between", "sea", "air",
-                                      "land",  "cloud", "rain",  "river",   "sun", "heat"};
-    QString line = QString::number(number) + '.';
-    for (int i = 0; line.size() < 80; ++i)
-        line += ' ' + words[(number * 7 + i * 3) % words.size()];
-    return line;
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-void write_pdf_lesson(const QString& path) {
-    QPdfWriter writer(path);
-    QPainter painter(&writer);
-    painter.setFont(QFont("DejaVu Sans", 9));
-    const int line_height = writer.height() / (lines_per_page + 2);
-    for (int page = 0; page < lesson_pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        for (int line = 0; line < lines_per_page; ++line)
-            painter.drawText(0, (line + 1) * line_height,
-                             lesson_line(page * lines_per_page + line));
-    }
-}
 
 QByteArray escaped_xml(const QString& text) {
     return text.toHtmlEscaped().toUtf8();
@@ -73,7 +48,7 @@ void write_docx_lesson(const QString& path) {
     for (int line = 0; line < lesson_pages * lines_per_page; ++line)
         body += "<w:p><w:pPr><w:pStyle w:val=\"Normal\"/></w:pPr><w:r><w:rPr><w:lang "
                 "w:val=\"en-GB\"/></w:rPr><w:t>" +
-                escaped_xml(lesson_line(line)) + "</w:t></w:r></w:p>";
+                escaped_xml(lesson_line(line, line_width)) + "</w:t></w:r></w:p>";
     const QByteArray document =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document "
         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
@@ -94,7 +69,7 @@ void write_text_lesson(const QString& path) {
     QString text;
     qsizetype read_characters = 0;
     for (int line = 0;; ++line) {
-        const QString next = lesson_line(line) + QStringLiteral(" \u00e9t\u00e9");
+        const QString next = lesson_line(line, line_width) + QStringLiteral(" \u00e9t\u00e9");
         if (read_characters + next.size() + 1 > text_lesson_characters)
             break;
         text += next + QStringLiteral("\r\n");
@@ -121,7 +96,7 @@ struct Lessons {
     QString docx = dir.filePath("lesson.docx");
     QString txt = dir.filePath("lesson.txt");
     Lessons() {
-        write_pdf_lesson(pdf);
+        write_pdf_lesson(pdf, lesson_pages, lines_per_page, line_width);
         write_docx_lesson(docx);
         write_text_lesson(txt);
     }

@@ -16,6 +16,7 @@
 
 #include "BackendAddress.h"
 #include "Launcher.h"
+#include "LessonFiles.h"
 #include "LibraryLocation.h"
 #include "MainWindow.h"
 #include "ProbeClock.h"
@@ -43,6 +44,8 @@
 #include <vector>
 
 namespace {
+
+using namespace lesson_files;
 
 bool clock_sign_in = false;
 
@@ -224,42 +227,14 @@ void reset_peak_memory() {
         std::fprintf(stderr, "cannot reset the peak memory\n");
 }
 
-QString lesson_line(int number) {
-    static const QStringList words = {"water", "cycle", "moves", "between", "sea", "air",
-                                      "land",  "cloud", "rain",  "river",   "sun", "heat"};
-    QString line = QString::number(number) + '.';
-    for (int i = 0; line.size() < 72; ++i)
-        line += ' ' + words[(number * 7 + i * 3) % words.size()];
-    return line;
-}
-
 constexpr int lines_per_page = 8;
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-void write_pdf_lesson(const QString& path, int pages) {
-    QPdfWriter writer(path);
-    QPainter painter(&writer);
-    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    const int line_height = writer.height() / (lines_per_page + 2);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        for (int line = 0; line < lines_per_page; ++line)
-            painter.drawText(0, (line + 1) * line_height,
-                             lesson_line(page * lines_per_page + line));
-    }
-}
+constexpr int line_width = 72;
 
 // The paragraphs of pages pages, each wrapped as the document's XML wants it.
 QByteArray paragraphs(int pages, const char* before, const char* after) {
     QByteArray body;
     for (int line = 0; line < pages * lines_per_page; ++line)
-        body += before + lesson_line(line).toUtf8() + after;
+        body += before + lesson_line(line, line_width).toUtf8() + after;
     return body;
 }
 
@@ -311,8 +286,8 @@ std::vector<ProbeLesson> write_probe_lessons(const QDir& folder) {
     write_file(lessons[0].path, paragraphs(200, "", "\n"));
     write_docx_lesson(lessons[1].path, 200);
     write_odt_lesson(lessons[2].path, 200);
-    write_pdf_lesson(lessons[3].path, 200);
-    write_pdf_lesson(lessons[4].path, 1000);
+    write_pdf_lesson(lessons[3].path, 200, lines_per_page, line_width);
+    write_pdf_lesson(lessons[4].path, 1000, lines_per_page, line_width);
     write_huge_text(lessons[5].path, 199'000'000);
     return lessons;
 }
