@@ -29,9 +29,13 @@ WheelGuard::WheelGuard(QWidget* root)
 }
 
 void WheelGuard::watch_tree(QWidget* top) {
+    // An editor placed in a window keeps its own guard; a second filter would only repeat it.
+    if (top != parent() && top->findChild<WheelGuard*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
     watch(top);
-    for (QWidget* widget : top->findChildren<QWidget*>())
-        watch(widget);
+    for (QObject* child : top->children())
+        if (child->isWidgetType())
+            watch_tree(static_cast<QWidget*>(child));
 }
 
 void WheelGuard::watch(QWidget* widget) {
