@@ -92,7 +92,6 @@ void MainWindow::init_ui() {
     splitter->setSizes({350, 850});
     main_layout->addWidget(splitter);
 
-    on_activity_changed();
     on_language_changed();
 }
 
