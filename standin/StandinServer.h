@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ProxyAnswerWriter.h"
-#include "RequestDeadlines.h"
 
 #include <chrono>
 #include <functional>
@@ -15,6 +14,8 @@ class SSLServer;
 struct Request;
 struct Response;
 } // namespace httplib
+
+class RequestDeadlines;
 
 // The HTTPS side of the stand-in: serves the AI proxy's endpoint POST /api/gemini-proxy.
 // Malformed requests get a JSON reply with "success" false and a 4xx status; the server goes on
