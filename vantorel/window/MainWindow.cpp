@@ -271,8 +271,6 @@ void MainWindow::apply_theme(bool dark_mode) {
     ThemeManager::apply_theme(*qApp, dark_mode);
     if (theme_btn)
         theme_btn->setText(theme_symbol(dark_mode));
-    if (user_label)
-        style_user_line(dark_mode);
     if (isVisible())
         fit_controls_column();
 }

@@ -126,7 +126,6 @@ private:
     void add_activity_pages();
     void show_stored_language();
     bool run_sign_in();
-    void style_user_line(bool dark_mode);
     void fit_controls_column();
 
     QScrollArea* controls_scroll_ = nullptr;

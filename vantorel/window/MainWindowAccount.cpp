@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "DarkThemeText.h"
+
 #include "SecureLoginDialog.h"
 #include "UserDialogs.h"
 
@@ -50,7 +52,8 @@ QGroupBox* MainWindow::create_secure_user_section() {
     user_label = new QLabel(QStringLiteral("👤 User: Not authenticated"));
     // The e-mail comes from the backend's reply: never rendered as markup.
     user_label->setTextFormat(Qt::PlainText);
-    style_user_line(morvish->is_dark_mode());
+    DarkThemeText::follow(user_label, QString::fromLatin1(main_window_user_style),
+                          QString::fromLatin1(main_window_dark_user_style));
     labels->addWidget(user_label);
     session_status = new QLabel(QStringLiteral("🔴 Offline"));
     session_status->setStyleSheet(QString::fromLatin1(main_window_offline_style));
@@ -118,11 +121,4 @@ void MainWindow::secure_logout() {
 
 void MainWindow::set_ui_enabled(bool enabled) {
     send_button->setEnabled(enabled);
-}
-
-// The user line's dark blue cannot be read on the dark theme: there it takes the theme's text
-// colour.
-void MainWindow::style_user_line(bool dark_mode) {
-    user_label->setStyleSheet(
-        QString::fromLatin1(dark_mode ? main_window_dark_user_style : main_window_user_style));
 }
