@@ -5,8 +5,8 @@
 // either unchanged or holds exactly what the answer said, worked out here independently from
 // the editor's snapshot.
 
-#include "../tests/support/AssistedWidgets.h"
 #include "AnswerCleaner.h"
+#include "AssistedWidgets.h"
 #include "UserDialogs.h"
 
 #include <QApplication>

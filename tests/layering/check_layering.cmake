@@ -1,66 +1,99 @@
-# Proves that the build keeps the layers apart: a probe that includes one header is preprocessed
-# with the very flags the build uses for a folder's own sources (from compile_commands.json). A
-# header of the folder itself or of a folder below it must be found; one of a higher folder must
-# not be.
+cmake_minimum_required(VERSION 3.25)
+
+# Proves that the build keeps the layers of cmake/Layers.cmake apart. For every target, a probe
+# is preprocessed with the very flags the build uses for the target's own sources (from
+# compile_commands.json) and asks for every header of every layer: each must be found exactly
+# when the target's folder may include it. No source may include a path that climbs out of its
+# folder ("../"), which would reach any folder whatever the include paths say.
 #
-# cmake -DCOMPILE_COMMANDS=<compile_commands.json> -DPROBE_DIR=<folder> -P check_layering.cmake
+# cmake -DSOURCE_DIR=<source> -DBINARY_DIR=<build> -DPROBE_DIR=<folder> -P check_layering.cmake
 
-# Target of the folder, header included, whether it is found. The readers and the bounded
-# reading below them see no widget header.
-set(cases
-    activities_core UserDialogs.h found
-    activities_core DeviceReader.h found
-    activities_core H5PExporter.h missing
-    activities_core ActivityWidget.h missing
-    activities_core AssistedFrame.h missing
-    activities_core UnifiedQuorvane.h missing
-    activities_core LessonReaderEntry.h missing
-    activities_generation UserDialogs.h found
-    activities_generation ZipArchive.h found
-    activities_generation ActivityWidget.h missing
-    activities_generation AssistedFrame.h missing
-    activities_editors UserDialogs.h found
-    activities_editors H5PExporter.h missing
-    activities_editors AssistedFrame.h missing
-    activities_assisted H5PExporter.h found
-    activities_assisted ActivityWidget.h found
-    activities_assisted UnifiedQuorvane.h missing
-    activities_standalone AssistedFrame.h found
-    activities_standalone UserDialogs.h found
-    boundedio ZipArchive.h found
-    boundedio UserDialogs.h missing
-    boundedio QWidget missing
-    lessonreaders LessonReaderEntry.h found
-    lessonreaders ZipArchive.h found
-    lessonreaders LessonTextLimit.h found
-    lessonreaders UserDialogs.h missing
-    lessonreaders DocumentReaderLibrary.h missing
-    lessonreaders QWidget missing
-    lessonpdfreader LessonReaderEntry.h found
-    lessonpdfreader DeviceReader.h found
-    lessonpdfreader UserDialogs.h missing
-    lessonpdfreader QWidget missing
-    vantorel_window SecureLoginDialog.h found
-    vantorel_window AssistedFrame.h found
-    vantorel_signin MainWindow.h missing)
+include(${SOURCE_DIR}/cmake/Layers.cmake)
 
-# The compile command of the first source of each target (as the list command_<target>) and the
-# folder it runs in (directory_<target>).
-file(READ ${COMPILE_COMMANDS} commands)
+set(failures 0)
+macro(fail text)
+    message(SEND_ERROR "${text}")
+    math(EXPR failures "${failures} + 1")
+endmacro()
+
+# The uses of each layer folder (as uses_<folder>) and the list of layer folders.
+set(layer_folders)
+foreach(layer ${quorvane_layers})
+    string(REGEX MATCH "^([^:]+):(.*)$" layer "${layer}")
+    set(folder ${CMAKE_MATCH_1})
+    separate_arguments(uses_${folder} UNIX_COMMAND "${CMAKE_MATCH_2}")
+    list(APPEND layer_folders ${folder})
+endforeach()
+
+# The headers folder may include (relative to SOURCE_DIR), "QWidget" standing for Qt's widgets.
+function(allowed_headers folder result_var)
+    file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h)
+    foreach(use ${uses_${folder}})
+        if(use STREQUAL "widgets")
+            list(APPEND headers QWidget)
+        elseif(use MATCHES "\\.h$")
+            file(GLOB used RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${use})
+            list(APPEND headers ${used})
+        elseif(DEFINED uses_${use})
+            allowed_headers(${use} used)
+            list(APPEND headers ${used})
+        else()
+            message(FATAL_ERROR "${folder} uses ${use}, which is no layer")
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES headers)
+    set(${result_var} "${headers}" PARENT_SCOPE)
+endfunction()
+
+# A probe that prints a line for each header of every layer that it finds.
+set(probe_text "#if __has_include(<QWidget>)\nlayering_found \"QWidget\"\n#endif\n")
+foreach(folder ${layer_folders})
+    file(GLOB headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h)
+    foreach(header ${headers})
+        get_filename_component(name ${header} NAME)
+        string(APPEND probe_text
+               "#if __has_include(\"${name}\")\nlayering_found \"${header}\"\n#endif\n")
+    endforeach()
+endforeach()
+file(MAKE_DIRECTORY ${PROBE_DIR})
+set(probe ${PROBE_DIR}/layering_probe.cpp)
+file(WRITE ${probe} "${probe_text}")
+
+# The compile command of the first source of each target that lies in the target's own folder
+# (as the list command_<target>), that folder (folder_<target>) and the folder the command runs
+# in (directory_<target>). Generated sources and sources of other folders compiled into the
+# target are left out.
+file(READ ${BINARY_DIR}/compile_commands.json commands)
 string(JSON command_count LENGTH "${commands}")
 math(EXPR last_command "${command_count} - 1")
+set(targets)
 foreach(index RANGE ${last_command})
     string(JSON entry GET "${commands}" ${index})
     string(JSON command GET "${entry}" command)
-    if(command MATCHES " -o [^ ]*/([^/ ]+)\\.dir/" AND NOT DEFINED command_${CMAKE_MATCH_1})
-        set(target ${CMAKE_MATCH_1})
-        string(JSON directory_${target} GET "${entry}" directory)
-        separate_arguments(command_${target} UNIX_COMMAND "${command}")
+    string(JSON source GET "${entry}" file)
+    if(NOT command MATCHES " -o ([^ ]*)/CMakeFiles/([^/ ]+)\\.dir/")
+        continue()
     endif()
+    set(target_folder ${CMAKE_MATCH_1})
+    set(target ${CMAKE_MATCH_2})
+    cmake_path(IS_PREFIX BINARY_DIR "${source}" generated)
+    file(RELATIVE_PATH source ${SOURCE_DIR} "${source}")
+    get_filename_component(folder "${source}" DIRECTORY)
+    if(generated OR DEFINED command_${target} OR NOT "${folder}/" MATCHES "^${target_folder}/")
+        continue()
+    endif()
+    list(APPEND targets ${target})
+    set(folder_${target} ${folder})
+    string(JSON directory_${target} GET "${entry}" directory)
+    separate_arguments(command_${target} UNIX_COMMAND "${command}")
 endforeach()
+if(NOT targets)
+    message(FATAL_ERROR "No compile commands in ${BINARY_DIR}/compile_commands.json")
+endif()
 
-# The command with its source and object file replaced by the probe, preprocessed.
-function(probe_command command probe result_var)
+# The command with its source and object file replaced by the probe, preprocessed to the output,
+# the target's folder searched first as for its own sources.
+function(probe_command command folder result_var)
     set(probe_command)
     set(skip_next FALSE)
     foreach(argument ${command})
@@ -72,34 +105,61 @@ function(probe_command command probe result_var)
             list(APPEND probe_command "${argument}")
         endif()
     endforeach()
-    list(APPEND probe_command -E -o ${probe}.i ${probe})
+    list(APPEND probe_command -iquote ${SOURCE_DIR}/${folder} -E ${probe})
     set(${result_var} "${probe_command}" PARENT_SCOPE)
 endfunction()
 
-file(MAKE_DIRECTORY ${PROBE_DIR})
-set(failures 0)
-while(cases)
-    list(POP_FRONT cases target header expected)
-    set(probe ${PROBE_DIR}/${target}_${header}.cpp)
-    file(WRITE ${probe} "#include \"${header}\"\n")
-    if(NOT DEFINED command_${target})
-        message(FATAL_ERROR "No compile command of ${target} in ${COMPILE_COMMANDS}")
+foreach(target ${targets})
+    set(folder ${folder_${target}})
+    string(REGEX REPLACE "/.*" "" top_folder "${folder}")
+    if(top_folder IN_LIST quorvane_unlayered_folders)
+        continue()
     endif()
-    probe_command("${command_${target}}" ${probe} probe_command)
+    if(NOT folder IN_LIST layer_folders)
+        fail("${folder} (target ${target}) has no layer in cmake/Layers.cmake")
+        continue()
+    endif()
+    probe_command("${command_${target}}" ${folder} probe_command)
     execute_process(COMMAND ${probe_command} WORKING_DIRECTORY ${directory_${target}}
-                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(result EQUAL 0)
-        set(outcome found)
-    elseif(output MATCHES "${header}'?:? (No such file or directory|file not found)")
-        set(outcome missing)
-    else()
-        set(outcome "failed otherwise:\n${output}")
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0)
+        fail("${target}: the probe did not preprocess:\n${errors}")
+        continue()
     endif()
-    if(NOT outcome STREQUAL expected)
-        message(SEND_ERROR "${target} including ${header}: expected ${expected}, ${outcome}")
-        math(EXPR failures "${failures} + 1")
+    string(REGEX MATCHALL "layering_found \"[^\"]+\"" found "${output}")
+    list(TRANSFORM found REPLACE "layering_found \"([^\"]+)\"" "\\1")
+    allowed_headers(${folder} allowed)
+    foreach(header ${found})
+        if(NOT header IN_LIST allowed)
+            fail("${target} in ${folder} sees ${header}, which it does not use")
+        endif()
+    endforeach()
+    foreach(header ${allowed})
+        if(NOT header IN_LIST found)
+            fail("${target} in ${folder} does not see ${header}, which it uses")
+        endif()
+    endforeach()
+endforeach()
+
+# Every include of the program's sources, of every folder with a CMakeLists.txt (build folders
+# have none), names its header without climbing out of the including folder.
+file(GLOB source_folders LIST_DIRECTORIES true ${SOURCE_DIR}/*)
+foreach(source_folder ${source_folders})
+    if(NOT EXISTS ${source_folder}/CMakeLists.txt)
+        continue()
     endif()
-endwhile()
+    file(GLOB_RECURSE sources ${source_folder}/*.cpp ${source_folder}/*.h)
+    foreach(source ${sources})
+        file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+        foreach(include ${includes})
+            if(include MATCHES "[\"</]\\.\\.[/\\\\]")
+                file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
+                fail("${name} climbs out of its folder: ${include}")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
 if(failures)
-    message(FATAL_ERROR "${failures} layering cases failed")
+    message(FATAL_ERROR "${failures} layering checks failed")
 endif()
