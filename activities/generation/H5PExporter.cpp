@@ -2,16 +2,17 @@
 
 #include "JsonDepth.h"
 #include "ResourcePath.h"
+#include "TemplatePackages.h"
 #include "ZipArchive.h"
 
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 
-#include <array>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -31,53 +32,21 @@ void report(QString* failure, const QString& reason) {
         *failure = reason;
 }
 
-struct H5PTemplatePackage {
-    const char* key;
-    // Under resources/; resources/CMakeLists.txt reads the names from these rows.
-    const char* file_name;
-    const char* failure_prefix;
-};
-
-const std::array<H5PTemplatePackage, 9> h5p_template_packages{{
-    {"crossword", "x9fA2_q0L7ZbN3", "Error exporting crossword: "},
-    {"dialog_cards", "0pLr7X_8kVt3Q2d", "Error exporting dialog cards: "},
-    {"true_false", "zY1nR3X9mK_w48o", "Error exporting true/false quiz: "},
-    {"drag_words", "t7QxF2c9Vb0_G5a1", "Error exporting drag the words: "},
-    {"fill_blanks", "R9lM0q8_Tn7Z2vH4", "Error exporting fill in the blanks: "},
-    {"find_words", "dX5f9W0vQ3R_t2Y6", "Error exporting find the words: "},
-    {"single_choice_set", "U3z9Qx7R2aN_m1K4", "Error exporting single choice set quiz: "},
-    {"multiple_choice", "wT0Lr8Q9zF4mX2V7", "Error exporting multiple choice quiz: "},
-    {"mark_words", "J2v9K1c7X_q0W8Z4", "Error exporting mark the words activity: "},
-}};
-
-const H5PTemplatePackage* find_template_package(const QString& key) {
-    for (const H5PTemplatePackage& package : h5p_template_packages)
-        if (key == QLatin1String(package.key))
-            return &package;
-    return nullptr;
+QString template_path_of(std::string_view file_name) {
+    return resource_path(QStringLiteral("resources/") +
+                         QString::fromLatin1(file_name.data(), qsizetype(file_name.size())));
 }
 
-QString template_path_of(const H5PTemplatePackage& package) {
-    return resource_path(QStringLiteral("resources/") + QString::fromLatin1(package.file_name));
-}
-
-// key is one of the table's, written by the caller.
-const H5PTemplatePackage& template_package(const char* key) {
-    if (const H5PTemplatePackage* package = find_template_package(QLatin1String(key)))
-        return *package;
-    throw std::out_of_range(std::string("No template package for ") + key);
-}
-
-bool export_from(const H5PTemplatePackage& package, const Json& data, const QString& output_path,
-                 QString* failure) {
+bool export_from(std::string_view package_file, const char* failure_prefix, const Json& data,
+                 const QString& output_path, QString* failure) {
     try {
-        const QString template_path = template_path_of(package);
+        const QString template_path = template_path_of(package_file);
         if (H5PExporter::_export_h5p(data, template_path, output_path))
             return true;
         report(failure, missing_template_line(template_path));
     } catch (const std::exception& error) {
         const QString reason = QString::fromUtf8(error.what());
-        print_line(QString::fromUtf8(package.failure_prefix) + reason);
+        print_line(QString::fromUtf8(failure_prefix) + reason);
         report(failure, reason);
     }
     return false;
@@ -123,8 +92,10 @@ void write_file(const QString& path, const QByteArray& bytes) {
 } // namespace
 
 QString H5PExporter::template_path(const QString& key) {
-    const H5PTemplatePackage* package = find_template_package(key);
-    return package ? template_path_of(*package) : QString();
+    for (const TemplatePackage& package : template_packages)
+        if (key == QLatin1String(package.key.data(), qsizetype(package.key.size())))
+            return template_path_of(package.file_name);
+    return QString();
 }
 
 QByteArray H5PExporter::content_json(const Json& data) {
@@ -163,45 +134,54 @@ void H5PExporter::write_package(const QByteArray& package, QIODevice& target) {
 }
 
 bool H5PExporter::export_crossword(const Json& data, const QString& output_path, QString* failure) {
-    return export_from(template_package("crossword"), data, output_path, failure);
+    return export_from(template_package_file("crossword"), "Error exporting crossword: ", data,
+                       output_path, failure);
 }
 
 bool H5PExporter::export_dialog_cards(const Json& data, const QString& output_path,
                                       QString* failure) {
-    return export_from(template_package("dialog_cards"), data, output_path, failure);
+    return export_from(template_package_file("dialog_cards"),
+                       "Error exporting dialog cards: ", data, output_path, failure);
 }
 
 bool H5PExporter::export_true_false(const Json& data, const QString& output_path,
                                     QString* failure) {
-    return export_from(template_package("true_false"), data, output_path, failure);
+    return export_from(template_package_file("true_false"),
+                       "Error exporting true/false quiz: ", data, output_path, failure);
 }
 
 bool H5PExporter::export_drag_words(const Json& data, const QString& output_path,
                                     QString* failure) {
-    return export_from(template_package("drag_words"), data, output_path, failure);
+    return export_from(template_package_file("drag_words"),
+                       "Error exporting drag the words: ", data, output_path, failure);
 }
 
 bool H5PExporter::export_fill_blanks(const Json& data, const QString& output_path,
                                      QString* failure) {
-    return export_from(template_package("fill_blanks"), data, output_path, failure);
+    return export_from(template_package_file("fill_blanks"),
+                       "Error exporting fill in the blanks: ", data, output_path, failure);
 }
 
 bool H5PExporter::export_find_words(const Json& data, const QString& output_path,
                                     QString* failure) {
-    return export_from(template_package("find_words"), data, output_path, failure);
+    return export_from(template_package_file("find_words"),
+                       "Error exporting find the words: ", data, output_path, failure);
 }
 
 bool H5PExporter::export_single_choice_set(const Json& data, const QString& output_path,
                                            QString* failure) {
-    return export_from(template_package("single_choice_set"), data, output_path, failure);
+    return export_from(template_package_file("single_choice_set"),
+                       "Error exporting single choice set quiz: ", data, output_path, failure);
 }
 
 bool H5PExporter::export_multiple_choice(const Json& data, const QString& output_path,
                                          QString* failure) {
-    return export_from(template_package("multiple_choice"), data, output_path, failure);
+    return export_from(template_package_file("multiple_choice"),
+                       "Error exporting multiple choice quiz: ", data, output_path, failure);
 }
 
 bool H5PExporter::export_mark_words(const Json& data, const QString& output_path,
                                     QString* failure) {
-    return export_from(template_package("mark_words"), data, output_path, failure);
+    return export_from(template_package_file("mark_words"),
+                       "Error exporting mark the words activity: ", data, output_path, failure);
 }
