@@ -6,7 +6,8 @@
 class QWidget;
 
 // A text drawn in a fixed dark colour cannot be read on the dark theme: there it takes the
-// theme's text colour instead, and it follows every later change of theme.
+// theme's text colour instead, and it follows every later change of theme that ThemeManager
+// tells.
 class DarkThemeText : public QObject {
     Q_OBJECT
 
@@ -15,12 +16,9 @@ public:
     // a child of text.
     static void follow(QWidget* text, const QString& light_style, const QString& dark_style);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     DarkThemeText(QWidget* text, const QString& light_style, const QString& dark_style);
-    void restyle();
+    void restyle(bool dark);
 
     QWidget* text_;
     QString light_style_;

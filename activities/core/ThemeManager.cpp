@@ -67,10 +67,22 @@ void ThemeManager::apply_theme(QApplication& app, bool is_dark) {
     // editors exist); the sign-in dialog applies the theme the window has just applied.
     if (app.styleSheet() != sheet)
         app.setStyleSheet(sheet);
+    of(app).set_dark(is_dark);
 }
 
-bool ThemeManager::is_dark_applied(const QApplication& app) {
-    return app.styleSheet() == style_sheet(get_dark_theme());
+ThemeManager& ThemeManager::of(QApplication& app) {
+    auto* theme = app.findChild<ThemeManager*>(QString(), Qt::FindDirectChildrenOnly);
+    return theme ? *theme : *new ThemeManager(app);
+}
+
+ThemeManager::ThemeManager(QApplication& app)
+    : QObject(&app) {}
+
+void ThemeManager::set_dark(bool dark) {
+    if (dark == dark_)
+        return;
+    dark_ = dark;
+    emit dark_changed(dark);
 }
 
 QString ThemeManager::style_sheet(const ThemePalette& palette) {

@@ -49,7 +49,10 @@ class TestDarkThemeTexts : public QObject {
     const QString dark_colour = ThemeManager::get_dark_theme().text_primary;
 
 private slots:
-    void cleanup() { qApp->setStyleSheet(QString()); }
+    void cleanup() {
+        apply_theme(false);
+        qApp->setStyleSheet(QString());
+    }
 
     void texts_follow_each_switch_data() {
         QTest::addColumn<QString>("text");
@@ -66,6 +69,22 @@ private slots:
         QCOMPARE(colour_of(shown.text), light_colour); // no theme yet
         for (bool dark : {true, false, true}) {
             apply_theme(dark);
+            QCOMPARE(colour_of(shown.text), dark ? dark_colour : light_colour);
+        }
+    }
+
+    void texts_keep_the_theme_through_other_sheet_changes_data() {
+        texts_follow_each_switch_data();
+    }
+
+    // A rule added to the application's sheet changes no theme.
+    void texts_keep_the_theme_through_other_sheet_changes() {
+        QFETCH(QString, text);
+        const DarkText shown = dark_text(text);
+        QVERIFY(shown.text);
+        for (bool dark : {true, false}) {
+            apply_theme(dark);
+            qApp->setStyleSheet(qApp->styleSheet() + "QToolTip { border: 1px solid red; }");
             QCOMPARE(colour_of(shown.text), dark ? dark_colour : light_colour);
         }
     }

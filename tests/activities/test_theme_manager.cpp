@@ -297,6 +297,24 @@ private slots:
         QCOMPARE(qApp->styleSheet(), expected);
     }
 
+    // The theme tells itself through its property, changed only by a theme applied.
+    void the_theme_tells_which_is_applied() {
+        ThemeManager::apply_theme(*qApp, false);
+        ThemeManager& theme = ThemeManager::of(*qApp);
+        QSignalSpy changes(&theme, &ThemeManager::dark_changed);
+        for (bool dark : {true, true, false, false, true}) {
+            ThemeManager::apply_theme(*qApp, dark);
+            QCOMPARE(theme.property("dark").toBool(), dark);
+        }
+        QCOMPARE(changes.size(), 3);
+        QCOMPARE(changes[0][0].toBool(), true);
+        QCOMPARE(changes[1][0].toBool(), false);
+        QCOMPARE(changes[2][0].toBool(), true);
+        qApp->setStyleSheet(QString());
+        QVERIFY(theme.is_dark());
+        QCOMPARE(&ThemeManager::of(*qApp), &theme);
+    }
+
     void light_is_the_default_and_replaces_dark() {
         ThemeManager::apply_theme(*qApp, true);
         ThemeManager::apply_theme(*qApp);
