@@ -148,7 +148,7 @@ AccountStore::AccountStore(const QString& database_file)
         run_statement(database, QStringLiteral("CREATE TABLE IF NOT EXISTS link_tokens ("
                                                "token_hash BLOB PRIMARY KEY, email TEXT NOT NULL, "
                                                "kind TEXT NOT NULL, expires INTEGER NOT NULL)"));
-        // Earlier stores kept live tokens in clear in this table.
+        // A table of this name holds live tokens in clear: a store that has it loses it.
         run_statement(database, QStringLiteral("DROP TABLE IF EXISTS links"));
         return 0;
     });

@@ -62,7 +62,8 @@ LessonReading lesson_missing_reader(const LessonDocumentFormat& format) {
                  QString::fromUtf8(format.extension)));
 }
 
-// A PDF's failures have always had a text of their own.
+// A PDF that cannot be read is shown in an "Error" box of its own, "Failed to read PDF file: "
+// and the reason; every other format's failure is left to the caller's generic text.
 LessonReading lesson_unreadable(const QString& extension, const std::exception& failure) {
     const QString reason = QString::fromUtf8(failure.what());
     if (extension != QLatin1String(".pdf"))

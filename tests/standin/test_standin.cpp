@@ -173,7 +173,8 @@ private slots:
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
         const double seconds = seconds_to_end(other.process);
         QCOMPARE(other.process.exitCode(), 0);
-        // The goal is 0.2 s (see the benchmark); without the cut it waited 2 s for the client.
+        // The stop cuts a kept-alive client instead of waiting out its 2 s idle time; the
+        // benchmark holds the goal of 0.2 s.
         QVERIFY2(seconds < 1, qPrintable(QString::number(seconds)));
     }
 

@@ -188,7 +188,8 @@ private slots:
             thread.join();
         QCOMPARE(signed_in.status, 200);
         QCOMPARE(signed_in.body["success"], Json(true));
-        // The goal is 1 s (see the benchmark); without the limits it took several seconds.
+        // The limits keep the flood from holding up a sign-in for seconds; the benchmark holds the
+        // goal of 1 s.
         QVERIFY2(signed_in.seconds < 3, qPrintable(QString::number(signed_in.seconds)));
     }
 
@@ -203,8 +204,8 @@ private slots:
             unknown_seconds.push_back(
                 post("/api/login", body_of(new_email(), "Wrong1!pw"), new_address()).seconds);
         }
-        // The goal is within 10 percent (see the benchmark); without the dummy hash an unknown
-        // address answered some 70 times faster.
+        // An unknown address is hashed against a dummy, so its answer takes as long as a known
+        // one's and tells nothing; the benchmark holds the goal of 10 percent.
         QVERIFY2(median(unknown_seconds) > median(known_seconds) / 2,
                  qPrintable(QStringLiteral("%1 s against %2 s")
                                 .arg(median(unknown_seconds))

@@ -269,7 +269,8 @@ private slots:
             if (!sent.isEmpty())
                 hostile.back()->send(sent);
         }
-        // Before the fix, each of a few workers waited out every hostile client in turn.
+        // Hostile clients hold no worker beyond their deadline, so they never queue a request
+        // behind them.
         QCOMPARE(send_message_sync(url, "Answered meanwhile?", 1)["success"], Json(true));
         const QDeadlineTimer deadline(6000);
         for (auto& client : hostile)
@@ -277,8 +278,8 @@ private slots:
     }
 
     // Each sends a request line, then a header byte every 200 ms, within the client wait: every
-    // read comes in time, but the request never ends. Before the whole request had a deadline
-    // they held every thread.
+    // read comes in time, but the request never ends. The whole request has a deadline, so they
+    // hold no thread past it.
     void a_client_is_served_while_300_slow_ones_are_connected() {
         // The usual client wait: 300 handshakes made by this one thread may each take longer
         // than the fixture's half second, and only the request deadline is to cut them here.

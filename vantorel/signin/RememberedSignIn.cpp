@@ -14,8 +14,8 @@ const QString email_setting = QStringLiteral("encrypted_email");
 const QString password_setting = QStringLiteral("encrypted_password");
 const QString remember_setting = QStringLiteral("remember");
 // ':' is outside the Base64 alphabet, so a sealed value never reads as plain Base64. A named
-// value was sealed with its setting's name as associated data and opens under no other name;
-// an unnamed one was sealed alone, as earlier versions did.
+// value is sealed with its setting's name as associated data and opens under no other name;
+// an unnamed one, sealed alone, still opens, so a setting stored in that form is kept.
 const QString named_prefix = QStringLiteral("gcm2:");
 const QString unnamed_prefix = QStringLiteral("gcm1:");
 const QString sign_in_key_name = QStringLiteral("remembered-sign-in-key");
