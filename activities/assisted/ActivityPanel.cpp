@@ -15,11 +15,11 @@
 
 #include <exception>
 
-ActivityPanel::ActivityPanel(QWidget& window, std::shared_ptr<Morvish> morvish, WindowFields fields,
-                             QString lesson_filter)
+ActivityPanel::ActivityPanel(QWidget& window, std::shared_ptr<Morvish> morvish,
+                             bool with_instructions, QString lesson_filter)
     : window_(window)
     , morvish_(std::move(morvish))
-    , fields_(fields)
+    , with_instructions_(with_instructions)
     , lesson_filter_(std::move(lesson_filter)) {
     page_timer_.callOnTimeout(this, &ActivityPanel::add_page_while_waiting);
 }
@@ -52,7 +52,7 @@ QGroupBox* ActivityPanel::create_lesson_group() {
     file_row->addWidget(browse);
     layout->addLayout(file_row);
 
-    if (fields_.instructions) {
+    if (with_instructions_) {
         auto* instructions_row = new QHBoxLayout;
         instructions_input = new QTextEdit;
         instructions_input->setPlaceholderText(
@@ -108,7 +108,7 @@ void ActivityPanel::browse_lesson_file() {
     if (path.isEmpty())
         return;
     file_path_input->setText(path);
-    fields_.lesson_file_path = path;
+    lesson_file_path_ = path;
     update_lesson_file_path(path);
 }
 
@@ -125,14 +125,18 @@ void ActivityPanel::update_instructions(const QString& instructions) {
 void ActivityPanel::on_activity_changed() {
     const int position = ActivityTypes::position_of(activity_combo->currentData().toString());
     if (position >= 0 && position < activity_stack->count()) {
-        fields_.current_activity = pages_[position];
+        current_activity_ = pages_[position];
         activity_stack->setCurrentIndex(position);
     }
-    AssistedActivity* current = fields_.current_activity;
-    if (!current)
+    if (!current_activity_)
         return;
-    if (!fields_.lesson_file_path.isEmpty())
-        current->set_lesson_file_path(fields_.lesson_file_path);
-    if (fields_.instructions && !fields_.instructions->isEmpty())
-        current->set_instructions(*fields_.instructions);
+    if (!lesson_file_path_.isEmpty())
+        current_activity_->set_lesson_file_path(lesson_file_path_);
+    if (!instructions_.isEmpty())
+        current_activity_->set_instructions(instructions_);
+}
+
+void ActivityPanel::take_instructions() {
+    if (instructions_input)
+        instructions_ = instructions_input->toPlainText();
 }

@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include <array>
-#include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 class AssistedActivity;
@@ -22,23 +22,16 @@ class QWidget;
 
 // What both windows share: the activity choice, the lesson file (with the extra instructions
 // where the window has them) and the stack of the nine AI-assisted editors, one page per entry
-// of ActivityTypes in their order. The window places the groups and the stack in its own layout
-// and keeps its current activity, lesson file and instructions in its own fields, which the
-// panel is given and keeps up to date. The window outlives the panel.
+// of ActivityTypes in their order. The window places the groups and the stack in its own layout;
+// the panel keeps the current activity, the lesson file and the instructions, which the window
+// asks it for. The window outlives the panel.
 class ActivityPanel : public QObject {
     Q_OBJECT
 
 public:
-    struct WindowFields {
-        AssistedActivity*& current_activity;
-        QString& lesson_file_path;
-        // Null for a window without an instructions box.
-        QString* instructions;
-    };
-
-    // window: the parent of the panel's dialogs; lesson_filter: the choices of the "Browse"
-    // dialog.
-    ActivityPanel(QWidget& window, std::shared_ptr<Morvish> morvish, WindowFields fields,
+    // window: the parent of the panel's dialogs; with_instructions: whether the lesson group has
+    // an instructions box; lesson_filter: the choices of the "Browse" dialog.
+    ActivityPanel(QWidget& window, std::shared_ptr<Morvish> morvish, bool with_instructions,
                   QString lesson_filter);
 
     // "Select Activity Type", with activity_combo.
@@ -59,19 +52,48 @@ public:
     void update_lesson_file_path(const QString& file_path);
     void update_instructions(const QString& instructions);
     void on_activity_changed();
+    // The text of the instructions box becomes the instructions that on_activity_changed hands
+    // to the page it shows.
+    void take_instructions();
+
+    // The editor shown; null until on_activity_changed has shown an added page.
+    AssistedActivity* current_activity() const { return current_activity_; }
+    // The file last chosen through "Browse"; text typed into file_path_input is never read.
+    const QString& lesson_file_path() const { return lesson_file_path_; }
+    // The instructions as last taken; empty for a panel without an instructions box.
+    const QString& instructions() const { return instructions_; }
 
     // The nine editors in page order; null for a page not yet added.
     const std::array<AssistedActivity*, ActivityTypes::count>& pages() const { return pages_; }
 
-    // Points each field, in page order, at its page.
-    template <class... Page> void fill_page_fields(Page*&... fields) const {
-        static_assert(sizeof...(Page) == ActivityTypes::count);
-        std::size_t position = 0;
-        ((fields = dynamic_cast<Page*>(pages_[position++])), ...);
+    // The editor of kind, with its own class. Throws std::logic_error while its page is not
+    // added yet.
+    template <ActivityTypes::Kind kind> ActivityEditor<kind>* page() const {
+        auto* editor =
+            dynamic_cast<ActivityEditor<kind>*>(pages_[ActivityTypes::position_of(kind)]);
+        if (!editor)
+            throw std::logic_error("The page is not added yet");
+        return editor;
+    }
+
+    // Points the window's nine editor fields (crossword_widget to mark_words_widget) at their
+    // pages, each by its kind: a field of another editor class does not compile.
+    template <class Window> void fill_page_fields(Window& window) const {
+        using Kind = ActivityTypes::Kind;
+        window.crossword_widget = page<Kind::crossword>();
+        window.dialog_cards_widget = page<Kind::dialog_cards>();
+        window.true_false_widget = page<Kind::true_false>();
+        window.drag_words_widget = page<Kind::drag_words>();
+        window.fill_blanks_widget = page<Kind::fill_blanks>();
+        window.find_words_widget = page<Kind::find_words>();
+        window.single_choice_set_widget = page<Kind::single_choice_set>();
+        window.multiple_choice_widget = page<Kind::multiple_choice>();
+        window.mark_words_widget = page<Kind::mark_words>();
     }
 
     QComboBox* activity_combo = nullptr;
     QLineEdit* file_path_input = nullptr;
+    // Null for a panel without an instructions box.
     QTextEdit* instructions_input = nullptr;
     QStackedWidget* activity_stack = nullptr;
 
@@ -82,8 +104,11 @@ private:
 
     QWidget& window_;
     const std::shared_ptr<Morvish> morvish_;
-    const WindowFields fields_;
+    const bool with_instructions_;
     const QString lesson_filter_;
+    AssistedActivity* current_activity_ = nullptr;
+    QString lesson_file_path_;
+    QString instructions_;
     std::array<AssistedActivity*, ActivityTypes::count> pages_{};
     QTimer page_timer_;
 };

@@ -50,8 +50,7 @@ EnhancedUnifiedQuorvane::~EnhancedUnifiedQuorvane() = default;
 
 void EnhancedUnifiedQuorvane::setup_ui() {
     activity_panel_ = std::make_unique<ActivityPanel>(
-        *this, morvish, ActivityPanel::WindowFields{current_activity, lesson_file_path, nullptr},
-        QString::fromLatin1(standalone_lesson_filter));
+        *this, morvish, false, QString::fromLatin1(standalone_lesson_filter));
     auto* central = new QWidget();
     setCentralWidget(central);
     auto* main_layout = new QVBoxLayout(central);
@@ -99,22 +98,37 @@ QWidget* EnhancedUnifiedQuorvane::make_left_panel() {
     panel->setMinimumWidth(300);
     auto* panel_layout = new QVBoxLayout(panel);
     panel_layout->addWidget(activity_panel_->create_activity_group());
-    activity_combo = activity_panel_->activity_combo;
     panel_layout->addWidget(activity_panel_->create_lesson_group());
-    file_path_input = activity_panel_->file_path_input;
     panel_layout->addStretch();
     add_request_test(*panel_layout);
     return panel;
 }
 
 QStackedWidget* EnhancedUnifiedQuorvane::make_activity_stack() {
-    activity_stack = activity_panel_->create_activity_stack();
+    QStackedWidget* stack = activity_panel_->create_activity_stack();
     activity_panel_->add_pages();
-    activity_panel_->fill_page_fields(crossword_widget, dialog_cards_widget, true_false_widget,
-                                      drag_words_widget, fill_blanks_widget, find_words_widget,
-                                      single_choice_set_widget, multiple_choice_widget,
-                                      mark_words_widget);
-    return activity_stack;
+    activity_panel_->fill_page_fields(*this);
+    return stack;
+}
+
+AssistedActivity* EnhancedUnifiedQuorvane::current_activity() const {
+    return activity_panel_->current_activity();
+}
+
+const QString& EnhancedUnifiedQuorvane::lesson_file_path() const {
+    return activity_panel_->lesson_file_path();
+}
+
+QComboBox* EnhancedUnifiedQuorvane::activity_combo() const {
+    return activity_panel_->activity_combo;
+}
+
+QLineEdit* EnhancedUnifiedQuorvane::file_path_input() const {
+    return activity_panel_->file_path_input;
+}
+
+QStackedWidget* EnhancedUnifiedQuorvane::activity_stack() const {
+    return activity_panel_->activity_stack;
 }
 
 void EnhancedUnifiedQuorvane::apply_theme(bool dark_mode) {

@@ -19,6 +19,7 @@
 #include <optional>
 
 class ActivityPanel;
+class AssistedActivity;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,11 +42,16 @@ public:
     static std::unique_ptr<EnhancedUnifiedQuorvane> create();
     ~EnhancedUnifiedQuorvane() override;
 
+    // The activity panel keeps these; the window asks it. The editor shown is null until
+    // setup_ui has chosen one; text typed into the path field is never the lesson file.
+    AssistedActivity* current_activity() const;
+    const QString& lesson_file_path() const;
+    QComboBox* activity_combo() const;
+    QLineEdit* file_path_input() const;
+    QStackedWidget* activity_stack() const;
+
     QPushButton* config_btn = nullptr;
     QPushButton* theme_btn = nullptr;
-    QComboBox* activity_combo = nullptr;
-    QLineEdit* file_path_input = nullptr;
-    QStackedWidget* activity_stack = nullptr;
     EnhancedCrosswordWidget* crossword_widget = nullptr;
     EnhancedDialogCardsWidget* dialog_cards_widget = nullptr;
     EnhancedTrueFalseWidget* true_false_widget = nullptr;
@@ -108,6 +114,5 @@ private:
     void start_request_test(const QString& message);
     void show_signed_out();
 
-    // Keeps current_activity and lesson_file_path.
     std::unique_ptr<ActivityPanel> activity_panel_;
 };

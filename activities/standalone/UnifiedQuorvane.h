@@ -7,8 +7,6 @@
 
 #include <memory>
 
-class AssistedActivity;
-
 // The older self-contained generator window, which nothing in the program opens.
 //
 // Construction has two phases: a virtual call from this constructor would not reach a derived
@@ -19,10 +17,6 @@ class UnifiedQuorvane : public QMainWindow {
 public:
     // The window's settings store, shared with every editor of the window.
     const std::shared_ptr<Morvish> morvish = std::make_shared<Morvish>();
-    // The editor the window shows; null until setup_ui has chosen one.
-    AssistedActivity* current_activity = nullptr;
-    // The file last chosen through "Browse"; text typed into the path field is never read.
-    QString lesson_file_path;
 
 protected:
     UnifiedQuorvane();

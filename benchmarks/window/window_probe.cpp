@@ -154,18 +154,25 @@ double idle_stall(MainWindow& window) {
     return median_of(stalls);
 }
 
+// The lesson chosen through "Browse", as a teacher does.
+void choose_lesson(MainWindow& window, const QString& lesson) {
+    UserDialogs::queue_file_name(lesson);
+    window.browse_lesson_file();
+    UserDialogs::take_requests();
+}
+
 int print_longest_stall(const QString& lesson) {
     UserDialogs::begin_test_mode();
     MainWindow window;
     window.showMaximized();
     std::printf("idle_stall_ms %.2f\n", idle_stall(window));
-    window.lesson_file_path = lesson;
-    window.update_lesson_file_path(lesson);
+    choose_lesson(window, lesson);
     double longest = 0;
-    for (int page = 0; page < window.activity_combo->count(); ++page) {
-        window.activity_combo->setCurrentIndex(page);
+    for (int page = 0; page < window.activity_combo()->count(); ++page) {
+        window.activity_combo()->setCurrentIndex(page);
         const double stall = longest_stall_of_generation(window);
-        std::printf("stall_ms %s %.2f\n", qPrintable(window.activity_combo->currentText()), stall);
+        std::printf("stall_ms %s %.2f\n", qPrintable(window.activity_combo()->currentText()),
+                    stall);
         longest = std::max(longest, stall);
     }
     std::printf("longest_stall_ms %.2f\n", longest);
@@ -300,8 +307,7 @@ int print_lesson_figures(const QString& folder) {
     window.showMaximized();
     std::printf("idle_stall_ms %.2f\n", idle_stall(window));
     for (const ProbeLesson& lesson : lessons) {
-        window.lesson_file_path = lesson.path;
-        window.update_lesson_file_path(lesson.path);
+        choose_lesson(window, lesson.path);
         std::vector<double> stalls;
         long long own_kb = 0;
         long long peak_above_kb = 0;

@@ -90,17 +90,18 @@ private slots:
                                "drag_words",        "fill_blanks",     "find_words",
                                "single_choice_set", "multiple_choice", "mark_words"};
         const auto pages = pages_of(*window);
-        QCOMPARE(window->activity_combo->count(), 9);
-        QCOMPARE(window->activity_stack->count(), 9);
+        QCOMPARE(window->activity_combo()->count(), 9);
+        QCOMPARE(window->activity_stack()->count(), 9);
         for (int index = 0; index < 9; ++index) {
-            QCOMPARE(window->activity_combo->itemText(index), names[index]);
-            QCOMPARE(window->activity_combo->itemData(index).toString(), keys[index]);
-            QCOMPARE(window->activity_stack->widget(index), pages[index]->editor_widget());
-            QCOMPARE(pages[index]->editor_widget()->parent(), window->activity_stack);
+            QCOMPARE(window->activity_combo()->itemText(index), names[index]);
+            QCOMPARE(window->activity_combo()->itemData(index).toString(), keys[index]);
+            QCOMPARE(window->activity_stack()->widget(index), pages[index]->editor_widget());
+            QCOMPARE(pages[index]->editor_widget()->parent(), window->activity_stack());
         }
-        QCOMPARE(window->current_activity, pages[0]);
-        QCOMPARE(window->activity_stack->currentIndex(), 0);
-        QCOMPARE(window->file_path_input->placeholderText(), QString("Select lesson text file..."));
+        QCOMPARE(window->current_activity(), pages[0]);
+        QCOMPARE(window->activity_stack()->currentIndex(), 0);
+        QCOMPARE(window->file_path_input()->placeholderText(),
+                 QString("Select lesson text file..."));
     }
 
     void left_panel_and_splitter_keep_their_sizes() {
@@ -111,7 +112,7 @@ private slots:
         QWidget* panel = splitter->widget(0);
         QCOMPARE(panel->minimumWidth(), 300);
         QCOMPARE(panel->maximumWidth(), 350);
-        QCOMPARE(splitter->widget(1), window->activity_stack);
+        QCOMPARE(splitter->widget(1), window->activity_stack());
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(panel->width() >= 300 && panel->width() <= 350);
@@ -126,8 +127,8 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->size(), size);
-        for (int page = 0; page < window->activity_combo->count(); ++page) {
-            window->activity_combo->setCurrentIndex(page);
+        for (int page = 0; page < window->activity_combo()->count(); ++page) {
+            window->activity_combo()->setCurrentIndex(page);
             const QStringList cut = cut_texts::of(*window);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
         }
@@ -199,15 +200,15 @@ private slots:
                  QStringList{"Select Lesson File||Supported Files (*.txt *.docx *.odt);;Text "
                              "Files (*.txt);;Word Documents (*.docx);;OpenDocument Text "
                              "(*.odt);;All Files (*)"});
-        QCOMPARE(window->file_path_input->text(), QString("/lessons/cells.pdf"));
-        QCOMPARE(window->lesson_file_path, QString("/lessons/cells.pdf"));
+        QCOMPARE(window->file_path_input()->text(), QString("/lessons/cells.pdf"));
+        QCOMPARE(window->lesson_file_path(), QString("/lessons/cells.pdf"));
         QCOMPARE(lesson_paths_of(*window), QStringList(9, "/lessons/cells.pdf"));
 
         for (AssistedActivity* page : pages_of(*window))
             page->set_lesson_file_path(QString());
-        window->activity_combo->setCurrentIndex(4);
-        QCOMPARE(window->current_activity, window->fill_blanks_widget);
-        QCOMPARE(window->activity_stack->currentWidget(), window->fill_blanks_widget);
+        window->activity_combo()->setCurrentIndex(4);
+        QCOMPARE(window->current_activity(), window->fill_blanks_widget);
+        QCOMPARE(window->activity_stack()->currentWidget(), window->fill_blanks_widget);
         QStringList expected(9, QString());
         expected[4] = "/lessons/cells.pdf";
         QCOMPARE(lesson_paths_of(*window), expected);
@@ -216,16 +217,16 @@ private slots:
     void cancelled_browse_and_typed_path_change_nothing() {
         const auto window = window_with_theme(false);
         window->crossword_widget->set_lesson_file_path("own.txt");
-        window->file_path_input->setText("/typed/by/hand.txt");
+        window->file_path_input()->setText("/typed/by/hand.txt");
         UserDialogs::queue_file_name(QString());
         window->browse_lesson_file();
-        QCOMPARE(window->lesson_file_path, QString());
-        QCOMPARE(window->file_path_input->text(), QString("/typed/by/hand.txt"));
+        QCOMPARE(window->lesson_file_path(), QString());
+        QCOMPARE(window->file_path_input()->text(), QString("/typed/by/hand.txt"));
 
         // Without a chosen lesson, switching pages leaves each editor's own path alone.
-        window->activity_combo->setCurrentIndex(8);
-        window->activity_combo->setCurrentIndex(0);
-        QCOMPARE(window->current_activity, window->crossword_widget);
+        window->activity_combo()->setCurrentIndex(8);
+        window->activity_combo()->setCurrentIndex(0);
+        QCOMPARE(window->current_activity(), window->crossword_widget);
         QCOMPARE(window->crossword_widget->lesson_file_path, QString("own.txt"));
         QCOMPARE(window->mark_words_widget->lesson_file_path, QString());
     }

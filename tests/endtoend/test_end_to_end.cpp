@@ -129,12 +129,12 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        window.activity_combo->setCurrentIndex(page);
-        const QString key = window.activity_combo->currentData().toString();
+        window.activity_combo()->setCurrentIndex(page);
+        const QString key = window.activity_combo()->currentData().toString();
         QCOMPARE(QTest::currentDataTag(), key);
         UserDialogs::queue_file_name(fixture(qPrintable(lesson)));
         window.findChild<QPushButton*>("browse_button")->click();
-        ActivityWidget* editor = window.current_activity->editor_widget();
+        ActivityWidget* editor = window.current_activity()->editor_widget();
         const Json before = editor->get_activity_data();
 
         window.send_button->click();

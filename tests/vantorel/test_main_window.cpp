@@ -133,10 +133,10 @@ private slots:
             for (QWidget* widget : QApplication::topLevelWidgets())
                 if (auto* window = qobject_cast<MainWindow*>(widget)) {
                     visible_during_sign_in = window->isVisible();
-                    pages_when_asked = window->activity_stack->count();
+                    pages_when_asked = window->activity_stack()->count();
                     // As the dialog's event loop would, while the user types.
                     pages_made_while_waiting = QTest::qWaitFor(
-                        [window] { return window->activity_stack->count() == 9; }, 5000);
+                        [window] { return window->activity_stack()->count() == 9; }, 5000);
                 }
             return teacher;
         });
@@ -147,7 +147,7 @@ private slots:
         // The dialog comes up before any page is made; the pages are made while it waits.
         QCOMPARE(pages_when_asked, 0);
         QVERIFY(pages_made_while_waiting);
-        QCOMPARE(window.current_activity, window.activity_pages()[0]);
+        QCOMPARE(window.current_activity(), window.activity_pages()[0]);
         QVERIFY(!window.sign_in_refused());
         QCOMPARE(window.windowTitle(), QString("Quorvane"));
         QCOMPARE(window.minimumSize(), QSize(700, 500));
@@ -170,21 +170,21 @@ private slots:
         const QStringList names{"Crossword Puzzle",  "Dialog Cards",        "True/False Quiz",
                                 "Drag the Words",    "Fill in the Blanks",  "Find the Words",
                                 "Single Choice Set", "Multiple Choice Set", "Mark the Words"};
-        QCOMPARE(window.activity_combo->count(), 9);
-        QCOMPARE(window.activity_stack->count(), 9);
+        QCOMPARE(window.activity_combo()->count(), 9);
+        QCOMPARE(window.activity_stack()->count(), 9);
         const auto pages = window.activity_pages();
         for (int i = 0; i < 9; ++i) {
-            QCOMPARE(window.activity_combo->itemText(i), names[i]);
-            QCOMPARE(window.activity_combo->itemData(i).toString(), keys[i]);
-            QCOMPARE(window.activity_stack->widget(i), pages[i]->editor_widget());
+            QCOMPARE(window.activity_combo()->itemText(i), names[i]);
+            QCOMPARE(window.activity_combo()->itemData(i).toString(), keys[i]);
+            QCOMPARE(window.activity_stack()->widget(i), pages[i]->editor_widget());
             // Every editor reads and writes the window's one store.
             QCOMPARE(pages[i]->editor_widget()->morvish, window.morvish);
         }
         QCOMPARE(pages[0], static_cast<AssistedActivity*>(window.crossword_widget));
         QCOMPARE(pages[8], static_cast<AssistedActivity*>(window.mark_words_widget));
-        QCOMPARE(window.current_activity, pages[0]);
-        QCOMPARE(window.activity_stack->currentIndex(), 0);
-        QCOMPARE(window.activity_scroll->widget(), window.activity_stack);
+        QCOMPARE(window.current_activity(), pages[0]);
+        QCOMPARE(window.activity_stack()->currentIndex(), 0);
+        QCOMPARE(window.activity_scroll->widget(), window.activity_stack());
     }
 
     void column_and_splitter_geometry() {
@@ -214,8 +214,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), size);
-        for (int page = 0; page < window.activity_combo->count(); ++page) {
-            window.activity_combo->setCurrentIndex(page);
+        for (int page = 0; page < window.activity_combo()->count(); ++page) {
+            window.activity_combo()->setCurrentIndex(page);
             const QStringList cut = cut_texts::of(window, window.activity_scroll);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
         }
@@ -300,29 +300,29 @@ private slots:
                  QStringList{"Select Lesson File||Supported Files (*.txt *.docx *.odt *.pdf);;"
                              "Text Files (*.txt);;Word Documents (*.docx);;OpenDocument Text "
                              "(*.odt);;PDF Files (*.pdf);;All Files (*)"});
-        QCOMPARE(window.file_path_input->text(), QString());
-        QCOMPARE(window.lesson_file_path, QString());
+        QCOMPARE(window.file_path_input()->text(), QString());
+        QCOMPARE(window.lesson_file_path(), QString());
 
         UserDialogs::queue_file_name("/lessons/cells.docx");
         window.findChild<QPushButton*>("browse_button")->click();
-        QCOMPARE(window.file_path_input->text(), QString("/lessons/cells.docx"));
-        QCOMPARE(window.lesson_file_path, QString("/lessons/cells.docx"));
+        QCOMPARE(window.file_path_input()->text(), QString("/lessons/cells.docx"));
+        QCOMPARE(window.lesson_file_path(), QString("/lessons/cells.docx"));
         QCOMPARE(lesson_paths(window), QStringList(9, "/lessons/cells.docx"));
     }
 
     void typed_path_is_not_the_lesson() {
         MainWindow window;
-        window.file_path_input->setText("/typed/by/hand.txt");
+        window.file_path_input()->setText("/typed/by/hand.txt");
         QCOMPARE(lesson_paths(window), QStringList(9, ""));
     }
 
     void generation_hands_instructions_to_every_page() {
         MainWindow window;
-        window.instructions_input->setPlainText("Use easy words");
+        window.instructions_input()->setPlainText("Use easy words");
         // Switching before any generation hands nothing over.
-        window.activity_combo->setCurrentIndex(4);
-        QCOMPARE(window.current_activity, window.activity_pages()[4]);
-        QCOMPARE(window.activity_stack->currentIndex(), 4);
+        window.activity_combo()->setCurrentIndex(4);
+        QCOMPARE(window.current_activity(), window.activity_pages()[4]);
+        QCOMPARE(window.activity_stack()->currentIndex(), 4);
         QCOMPARE(window.fill_blanks_widget->instructions, QString());
 
         window.send_button->click();
@@ -330,15 +330,15 @@ private slots:
         QCOMPARE(boxes.size(), 1u);
         QCOMPARE(boxes[0].title, QString("Warning"));
         QCOMPARE(boxes[0].text, QString("Please select a lesson file first."));
-        QCOMPARE(window.instructions, QString("Use easy words"));
+        QCOMPARE(window.instructions(), QString("Use easy words"));
         QCOMPARE(page_instructions(window), QStringList(9, "Use easy words"));
 
-        window.instructions_input->clear();
-        window.instructions_input->setPlainText("Only nouns");
-        window.activity_combo->setCurrentIndex(8);
+        window.instructions_input()->clear();
+        window.instructions_input()->setPlainText("Only nouns");
+        window.activity_combo()->setCurrentIndex(8);
         QCOMPARE(window.mark_words_widget->instructions, QString("Use easy words"));
 
-        window.instructions_input->clear();
+        window.instructions_input()->clear();
         window.send_button->click();
         UserDialogs::take_boxes();
         QCOMPARE(page_instructions(window), QStringList(9, ""));
@@ -351,13 +351,13 @@ private slots:
         UserDialogs::take_requests();
         auto* export_button = window.findChild<QPushButton*>("export_button");
         for (int page : {8, 2}) {
-            window.activity_combo->setCurrentIndex(page);
+            window.activity_combo()->setCurrentIndex(page);
             // Cancelling the save dialog ends the export.
             UserDialogs::queue_file_name("");
             export_button->click();
             const QStringList requests = UserDialogs::take_requests();
             QCOMPARE(requests.size(), 1);
-            const QString key = window.activity_combo->currentData().toString();
+            const QString key = window.activity_combo()->currentData().toString();
             QVERIFY2(requests[0].contains("|cells_" + key + ".h5p|"), qPrintable(requests[0]));
         }
     }

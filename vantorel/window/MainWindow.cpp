@@ -76,9 +76,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::init_ui() {
     activity_panel_ = std::make_unique<ActivityPanel>(
-        *this, morvish,
-        ActivityPanel::WindowFields{current_activity, lesson_file_path, &instructions},
-        QString::fromLatin1(main_window_lesson_filter));
+        *this, morvish, true, QString::fromLatin1(main_window_lesson_filter));
     auto* central = new QWidget;
     setCentralWidget(central);
     auto* main_layout = new QVBoxLayout(central);
@@ -124,10 +122,7 @@ QScrollArea* MainWindow::create_controls_column() {
     column->setMaximumWidth(450);
     auto* layout = new QVBoxLayout(column);
     layout->addWidget(activity_panel_->create_activity_group());
-    activity_combo = activity_panel_->activity_combo;
     layout->addWidget(activity_panel_->create_lesson_group());
-    file_path_input = activity_panel_->file_path_input;
-    instructions_input = activity_panel_->instructions_input;
     layout->addWidget(create_language_group());
     layout->addWidget(create_generation_group());
     layout->addWidget(create_secure_user_section());
@@ -208,10 +203,8 @@ QGroupBox* MainWindow::create_help_group() {
 }
 
 QScrollArea* MainWindow::create_activity_area() {
-    activity_stack = activity_panel_->create_activity_stack();
-
     activity_scroll = new QScrollArea;
-    activity_scroll->setWidget(activity_stack);
+    activity_scroll->setWidget(activity_panel_->create_activity_stack());
     activity_scroll->setWidgetResizable(true);
     activity_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     activity_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -220,16 +213,41 @@ QScrollArea* MainWindow::create_activity_area() {
 
 void MainWindow::add_activity_pages() {
     activity_panel_->add_pages();
-    activity_panel_->fill_page_fields(crossword_widget, dialog_cards_widget, true_false_widget,
-                                      drag_words_widget, fill_blanks_widget, find_words_widget,
-                                      single_choice_set_widget, multiple_choice_widget,
-                                      mark_words_widget);
+    activity_panel_->fill_page_fields(*this);
     // The first page is shown only now that it exists.
     on_activity_changed();
 }
 
 std::array<AssistedActivity*, 9> MainWindow::activity_pages() const {
     return activity_panel_->pages();
+}
+
+AssistedActivity* MainWindow::current_activity() const {
+    return activity_panel_->current_activity();
+}
+
+const QString& MainWindow::lesson_file_path() const {
+    return activity_panel_->lesson_file_path();
+}
+
+const QString& MainWindow::instructions() const {
+    return activity_panel_->instructions();
+}
+
+QComboBox* MainWindow::activity_combo() const {
+    return activity_panel_->activity_combo;
+}
+
+QLineEdit* MainWindow::file_path_input() const {
+    return activity_panel_->file_path_input;
+}
+
+QTextEdit* MainWindow::instructions_input() const {
+    return activity_panel_->instructions_input;
+}
+
+QStackedWidget* MainWindow::activity_stack() const {
+    return activity_panel_->activity_stack;
 }
 
 void MainWindow::tutorials_link() {
@@ -299,15 +317,15 @@ void MainWindow::on_activity_changed() {
 }
 
 void MainWindow::generate_questions_main() {
-    current_activity->generate_questions(user_data);
+    current_activity()->generate_questions(user_data);
 }
 
 void MainWindow::export_h5p_main() {
-    current_activity->export_h5p();
+    current_activity()->export_h5p();
 }
 
 void MainWindow::send_secure_message() {
-    instructions = instructions_input->toPlainText();
-    update_instructions(instructions);
-    current_activity->generate_questions(user_data);
+    activity_panel_->take_instructions();
+    update_instructions(instructions());
+    current_activity()->generate_questions(user_data);
 }

@@ -84,20 +84,23 @@ public:
     using SignInStub = std::function<std::optional<Json>()>;
     static void use_sign_in_for_tests(SignInStub stub);
 
+    // The activity panel keeps these; the window asks it.
+    AssistedActivity* current_activity() const;
+    const QString& lesson_file_path() const;
+    // The instructions box's text as taken at the last generation.
+    const QString& instructions() const;
+    QComboBox* activity_combo() const;
+    QLineEdit* file_path_input() const;
+    QTextEdit* instructions_input() const;
+    QStackedWidget* activity_stack() const;
+
     std::shared_ptr<Morvish> morvish;
-    AssistedActivity* current_activity = nullptr;
-    QString lesson_file_path;
-    QString instructions;
     QString api_base_url;
     // Null while nobody is signed in.
     Json user_data;
     QPushButton* theme_btn = nullptr;
-    QComboBox* activity_combo = nullptr;
-    QLineEdit* file_path_input = nullptr;
-    QTextEdit* instructions_input = nullptr;
     QComboBox* language_combo = nullptr;
     QPushButton* send_button = nullptr;
-    QStackedWidget* activity_stack = nullptr;
     EnhancedCrosswordWidget* crossword_widget = nullptr;
     EnhancedDialogCardsWidget* dialog_cards_widget = nullptr;
     EnhancedTrueFalseWidget* true_false_widget = nullptr;
@@ -130,6 +133,5 @@ private:
 
     QScrollArea* controls_scroll_ = nullptr;
     bool sign_in_refused_ = false;
-    // Keeps current_activity, lesson_file_path and instructions, so it goes before them.
     std::unique_ptr<ActivityPanel> activity_panel_;
 };
