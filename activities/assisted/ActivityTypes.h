@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
 
 class AssistedActivity;
 class EnhancedCrosswordWidget;
@@ -58,33 +59,28 @@ public:
 };
 
 // The AI-assisted editor class of each activity type: the entries make their editors from it, so
-// an editor asked for by its kind has this class.
-template <ActivityTypes::Kind kind> struct ActivityEditorOf;
-template <> struct ActivityEditorOf<ActivityTypes::Kind::crossword> {
-    using type = EnhancedCrosswordWidget;
+// an editor asked for by its kind has this class. A kind without a class here does not compile.
+template <ActivityTypes::Kind of_kind, class Editor> struct KindEditor {
+    static constexpr ActivityTypes::Kind kind = of_kind;
+    using type = Editor;
 };
-template <> struct ActivityEditorOf<ActivityTypes::Kind::dialog_cards> {
-    using type = EnhancedDialogCardsWidget;
-};
-template <> struct ActivityEditorOf<ActivityTypes::Kind::true_false> {
-    using type = EnhancedTrueFalseWidget;
-};
-template <> struct ActivityEditorOf<ActivityTypes::Kind::drag_words> {
-    using type = EnhancedDragWordsWidget;
-};
-template <> struct ActivityEditorOf<ActivityTypes::Kind::fill_blanks> {
-    using type = EnhancedFillBlanksWidget;
-};
-template <> struct ActivityEditorOf<ActivityTypes::Kind::find_words> {
-    using type = EnhancedFindWordsWidget;
-};
-template <> struct ActivityEditorOf<ActivityTypes::Kind::single_choice_set> {
-    using type = EnhancedSingleChoiceSetWidget;
-};
-template <> struct ActivityEditorOf<ActivityTypes::Kind::multiple_choice> {
-    using type = EnhancedMultipleChoiceWidget;
-};
-template <> struct ActivityEditorOf<ActivityTypes::Kind::mark_words> {
-    using type = EnhancedMarkWordsWidget;
-};
-template <ActivityTypes::Kind kind> using ActivityEditor = typename ActivityEditorOf<kind>::type;
+using ActivityEditors =
+    std::tuple<KindEditor<ActivityTypes::Kind::crossword, EnhancedCrosswordWidget>,
+               KindEditor<ActivityTypes::Kind::dialog_cards, EnhancedDialogCardsWidget>,
+               KindEditor<ActivityTypes::Kind::true_false, EnhancedTrueFalseWidget>,
+               KindEditor<ActivityTypes::Kind::drag_words, EnhancedDragWordsWidget>,
+               KindEditor<ActivityTypes::Kind::fill_blanks, EnhancedFillBlanksWidget>,
+               KindEditor<ActivityTypes::Kind::find_words, EnhancedFindWordsWidget>,
+               KindEditor<ActivityTypes::Kind::single_choice_set, EnhancedSingleChoiceSetWidget>,
+               KindEditor<ActivityTypes::Kind::multiple_choice, EnhancedMultipleChoiceWidget>,
+               KindEditor<ActivityTypes::Kind::mark_words, EnhancedMarkWordsWidget>>;
+
+template <ActivityTypes::Kind kind, std::size_t index = 0> consteval std::size_t editor_index() {
+    if constexpr (std::tuple_element_t<index, ActivityEditors>::kind == kind)
+        return index;
+    else
+        return editor_index<kind, index + 1>();
+}
+
+template <ActivityTypes::Kind kind>
+using ActivityEditor = typename std::tuple_element_t<editor_index<kind>(), ActivityEditors>::type;
