@@ -6,7 +6,7 @@
 # folder sees without using it, or one it uses and does not see.
 set(quorvane_layers
     "morvish:"
-    "talvern:"
+    "talvern: boundedio"
     "boundedio:"
     "activities/core: boundedio morvish talvern widgets"
     "activities/generation: activities/core"

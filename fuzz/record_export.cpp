@@ -1,6 +1,7 @@
 // Bytes as a content record through the exporter into a temporary file. An object no deeper
 // than the bound is written and reads back unchanged; anything else fails and writes nothing.
 
+#include "BoundedJson.h"
 #include "H5PExporter.h"
 #include "JsonDepth.h"
 #include "ZipArchive.h"
@@ -32,7 +33,7 @@ bool exportable(const Json& record) {
 Json content_read_back(const QString& package) {
     for (const ZipArchive::Entry& entry : ZipArchive::read(package))
         if (entry.name == QStringLiteral("content/content.json"))
-            return JsonDepth::parse(entry.data.toStdString());
+            return BoundedJson::parse(entry.data.toStdString());
     std::abort();
 }
 

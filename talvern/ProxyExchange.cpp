@@ -1,5 +1,6 @@
 #include "ProxyExchange.h"
 
+#include "BoundedJson.h"
 #include "BoundedReply.h"
 #include "JsonKindError.h"
 
@@ -15,6 +16,11 @@ namespace {
 
 ProxyExchange::Outcome failed(const QString& failure) {
     return {ProxyExchange::Outcome::Kind::Failed, Json(), failure};
+}
+
+// A 200 answer that is not JSON, or nests too deep to be read.
+ProxyExchange::Outcome unreadable(const std::exception& error) {
+    return failed(QStringLiteral("Request failed: ") + QString::fromUtf8(error.what()));
 }
 
 // Failures of the connection itself (refused, reset, TLS, time-out, unusable address): the
@@ -108,16 +114,21 @@ ProxyExchange::Outcome ProxyExchange::outcome_of(const QNetworkReply& reply,
     if (!status.isValid() || connection_failed(reply.error()))
         return failed(QStringLiteral("Request failed: ") + failure_description(reply));
 
-    const QByteArray body = bounded.take_body();
-    if (status.toInt() != 200)
-        return failed(QStringLiteral("HTTP Error ") + QString::number(status.toInt()) +
+    return outcome_of_answer(status.toInt(), bounded.take_body());
+}
+
+ProxyExchange::Outcome ProxyExchange::outcome_of_answer(int status, const QByteArray& body) {
+    if (status != 200)
+        return failed(QStringLiteral("HTTP Error ") + QString::number(status) +
                       QStringLiteral(": ") + BoundedReply::excerpt(QString::fromUtf8(body)));
 
     Json decoded;
     try {
-        decoded = Json::parse(body.constBegin(), body.constEnd());
-    } catch (const Json::parse_error& error) {
-        return failed(QStringLiteral("Request failed: ") + QString::fromUtf8(error.what()));
+        decoded = BoundedJson::parse(std::string_view(body.constData(), std::size_t(body.size())));
+    } catch (const Json::exception& error) {
+        return unreadable(error);
+    } catch (const BoundedJson::TooDeep& error) {
+        return unreadable(error);
     }
     if (!decoded.is_object() && !decoded.is_null())
         throw JsonKindError("The proxy's reply", "a JSON object", decoded);

@@ -34,6 +34,10 @@ public:
     // Ends the exchange early; perform() then returns Aborted. Harmless once it has ended.
     void abort();
 
+    // What an HTTP answer with this status and body comes to: Replied with a JSON object or
+    // null, or Failed. Throws JsonKindError when a 200 answer is JSON of another kind.
+    static Outcome outcome_of_answer(int status, const QByteArray& body);
+
 private:
     Outcome exchange();
     Outcome outcome_of(const QNetworkReply& reply, BoundedReply& bounded) const;

@@ -1,5 +1,7 @@
 #include "ApiResponse.h"
 
+#include "BoundedJson.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -89,7 +91,8 @@ QVariant first_element(const QVariant& sequence, const char* name) {
 
 Json json_of(const QVariant& value) {
     const QJsonArray holder{QJsonValue::fromVariant(value)};
-    return Json::parse(QJsonDocument(holder).toJson(QJsonDocument::Compact).toStdString()).at(0);
+    return BoundedJson::parse(QJsonDocument(holder).toJson(QJsonDocument::Compact).toStdString())
+        .at(0);
 }
 
 ApiResponse unchanged(const QVariant& value) {

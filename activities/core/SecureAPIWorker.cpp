@@ -1,5 +1,6 @@
 #include "SecureAPIWorker.h"
 
+#include "BoundedJson.h"
 #include "BoundedReply.h"
 
 #include <QNetworkAccessManager>
@@ -45,8 +46,12 @@ QString transport_failure_text(const QNetworkReply& reply, BoundedReply::Breach 
     }
 }
 
+Json parsed(const QByteArray& body) {
+    return BoundedJson::parse_or_discarded(std::string_view(body.constData(), size_t(body.size())));
+}
+
 QString error_detail(const QByteArray& body) {
-    const Json decoded = Json::parse(body.begin(), body.end(), nullptr, false);
+    const Json decoded = parsed(body);
     if (!decoded.is_object() || !decoded.contains("error"))
         return QString::fromUtf8(body);
     const Json& error = decoded["error"];
@@ -123,17 +128,22 @@ void SecureAPIWorker::report(const QNetworkReply& reply, BoundedReply& bounded) 
     report_answer(status.toInt(), bounded.take_body());
 }
 
+std::variant<Json, QString> SecureAPIWorker::outcome_of_answer(int status, const QByteArray& body) {
+    if (!is_success(status))
+        return QStringLiteral("HTTP Error %1: %2")
+            .arg(status)
+            .arg(BoundedReply::excerpt(error_detail(body)));
+    // The callers read every answer as an object of named fields.
+    Json decoded = parsed(body);
+    if (!decoded.is_object())
+        return QStringLiteral("Invalid JSON response from server");
+    return decoded;
+}
+
 void SecureAPIWorker::report_answer(int status, const QByteArray& body) {
-    if (is_success(status)) {
-        // The callers read every answer as an object of named fields.
-        Json decoded = Json::parse(body.begin(), body.end(), nullptr, false);
-        if (decoded.is_object())
-            emit response_received(decoded);
-        else
-            emit error_occurred(QStringLiteral("Invalid JSON response from server"));
-        return;
-    }
-    emit error_occurred(QStringLiteral("HTTP Error %1: %2")
-                            .arg(status)
-                            .arg(BoundedReply::excerpt(error_detail(body))));
+    auto outcome = outcome_of_answer(status, body);
+    if (const auto* failure = std::get_if<QString>(&outcome))
+        emit error_occurred(*failure);
+    else
+        emit response_received(std::get<Json>(outcome));
 }

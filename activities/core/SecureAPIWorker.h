@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <utility>
+#include <variant>
 #include <vector>
 
 class BoundedReply;
@@ -35,6 +36,10 @@ public:
     static QString generate_request_id();
     // Content-Type, User-Agent and a new X-Request-ID.
     static Headers default_headers();
+
+    // What an HTTP answer with this status and body comes to: the decoded object of a success,
+    // or the failure text. A body nested deeper than BoundedJson::largest_depth is not JSON.
+    static std::variant<Json, QString> outcome_of_answer(int status, const QByteArray& body);
 
     // Bounds the whole exchange: three time-outs unless set before start().
     void set_deadline(std::chrono::milliseconds deadline) { deadline_ = deadline; }

@@ -1,5 +1,6 @@
 #include "TalvernLibrary.h"
 
+#include "BoundedJson.h"
 #include "LibraryLocation.h"
 
 #include <QDir>
@@ -29,7 +30,7 @@ Json call_entry(QuickGeminiRequestEntry entry, TalvernFreeTextEntry free_text,
     std::unique_ptr<char, decltype(release)> error_text(error, release);
     if (!result)
         throw std::runtime_error(error ? error : "quick_gemini_request failed");
-    return Json::parse(result);
+    return BoundedJson::parse(result);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "AnswerCleaner.h"
 
-#include "JsonDepth.h"
+#include "BoundedJson.h"
 
 namespace {
 
@@ -64,5 +64,5 @@ QString AnswerCleaner::strip_fences(const QString& answer) {
 }
 
 Json AnswerCleaner::parse(const QString& answer) {
-    return JsonDepth::parse(strip_fences(answer).toStdString());
+    return BoundedJson::parse(strip_fences(answer).toStdString());
 }

@@ -14,7 +14,7 @@ public:
     static QString strip_fences(const QString& answer);
 
     // The cleaned answer parsed as one JSON text of any kind.
-    // Throws Json::parse_error when it is not valid JSON, std::runtime_error when it nests deeper
+    // Throws Json::exception when it is not valid JSON, std::runtime_error when it nests deeper
     // than JsonDepth::largest.
     static Json parse(const QString& answer);
 };

@@ -1,4 +1,5 @@
 #include "LessonTextLimit.h"
+#include "NestedJson.h"
 #include "QuestionGenerator.h"
 #include "StandinProcess.h"
 #include "SyncRequest.h"
@@ -103,6 +104,8 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("message=hi") << 400 << not_json;
         QTest::newRow("empty body") << QByteArray() << 400 << not_json;
         QTest::newRow("not UTF-8") << QByteArray("{\"message\":\"\xc3\x28\"}") << 400 << not_json;
+        QTest::newRow("number beyond a double")
+            << QByteArray(R"({"message":"hi","n":1E333332})") << 400 << not_json;
         QTest::newRow("array") << QByteArray(R"(["hi"])") << 400
                                << "The request body must be a JSON object";
         QTest::newRow("no message") << QByteArray(R"({"prompt":"hi"})") << 400 << no_message;
@@ -113,6 +116,24 @@ private slots:
             << QByteArray(R"({"message":" \n\t"})") << 400 << "The message is empty";
         QTest::newRow("above 7 MiB") << QByteArray::fromStdString(request_of_size(limit + 1)) << 413
                                      << "The request body is larger than 7 MiB";
+    }
+
+    // Far beyond the bound and unauthenticated: refused before any deep value is built.
+    void deeply_nested_bodies_are_refused_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("sign-in") << QByteArray("/api/login");
+        QTest::newRow("proxy") << QByteArray(proxy_path);
+    }
+    void deeply_nested_bodies_are_refused() {
+        QFETCH(QByteArray, path);
+        const std::string body = R"({"a": )" + nested_arrays(hostile_depth) +
+                                 R"(, "email": "a@b.co", "password": "x", "message": "hi"})";
+        const auto result = post(port, body, path.constData());
+        QVERIFY(result);
+        QCOMPARE(result->status, 400);
+        QCOMPARE(Json::parse(result->body)["error"],
+                 Json("The request body nests arrays and objects deeper than 64 levels"));
+        QCOMPARE(send_message_sync(url, "Still there?")["success"], Json(true));
     }
 
     void a_body_of_exactly_7_mib_is_served() {

@@ -14,3 +14,11 @@ inline std::string nested_json(int levels) {
     }
     return opening + "1" + std::string(closing.rbegin(), closing.rend());
 }
+
+// Arrays nested levels deep, as a hostile peer sends them: [[[...]]].
+inline std::string nested_arrays(int levels) {
+    return std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']');
+}
+
+// Far beyond any bound: copying, comparing or writing such a value recursively ends the process.
+constexpr int hostile_depth = 100'000;

@@ -1,4 +1,5 @@
 #include "JsonKindError.h"
+#include "NestedJson.h"
 #include "QuickRequestEntry.h"
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
@@ -105,6 +106,10 @@ private slots:
                                         << R"({"success":false,"error":"quota"})";
         QTest::newRow("null reply")
             << QByteArray("null") << "error: The AI proxy's reply must be a JSON object, not null";
+        QTest::newRow("reply nested too deep")
+            << QByteArray::fromStdString(R"({"success":true,"response":)" +
+                                         nested_arrays(hostile_depth) + "}")
+            << R"({"success":false,"error":"Request failed: JSON nested deeper than 64 levels"})";
     }
 
     void entry_point_refuses_a_null_message() {

@@ -1,5 +1,6 @@
 #include "BoundedReply.h"
 #include "JsonKindError.h"
+#include "NestedJson.h"
 #include "ProxyExchange.h"
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
@@ -45,6 +46,8 @@ private slots:
             << QByteArray(R"({"timestamp":"t","error":"quota","success":false,"extra":[1,2]})");
         QTest::newRow("empty object") << QByteArray("{}");
         QTest::newRow("non-ASCII text") << QByteArray(R"({"response":"Grüße ✓ 日本"})");
+        QTest::newRow("nested as deep as allowed")
+            << QByteArray::fromStdString(R"({"response":)" + nested_arrays(63) + "}");
     }
 
     void status_200_null_is_returned_as_null() {
@@ -86,6 +89,13 @@ private slots:
         QTest::newRow("503 empty body") << 503 << QByteArray() << "HTTP Error 503: " << true;
         QTest::newRow("200 not JSON") << 200 << QByteArray("<html>") << "Request failed: " << false;
         QTest::newRow("200 empty body") << 200 << QByteArray() << "Request failed: " << false;
+        QTest::newRow("200 number beyond a double")
+            << 200 << QByteArray(R"({"success":true,"n":1E333332})") << "Request failed: " << false;
+        QTest::newRow("200 nested too deep")
+            << 200
+            << QByteArray::fromStdString(R"({"success":true,"response":)" +
+                                         nested_arrays(hostile_depth) + "}")
+            << "Request failed: JSON nested deeper than 64 levels" << true;
         QTest::newRow("200 array") << 200 << QByteArray("[]") << "Unexpected error: " << false;
         QTest::newRow("200 text") << 200 << QByteArray(R"("Hi")") << "Unexpected error: " << false;
         QTest::newRow("200 number") << 200 << QByteArray("42") << "Unexpected error: " << false;

@@ -1,4 +1,5 @@
 #include "JsonKindError.h"
+#include "NestedJson.h"
 #include "Talvern.h"
 #include "TestHttpsServer.h"
 
@@ -80,6 +81,11 @@ private slots:
                                   << "error Request failed: [json.exception.parse_error.101] parse "
                                      "error at line 1, column 1: syntax error while parsing value "
                                      "- invalid literal; last read: '<'";
+        QTest::newRow("nested too deep")
+            << 200
+            << QByteArray::fromStdString(R"({"success":true,"response":)" +
+                                         nested_arrays(hostile_depth) + "}")
+            << "error Request failed: JSON nested deeper than 64 levels";
         QTest::newRow("null") << 200 << QByteArray("null")
                               << "error Unexpected error: The proxy's reply must be a JSON "
                                  "object, not null";

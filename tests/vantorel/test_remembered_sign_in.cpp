@@ -204,14 +204,10 @@ private slots:
         QVERIFY(next.decrypt_data(relabelled, QStringLiteral("encrypted_password")).isEmpty());
     }
 
-    // Values as the previous form sealed them, alone, under this key.
     void values_sealed_without_their_names_are_resealed_with_them() {
-        store->write(QStringLiteral("remembered-sign-in-key"),
-                     QByteArray("0123456789abcdef0123456789abcdef"));
-        const QString old_email =
-            QStringLiteral("gcm1:/Y/dPdzlv2IEEJg9JQmW1OHL1FMndSo6cqSRMjFEf6OJU28rhtqO+UOXeQ==");
-        const QString old_password =
-            QStringLiteral("gcm1:f/HkuTbGbqNxuArs7DNONa/JlT7AcweQF5qgElS2ZTtML+REarCz");
+        store->write(QStringLiteral("remembered-sign-in-key"), old_sealing_key);
+        const QString old_email = old_sealed_email;
+        const QString old_password = old_sealed_password;
         {
             const auto settings = remembered_store();
             settings->setValue("encrypted_email", old_email);
@@ -235,7 +231,43 @@ private slots:
         QCOMPARE(stored("encrypted_password"), password);
     }
 
+    // Previous forms carry no setting's name: a pair stored swapped opens, e-mail as password.
+    void swapped_previous_forms_are_removed_data() {
+        QTest::addColumn<QString>("email_value");
+        QTest::addColumn<QString>("password_value");
+        QTest::newRow("plain base64")
+            << QString::fromLatin1(QByteArray("Secret1!pw").toBase64())
+            << QString::fromLatin1(QByteArray("me@example.com").toBase64());
+        QTest::newRow("sealed without names") << old_sealed_password << old_sealed_email;
+    }
+    void swapped_previous_forms_are_removed() {
+        QFETCH(QString, email_value);
+        QFETCH(QString, password_value);
+        store->write(QStringLiteral("remembered-sign-in-key"), old_sealing_key);
+        {
+            const auto settings = remembered_store();
+            settings->setValue("encrypted_email", email_value);
+            settings->setValue("encrypted_password", password_value);
+            settings->setValue("remember", true);
+        }
+        SecureLoginDialog dialog(base, store);
+        QVERIFY(dialog.email_input->text().isEmpty());
+        QVERIFY(dialog.password_input->text().isEmpty());
+        QVERIFY(!dialog.remember_checkbox->isChecked());
+        const auto settings = remembered_store();
+        QVERIFY(!settings->contains("encrypted_email"));
+        QVERIFY(!settings->contains("encrypted_password"));
+        QVERIFY(!settings->contains("remember"));
+    }
+
 private:
+    // Values as the previous form sealed them, alone, under this key.
+    const QByteArray old_sealing_key = QByteArrayLiteral("0123456789abcdef0123456789abcdef");
+    // "old@example.com" and "Öld pass1!".
+    const QString old_sealed_email =
+        QStringLiteral("gcm1:/Y/dPdzlv2IEEJg9JQmW1OHL1FMndSo6cqSRMjFEf6OJU28rhtqO+UOXeQ==");
+    const QString old_sealed_password =
+        QStringLiteral("gcm1:f/HkuTbGbqNxuArs7DNONa/JlT7AcweQF5qgElS2ZTtML+REarCz");
     std::shared_ptr<MemoryCredentialStore> store;
 };
 

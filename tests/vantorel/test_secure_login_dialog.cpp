@@ -1,5 +1,6 @@
 #include "HostileMarkup.h"
 #include "MemoryCredentialStore.h"
+#include "NestedJson.h"
 #include "SecureAPIWorker.h"
 #include "SecureLoginDialog.h"
 #include "TestHttpsServer.h"
@@ -412,6 +413,56 @@ private slots:
         QCOMPARE(QSettings(QStringLiteral("Kestova"), QStringLiteral("SecureLogin")).allKeys(),
                  QStringList());
         QVERIFY(fixture.store->secrets().isEmpty());
+    }
+
+    // A hostile backend's reply nests far beyond the bound: it is no JSON to the dialog.
+    void deeply_nested_replies_are_refused_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("members"); // before the deep value
+        QTest::addColumn<QString>("shown");   // the start of the status text
+        QTest::newRow("refusal with a deep error")
+            << 400 << R"({"success": false, "error": )"
+            << R"(🔐 Security error: HTTP Error 400: {"success": false, "error": [[[[)";
+        QTest::newRow("sign-in with a deep user")
+            << 200 << R"({"success": true, "user": )"
+            << "🔐 Security error: Invalid JSON response from server";
+        QTest::newRow("success false with a deep error")
+            << 200 << R"({"success": false, "error": )"
+            << "🔐 Security error: Invalid JSON response from server";
+    }
+    void deeply_nested_replies_are_refused() {
+        QFETCH(int, status);
+        QFETCH(QString, members);
+        QFETCH(QString, shown);
+        TestHttpsServer server;
+        server.set_reply({status, members.toStdString() + nested_arrays(hostile_depth) + "}"});
+        LoginFixture fixture(server.url(QStringLiteral("/")));
+        SecureLoginDialog& dialog = fixture.dialog;
+        QSignalSpy signed_in(&dialog, &SecureLoginDialog::login_successful);
+        dialog.email_input->setText(QStringLiteral("me@example.com"));
+        dialog.password_input->setText(QStringLiteral("Secret1!pw"));
+        dialog.login_button->click();
+        wait_for_answer(dialog);
+        QVERIFY2(dialog.status_label->text().startsWith(shown),
+                 qPrintable(dialog.status_label->text().left(500)));
+        QVERIFY(dialog.status_label->text().size() < 400);
+        QCOMPARE(signed_in.size(), 0);
+        QVERIFY(!dialog.user_data);
+        QCOMPARE(dialog.failed_attempts, 1);
+    }
+
+    // The server's text keeps out of the dialog's own line and leaves the form its room.
+    void a_hostile_failure_text_is_isolated_and_cut() {
+        LoginFixture fixture;
+        SecureLoginDialog& dialog = fixture.dialog;
+        const QString words = QStringLiteral("wrong ").repeated(80'000);
+        const QString error = QStringLiteral("\u202E") + words;
+        dialog.handle_secure_login_response({{"success", false}, {"error", error.toStdString()}});
+        QCOMPARE(dialog.status_label->text(),
+                 words.left(300) + QStringLiteral("…\n🔄 4 attempts remaining"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.tab_widget->height() >= dialog.tab_widget->minimumSizeHint().height());
     }
 
     void login_replies_count_attempts() {

@@ -121,6 +121,43 @@ private slots:
         QCOMPARE(AccountReplies::user_of(Json{{"user", "a@b.cd"}}), Json::object());
     }
 
+    void server_texts_lose_direction_controls_and_length_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("override") << QStringLiteral("\u202Eabc\u202C") << "abc";
+        QTest::newRow("embeddings") << QStringLiteral("\u202Aa\u202Bb\u202Dc") << "abc";
+        QTest::newRow("isolates") << QStringLiteral("\u2066a\u2067b\u2068c\u2069") << "abc";
+        QTest::newRow("marks") << QStringLiteral("a\u200Eb\u200Fc\u061C") << "abc";
+        QTest::newRow("right-to-left letters stay")
+            << QStringLiteral("שלום عالم") << QStringLiteral("שלום عالم");
+        QTest::newRow("300 characters whole") << QString(300, u'a') << QString(300, u'a');
+        QTest::newRow("301 characters cut") << QString(301, u'a') << QString(300, u'a') + "…";
+        QTest::newRow("controls do not count")
+            << QStringLiteral("\u202E") + QString(300, u'a') << QString(300, u'a');
+        QTest::newRow("no half of a pair")
+            << QString(299, u'a') + QStringLiteral("😀b") << QString(299, u'a') + "…";
+    }
+    void server_texts_lose_direction_controls_and_length() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(AccountReplies::server_text(text), shown);
+    }
+
+    void every_server_text_is_shown_as_server_text() {
+        const std::string override = "\u202E!";
+        const Json refused{{"success", false}, {"error", override}};
+        QCOMPARE(*AccountReplies::login_failure_text(refused, 5, 5), QStringLiteral("!"));
+        QCOMPARE(AccountReplies::signup_text(refused), QStringLiteral("❌ !"));
+        QCOMPARE(AccountReplies::signup_text({{"error", {override}}}), QStringLiteral("❌ [\"!\"]"));
+        QCOMPARE(*AccountReplies::password_reset_text(refused), QStringLiteral("❌ !"));
+        QCOMPARE(*AccountReplies::verification_text(refused), QStringLiteral("❌ !"));
+        QCOMPARE(AccountReplies::secure_error_text(
+                     QString::fromStdString("HTTP Error 400: " + override)),
+                 QStringLiteral("🔐 Security error: HTTP Error 400: !"));
+        QCOMPARE(AccountReplies::recovery_error_text(QString::fromStdString(override)),
+                 QStringLiteral("🔐 Security error: !"));
+    }
+
     void secure_error_texts_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("shown");

@@ -2,6 +2,21 @@
 
 namespace {
 
+constexpr qsizetype longest_server_text = 300;
+
+// Embeddings, overrides, isolates and marks: each could move the dialog's own words around.
+bool is_bidirectional_control(QChar c) {
+    switch (c.unicode()) {
+    case 0x061C: // arabic letter mark
+    case 0x200E: // left-to-right mark
+    case 0x200F: // right-to-left mark
+        return true;
+    default:
+        return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) ||
+               (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+    }
+}
+
 // The reply's error, its default when absent; no value when present but not text.
 std::optional<QString> reply_error(const Json& response, const char* default_error) {
     const auto error = response.find("error");
@@ -9,7 +24,7 @@ std::optional<QString> reply_error(const Json& response, const char* default_err
         return QString::fromUtf8(default_error);
     if (!error->is_string())
         return std::nullopt;
-    return QString::fromStdString(error->get<std::string>());
+    return AccountReplies::server_text(QString::fromStdString(error->get<std::string>()));
 }
 
 bool mentions(const QString& text, const char* words) {
@@ -17,6 +32,16 @@ bool mentions(const QString& text, const char* words) {
 }
 
 } // namespace
+
+QString AccountReplies::server_text(QString text) {
+    text.removeIf(is_bidirectional_control);
+    if (text.size() <= longest_server_text)
+        return text;
+    const qsizetype cut = text.at(longest_server_text - 1).isHighSurrogate()
+                              ? longest_server_text - 1
+                              : longest_server_text;
+    return text.left(cut) + QStringLiteral("…");
+}
 
 bool AccountReplies::succeeded(const Json& response) {
     const auto success = response.find("success");
@@ -66,9 +91,9 @@ QString AccountReplies::signup_text(const Json& response) {
     const auto error = response.find("error");
     if (error == response.end())
         return QStringLiteral("❌ Registration failed");
-    return QStringLiteral("❌ ") + (error->is_string()
-                                       ? QString::fromStdString(error->get<std::string>())
-                                       : QString::fromStdString(error->dump()));
+    return QStringLiteral("❌ ") +
+           server_text(error->is_string() ? QString::fromStdString(error->get<std::string>())
+                                          : QString::fromStdString(error->dump()));
 }
 
 std::optional<QString> AccountReplies::password_reset_text(const Json& response) {
@@ -109,9 +134,9 @@ QString AccountReplies::secure_error_text(const QString& error_message) {
         return QStringLiteral("🔒 Secure connection failed. Please try again.");
     if (mentions(error_message, "network"))
         return QStringLiteral("🌐 Network error. Please check your internet connection.");
-    return QStringLiteral("🔐 Security error: ") + error_message;
+    return recovery_error_text(error_message);
 }
 
 QString AccountReplies::recovery_error_text(const QString& error_message) {
-    return QStringLiteral("🔐 Security error: ") + error_message;
+    return QStringLiteral("🔐 Security error: ") + server_text(error_message);
 }

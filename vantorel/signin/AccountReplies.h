@@ -8,10 +8,16 @@
 
 // What the sign-in dialog shows for the backend's answers (AccountResponse) and the request
 // worker's failure texts. A text of no value means: leave the status as it is, which happens
-// when an answer's "error" is present but not text.
+// when an answer's "error" is present but not text. Text from the backend appears only as
+// server_text makes it.
 class AccountReplies {
 public:
     AccountReplies() = delete;
+
+    // Text from a server as the dialog shows it: without bidirectional controls, which would
+    // reorder the dialog's own words around it, and cut after 300 UTF-16 units, with "…", so
+    // that it leaves the form its room.
+    static QString server_text(QString text);
 
     // "success" present and true, a non-zero number, or a non-empty text, array or object.
     static bool succeeded(const Json& response);

@@ -1,5 +1,7 @@
 #include "RememberedSignIn.h"
 
+#include "PasswordRules.h"
+
 #include <QSettings>
 #include <QStringDecoder>
 
@@ -159,6 +161,12 @@ std::optional<RememberedSignIn::Credentials> RememberedSignIn::load() const {
                             open(password_setting, stored_password)};
     if (credentials.email.isEmpty() || credentials.password.isEmpty())
         return std::nullopt;
+    // An older form carries no setting's name, so a pair stored swapped opens as well; its
+    // password must never be shown as the e-mail address, nor sealed again as one.
+    if (!is_sealed(stored_email) && !PasswordRules::email_has_valid_format(credentials.email)) {
+        forget_all();
+        return std::nullopt;
+    }
     // Older forms are replaced at once: plain text must not stay readable on disk, and values
     // without their names could be swapped.
     if (!is_sealed(stored_email) || !is_sealed(stored_password))

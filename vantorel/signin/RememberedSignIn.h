@@ -12,7 +12,8 @@
 // file alone never reveals them, and each with its setting's name as associated data, so a
 // value moved to the other setting opens to nothing. Values in the older forms (plain Base64,
 // sealed without the name) are still read, and rewritten in the current form (or removed) as
-// soon as they are found.
+// soon as they are found; an e-mail value in an older form that is no valid e-mail address is
+// taken, with its password, for a swapped pair and removed.
 class RememberedSignIn {
 public:
     struct Credentials {

@@ -1,0 +1,1 @@
+quorvane_add_fuzz_target(account_reply LIBS vantorel)

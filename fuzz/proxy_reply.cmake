@@ -1,0 +1,1 @@
+quorvane_add_fuzz_target(proxy_reply LIBS talvern)
