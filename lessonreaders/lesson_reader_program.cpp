@@ -104,5 +104,7 @@ int main(int argc, char** argv) {
     if (argc != 4)
         return usage_status;
     hold_to_limits(argv[2], argv[3]);
-    return read_document(argv[1]);
+    // The outcome is written unbuffered: nothing is left for the libraries' teardown to do, so
+    // the process ends at once.
+    _exit(read_document(argv[1]));
 }
