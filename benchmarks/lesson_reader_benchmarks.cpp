@@ -1,10 +1,17 @@
-// Figures for reading lesson files, each printed beside its floor: a 200-page PDF against
-// pdftotext on the same file, PDFs of 2,000, 10,000 and 40,000 one-word pages against pdftotext
-// (past the PDF reader's page bound they are refused at once), a .docx of the same text against
-// unzip piped into xmllint, and a .txt just under the lesson text bound against the 100 ms it
-// must stay well under. The lessons are made here.
+// Figures for reading lesson files as the program reads them, a document in the lesson reader
+// program, each printed beside its floor in the same run:
+// - a 200-page PDF against pdftotext on the same file, both timed as whole processes, several
+//   times and interleaved: the minimum and median of each side and of their ratio (goal: at most
+//   1.2 times); the same for PDFs of 2,000, 10,000 and 40,000 one-word pages, of which those
+//   past the PDF reader's page bound are refused at once;
+// - a .docx of the same text against unzip piped into xmllint (goal: at most 1.5 times);
+// - a .txt just under the lesson text bound against the 100 ms it must stay well under;
+// - hostile documents at their full size, each read once: processor time (this process and the
+//   reader's together), wall clock, how far this process grew and what the reading said, beside
+//   pdftotext or unzip and xmllint on the same file, cut off after a minute.
+// The lessons are made here.
 
-#include "DocumentReaderLibrary.h"
+#include "HostileLessons.h"
 #include "LessonFileReader.h"
 #include "LessonFiles.h"
 #include "LessonTextLimit.h"
@@ -26,7 +33,6 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <time.h>
 
 namespace {
 
@@ -37,7 +43,10 @@ constexpr int lines_per_page = 45;
 constexpr int line_width = 80;
 // Accepted, but only just: a thousand characters under the bound.
 constexpr qsizetype text_lesson_characters = LessonTextLimit::max_characters - 1000;
-constexpr int floor_runs = 5;
+// Runs of each side of an interleaved figure.
+constexpr int interleaved_runs = 7;
+// A floor still running after this long is cut off, and its figure says so.
+constexpr int floor_cutoff_seconds = 60;
 
 QByteArray escaped_xml(const QString& text) {
     return text.toHtmlEscaped().toUtf8();
@@ -117,127 +126,250 @@ QString one_word_pages_lesson(int pages) {
     return made[pages];
 }
 
-double process_cpu_milliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+double milliseconds(const timeval& time) {
+    return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
 }
 
-double children_cpu_milliseconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto milliseconds = [](const timeval& time) {
-        return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
-    };
-    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+// Processor time of this process and of the children it has waited for, the lesson reader
+// program among them.
+double cpu_milliseconds() {
+    rusage own{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &own);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return milliseconds(own.ru_utime) + milliseconds(own.ru_stime) +
+           milliseconds(children.ru_utime) + milliseconds(children.ru_stime);
 }
 
-// Wall and processor time of one way of reading, in milliseconds. Processor time is the fairer
-// figure on a busy machine; both are printed.
-struct ReadTime {
+// Wall clock and processor time of one run, in milliseconds.
+struct Cost {
     double wall_ms;
     double cpu_ms;
 };
 
-// Median times of a shell command run a few times; its processor time is that of its children.
-ReadTime command_time(const QString& command) {
-    std::vector<double> walls;
-    std::vector<double> cpus;
-    for (int run = 0; run < floor_runs; ++run) {
-        QProcess process;
-        QElapsedTimer timer;
-        const double cpu_before = children_cpu_milliseconds();
-        timer.start();
-        process.start("/bin/sh", {"-c", command});
-        if (!process.waitForFinished(60000) || process.exitCode() != 0)
-            qFatal("floor command failed: %s", qPrintable(command));
-        walls.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpus.push_back(children_cpu_milliseconds() - cpu_before);
-    }
-    std::sort(walls.begin(), walls.end());
-    std::sort(cpus.begin(), cpus.end());
-    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+Cost cost_of(const std::function<void()>& run) {
+    QElapsedTimer timer;
+    const double cpu_before = cpu_milliseconds();
+    timer.start();
+    run();
+    return {double(timer.nsecsElapsed()) / 1e6, cpu_milliseconds() - cpu_before};
 }
 
-// Runs read, which gives the number of characters read, and reports it beside the floor.
-void measure_beside_floor(benchmark::State& state, const std::function<qint64()>& read,
-                          ReadTime floor, double goal) {
+// One run of a shell command; false when it failed or was cut off.
+bool run_command(const QString& command) {
+    QProcess process;
+    process.start(
+        "/bin/sh",
+        {"-c", QString("exec timeout -s KILL %1 %2").arg(floor_cutoff_seconds).arg(command)});
+    return process.waitForFinished((floor_cutoff_seconds + 10) * 1000) &&
+           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The minimum and the median of some runs' figures.
+struct Spread {
+    double min;
+    double median;
+};
+
+Spread spread_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2]};
+}
+
+void report(benchmark::State& state, const std::string& name, std::vector<double> values) {
+    const Spread spread = spread_of(std::move(values));
+    state.counters[name + "_min"] = spread.min;
+    state.counters[name + "_median"] = spread.median;
+}
+
+// The lesson at path read as the program reads it and the floor command, run one after the other
+// several times: the minimum and median of each side and of their ratio, in wall clock and
+// processor time. characters is what the reading gave, -1 for a refusal.
+void read_interleaved_with_floor(benchmark::State& state, const QString& path,
+                                 const QString& floor_command, double goal) {
+    std::vector<double> read_wall, read_cpu, floor_wall, floor_cpu, wall_ratio, cpu_ratio;
     qint64 characters = 0;
-    QElapsedTimer timer;
-    const double cpu_before = process_cpu_milliseconds();
-    timer.start();
-    for (auto _ : state)
-        characters = read();
-    const auto iterations = double(state.iterations());
-    const double read_ms = double(timer.nsecsElapsed()) / 1e6 / iterations;
-    const double read_cpu_ms = (process_cpu_milliseconds() - cpu_before) / iterations;
-    state.counters["read_ms"] = read_ms;
-    state.counters["floor_ms"] = floor.wall_ms;
-    state.counters["read_cpu_ms"] = read_cpu_ms;
-    state.counters["floor_cpu_ms"] = floor.cpu_ms;
-    state.counters["cpu_ratio"] = read_cpu_ms / floor.cpu_ms;
+    for (auto _ : state) {
+        for (int run = 0; run < interleaved_runs; ++run) {
+            const Cost read = cost_of([&] {
+                const LessonReading reading = LessonFileReader::read(path);
+                characters = reading.text() ? reading.text()->size() : -1;
+            });
+            const Cost floor = cost_of([&] {
+                if (!run_command(floor_command))
+                    qFatal("floor command failed: %s", qPrintable(floor_command));
+            });
+            read_wall.push_back(read.wall_ms);
+            read_cpu.push_back(read.cpu_ms);
+            floor_wall.push_back(floor.wall_ms);
+            floor_cpu.push_back(floor.cpu_ms);
+            wall_ratio.push_back(read.wall_ms / floor.wall_ms);
+            cpu_ratio.push_back(read.cpu_ms / floor.cpu_ms);
+        }
+    }
+    report(state, "read_ms", read_wall);
+    report(state, "floor_ms", floor_wall);
+    report(state, "ratio", wall_ratio);
+    report(state, "read_cpu_ms", read_cpu);
+    report(state, "floor_cpu_ms", floor_cpu);
+    report(state, "cpu_ratio", cpu_ratio);
     state.counters["goal_ratio"] = goal;
     state.counters["characters"] = double(characters);
 }
 
-// Reads path as the widgets do and reports it beside the floor; characters is -1 for a refusal.
-void read_beside_floor(benchmark::State& state, const QString& path, ReadTime floor, double goal) {
-    measure_beside_floor(
-        state,
-        [&] {
-            const LessonReading reading = LessonFileReader::read(path);
-            benchmark::DoNotOptimize(reading);
-            return reading.text() ? qint64(reading.text()->size()) : qint64(-1);
-        },
-        floor, goal);
+QString pdftotext_command(const QString& pdf) {
+    return "pdftotext '" + pdf + "' /dev/null";
 }
 
-// The PDF reader's own entry point, so a refusal counts as a reading: characters is -1 then.
-void BM_read_one_word_pages_vs_pdftotext(benchmark::State& state) {
-    const QString pdf = one_word_pages_lesson(int(state.range(0)));
-    const LessonDocumentEntry entry = DocumentReaderLibrary::entry(read_pdf_symbol);
-    if (!entry)
-        qFatal("no PDF reader module");
-    measure_beside_floor(
-        state,
-        [&] {
-            QFile file(pdf);
-            QString text;
-            QString error;
-            if (!file.open(QIODevice::ReadOnly))
-                qFatal("cannot open %s", qPrintable(pdf));
-            return entry(&file, &text, &error) ? qint64(text.size()) : qint64(-1);
-        },
-        command_time("pdftotext '" + pdf + "' /dev/null"), 2.0);
+QString unzip_xmllint_command(const QString& archive, const QString& member) {
+    return "sh -c \"unzip -p '" + archive + "' " + member + " | xmllint --noout -\"";
 }
 
 void BM_read_pdf_lesson_vs_pdftotext(benchmark::State& state) {
-    const QString pdf = lessons().pdf;
-    read_beside_floor(state, pdf, command_time("pdftotext '" + pdf + "' /dev/null"), 1.1);
+    read_interleaved_with_floor(state, lessons().pdf, pdftotext_command(lessons().pdf), 1.2);
+}
+
+void BM_read_one_word_pages_vs_pdftotext(benchmark::State& state) {
+    const QString pdf = one_word_pages_lesson(int(state.range(0)));
+    read_interleaved_with_floor(state, pdf, pdftotext_command(pdf), 2.0);
 }
 
 void BM_read_docx_lesson_vs_unzip_xmllint(benchmark::State& state) {
-    const QString docx = lessons().docx;
-    read_beside_floor(state, docx,
-                      command_time("unzip -p '" + docx + "' word/document.xml | xmllint --noout -"),
-                      1.5);
+    read_interleaved_with_floor(state, lessons().docx,
+                                unzip_xmllint_command(lessons().docx, "word/document.xml"), 1.5);
 }
 
 // The floor here is the bound itself: 100 ms. characters shows that the lesson was accepted.
 void BM_read_text_lesson_at_the_bound_vs_100_ms(benchmark::State& state) {
-    read_beside_floor(state, lessons().txt, {100.0, 100.0}, 1.0);
+    qint64 characters = 0;
+    std::vector<double> walls;
+    for (auto _ : state)
+        walls.push_back(cost_of([&] {
+                            characters = LessonFileReader::read(lessons().txt).text()->size();
+                        }).wall_ms);
+    report(state, "read_ms", walls);
+    state.counters["floor_ms"] = 100.0;
+    state.counters["characters"] = double(characters);
+}
+
+qint64 status_kb(const QByteArray& field) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Lets the peak memory start again from the memory in use now.
+void reset_peak_memory() {
+    QFile clear_refs("/proc/self/clear_refs");
+    if (clear_refs.open(QIODevice::WriteOnly))
+        clear_refs.write("5");
+}
+
+// A document made to cost its reader as much as it can, at the size that once cost the most.
+struct HostileLesson {
+    const char* label;
+    const char* file_name;
+    std::function<QByteArray()> bytes; // empty for a sparse file of sparse_bytes
+    qint64 sparse_bytes = 0;
+};
+
+const std::vector<HostileLesson>& hostile_lessons_table() {
+    using namespace hostile_lessons;
+    static const std::vector<HostileLesson> table{
+        {"pdf, 100,000 nested form drawings", "forms-5.pdf", [] { return nested_form_pdf(5, 10); }},
+        {"pdf, 1,000,000 nested form drawings", "forms-6.pdf",
+         [] { return nested_form_pdf(6, 10); }},
+        {"pdf, content stream inflating to 200 MB", "inflating.pdf",
+         [] { return inflating_pdf(qsizetype(200) << 20); }},
+        {"docx, 5 million elements never closed", "unclosed-5m.docx",
+         [] { return unclosed_docx(5'000'000); }},
+        {"docx, 20 million elements never closed", "unclosed-20m.docx",
+         [] { return unclosed_docx(20'000'000); }},
+        {"odt, 900,000 nested paragraphs", "nested.odt", [] { return nested_odt(900'000); }},
+        {"docx, end record listing 1 million entries", "listing-1m.docx",
+         [] { return archive_listing(1'000'000); }},
+        {"odt, end record listing 4 million entries", "listing-4m.odt",
+         [] { return archive_listing(4'000'000, "content.xml"); }},
+        {"docx, one element of 100,000 attributes", "attributes-100k.docx",
+         [] { return many_attributes_docx(100'000); }},
+        {"docx, one element of 500,000 attributes", "attributes-500k.docx",
+         [] { return many_attributes_docx(500'000); }},
+        {"docx, 200,000 namespace declarations", "namespaces.docx",
+         [] { return many_attributes_docx(200'000, true); }},
+        {"docx, 250 MB", "large.docx", {}, qint64(250) << 20},
+        {"pdf, 250 MB", "large.pdf", {}, qint64(250) << 20},
+    };
+    return table;
+}
+
+QString write_hostile_lesson(const HostileLesson& lesson) {
+    const QString path = lessons().dir.filePath(lesson.file_name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        (lesson.bytes ? file.write(lesson.bytes()) < 0 : !file.resize(lesson.sparse_bytes)))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A floor's time, or the cut-off as a negative figure when it failed or ran out of time.
+double floor_wall_ms(const QString& command) {
+    bool done = false;
+    const Cost cost = cost_of([&] { done = run_command(command); });
+    return done ? cost.wall_ms : -cost.wall_ms;
+}
+
+void BM_read_hostile_lesson(benchmark::State& state) {
+    const HostileLesson& lesson = hostile_lessons_table().at(size_t(state.range(0)));
+    const QString path = write_hostile_lesson(lesson);
+    QString said;
+    qint64 growth_kb = 0;
+    Cost read{};
+    for (auto _ : state) {
+        reset_peak_memory();
+        const qint64 before_kb = status_kb("VmRSS");
+        read = cost_of([&] {
+            const LessonReading reading = LessonFileReader::read(path);
+            said = reading.problem() ? reading.problem()->text
+                                     : QString("read %1 characters").arg(reading.text()->size());
+        });
+        growth_kb = status_kb("VmHWM") - before_kb;
+    }
+    const bool pdf = path.endsWith(".pdf");
+    state.counters["read_ms"] = read.wall_ms;
+    state.counters["read_cpu_ms"] = read.cpu_ms;
+    state.counters["growth_MB"] = double(growth_kb) / 1024;
+    state.counters["floor_ms"] =
+        floor_wall_ms(pdf ? pdftotext_command(path)
+                          : unzip_xmllint_command(
+                                path, path.endsWith(".odt") ? "content.xml" : "word/document.xml"));
+    state.SetLabel(QString("%1: %2").arg(lesson.label, said.left(90)).toStdString());
+    QFile::remove(path);
+}
+
+void hostile_lesson_rows(benchmark::internal::Benchmark* benchmark) {
+    for (size_t row = 0; row < hostile_lessons_table().size(); ++row)
+        benchmark->Arg(int64_t(row));
 }
 
 } // namespace
 
-BENCHMARK(BM_read_pdf_lesson_vs_pdftotext)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_pdf_lesson_vs_pdftotext)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_one_word_pages_vs_pdftotext)
     ->Arg(2'000)
     ->Arg(10'000)
     ->Arg(40'000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_read_docx_lesson_vs_unzip_xmllint)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_read_text_lesson_at_the_bound_vs_100_ms)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_docx_lesson_vs_unzip_xmllint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_text_lesson_at_the_bound_vs_100_ms)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_read_hostile_lesson)
+    ->Apply(hostile_lesson_rows)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -54,6 +54,10 @@ void DeviceReader::read_steps(QIODevice& device, const StepTaker& take, qint64 l
     }
 }
 
+void DeviceReader::check_size(const QIODevice& device, qint64 limit) {
+    device_known_size(device, limit);
+}
+
 QByteArray DeviceReader::read_all(QIODevice& device, qint64 limit) {
     QByteArray bytes;
     // A file's size is known: its bytes are gathered without growing the buffer.

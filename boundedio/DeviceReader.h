@@ -24,6 +24,10 @@ public:
     // of known size (a file) ends before its size: a file that shrinks while it is read.
     static void read_steps(QIODevice& device, const StepTaker& take, qint64 limit = max_file_bytes);
 
+    // Throws std::runtime_error, as read_steps does, when a device of known size (a file) has
+    // more than limit bytes left.
+    static void check_size(const QIODevice& device, qint64 limit = max_file_bytes);
+
     // Every byte left on the open device, as read_steps.
     static QByteArray read_all(QIODevice& device, qint64 limit = max_file_bytes);
 

@@ -4,8 +4,11 @@
 
 #include <zip.h>
 
+#include <QLocale>
 #include <algorithm>
+
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -73,6 +76,70 @@ QString archive_megabytes(qint64 bytes) {
     return QString::number(bytes / 1024 / 1024) + QStringLiteral(" MB");
 }
 
+// Bytes of the archive from offset on, at most length of them; fewer at its end.
+using ArchiveBytesAt = std::function<QByteArray(qint64 offset, qint64 length)>;
+
+// Where libzip looks for end records: the end record with the longest comment, and the locator of
+// a ZIP64 end record before it.
+constexpr qint64 end_record_bytes = 22;
+constexpr qint64 zip64_locator_bytes = 20;
+constexpr qint64 end_search_bytes = 65535 + end_record_bytes + zip64_locator_bytes;
+constexpr qint64 zip64_end_record_bytes = 56;
+
+quint64 little_endian(const QByteArray& bytes, qsizetype at, int size) {
+    quint64 value = 0;
+    for (int index = size - 1; index >= 0; --index)
+        value = value << 8 | uchar(bytes[at + index]);
+    return value;
+}
+
+// The larger of the two entry counts a ZIP64 end record lists, or 0 when it cannot be read.
+quint64 zip64_entry_count(const QByteArray& locator, const ArchiveBytesAt& bytes_at) {
+    const auto offset = little_endian(locator, 8, 8);
+    if (offset > quint64(std::numeric_limits<qint64>::max()))
+        return 0;
+    const QByteArray record = bytes_at(qint64(offset), zip64_end_record_bytes);
+    if (record.size() < zip64_end_record_bytes || !record.startsWith("PK\x06\x06"))
+        return 0;
+    return std::max(little_endian(record, 24, 8), little_endian(record, 32, 8));
+}
+
+// libzip reads every end record in the archive's tail, each with the ZIP64 record its locator
+// names, and makes room for the entries each lists: all of them are checked before it opens
+// the archive.
+void check_entry_count(qint64 size, const ArchiveBytesAt& bytes_at) {
+    const qint64 tail_start = std::max<qint64>(0, size - end_search_bytes);
+    const QByteArray tail = bytes_at(tail_start, size - tail_start);
+    for (qsizetype at = tail.indexOf("PK\x05\x06"); at >= 0 && at + end_record_bytes <= tail.size();
+         at = tail.indexOf("PK\x05\x06", at + 1)) {
+        quint64 entries = std::max(little_endian(tail, at + 8, 2), little_endian(tail, at + 10, 2));
+        if (at >= zip64_locator_bytes &&
+            tail.mid(at - zip64_locator_bytes).startsWith("PK\x06\x07"))
+            entries = std::max(
+                entries, zip64_entry_count(tail.mid(at - zip64_locator_bytes, zip64_locator_bytes),
+                                           bytes_at));
+        if (entries > ZipArchive::max_entries)
+            throw damaged_archive("it lists more than " +
+                                  QLocale(QLocale::English).toString(ZipArchive::max_entries) +
+                                  " entries");
+    }
+}
+
+void check_entry_count(const QByteArray& archive) {
+    check_entry_count(archive.size(), [&archive](qint64 offset, qint64 length) {
+        return archive.mid(qsizetype(offset), qsizetype(length));
+    });
+}
+
+// The device's position is where the archive starts, and stays there.
+void check_entry_count(QIODevice& device) {
+    const qint64 start = device.pos();
+    check_entry_count(device.size() - start, [&device, start](qint64 offset, qint64 length) {
+        return device.seek(start + offset) ? device.read(length) : QByteArray();
+    });
+    device.seek(start);
+}
+
 // Takes source over, also when it fails.
 ArchiveHandle open_archive(zip_source_t* source, ZipError& error) {
     zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error.error) : nullptr;
@@ -85,6 +152,7 @@ ArchiveHandle open_archive(zip_source_t* source, ZipError& error) {
 
 // The archive keeps pointing into bytes, which must outlive it.
 ArchiveHandle open_archive_bytes(const QByteArray& bytes) {
+    check_entry_count(bytes);
     ZipError error;
     return open_archive(
         zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error.error),
@@ -301,6 +369,7 @@ struct ZipArchive::EntryReader::Source {
             archive = open_archive_bytes(bytes);
             return;
         }
+        check_entry_count(from);
         device.device = &from;
         device.start = from.pos();
         archive = open_archive(

@@ -24,10 +24,14 @@ public:
     // compression_ratio_floor bytes (smaller ones cannot hurt, and may compress well).
     static constexpr qint64 max_compression_ratio = 200;
     static constexpr qint64 compression_ratio_floor = qint64(1) << 20;
+    // Most entries an archive may list. Read from the archive's end records before libzip sees
+    // it, which makes room for every entry an end record lists.
+    static constexpr quint64 max_entries = 10'000;
 
     // Every entry of the archive at path, in its order; the data of the entry named skipped is
     // left empty without being read. Throws std::runtime_error when the archive cannot be read,
-    // names an entry outside itself (absolute or with ".."), or breaks a limit.
+    // names an entry outside itself (absolute or with ".."), or breaks a limit (an end record
+    // listing more than max_entries entries included).
     static std::vector<Entry> read(const QString& path, const QString& skipped = {});
     // The same for the bytes of an archive.
     static std::vector<Entry> read_bytes(const QByteArray& archive, const QString& skipped = {});

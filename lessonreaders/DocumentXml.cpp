@@ -2,6 +2,8 @@
 
 #include "LessonTextLimit.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -17,7 +19,7 @@ DocumentXml::DocumentXml(QIODevice& device, const QString& member, const QString
     , what_(what) {}
 
 DocumentXml::DocumentXml(const QByteArray& xml, const QString& what)
-    : xml_(xml)
+    : xml_(counted(xml, what))
     , what_(what) {}
 
 DocumentXml::~DocumentXml() = default;
@@ -35,6 +37,7 @@ QXmlStreamReader::TokenType DocumentXml::next() {
                                      " is damaged: " + xml_.errorString().toStdString() +
                                      " at line " + std::to_string(xml_.lineNumber()));
         unparsed_bytes_ = 0;
+        follow_depth(token);
         return token;
     }
 }
@@ -50,8 +53,36 @@ bool DocumentXml::feed() {
     unparsed_bytes_ += piece.size();
     if (unparsed_bytes_ > max_token_bytes)
         throw std::runtime_error(LessonTextLimit::too_long_text().toStdString());
-    xml_.addData(piece);
+    add_data(piece);
     return true;
+}
+
+void DocumentXml::add_data(const QByteArray& piece) {
+    check_attributes(attributes_, piece, what_);
+    xml_.addData(piece);
+}
+
+void DocumentXml::check_attributes(AttributeCounter& counter, const QByteArray& piece,
+                                   const QString& what) {
+    if (!counter.take(piece))
+        throw std::runtime_error(what.toStdString() + " has an element with more than " +
+                                 QLocale(QLocale::English).toString(max_attributes).toStdString() +
+                                 " attributes");
+}
+
+const QByteArray& DocumentXml::counted(const QByteArray& xml, const QString& what) {
+    AttributeCounter counter(max_attributes);
+    check_attributes(counter, xml, what);
+    return xml;
+}
+
+void DocumentXml::follow_depth(QXmlStreamReader::TokenType token) {
+    if (token == QXmlStreamReader::EndElement)
+        --depth_;
+    if (token != QXmlStreamReader::StartElement || ++depth_ <= max_depth)
+        return;
+    throw std::runtime_error(what_.toStdString() + " nests its elements more than " +
+                             std::to_string(max_depth) + " deep");
 }
 
 void DocumentXml::skip_element() {

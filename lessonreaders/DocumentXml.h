@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ArchiveMemberReader.h"
+#include "AttributeCounter.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -18,6 +19,11 @@ public:
     // The parser holds a token whole, so this bounds its memory; a text this long would be far
     // past the lesson text's bound anyway.
     static constexpr qint64 max_token_bytes = qint64(8) << 20;
+    // Deepest nesting of elements, far past any document's: the parser holds every open element.
+    static constexpr int max_depth = 512;
+    // Most attributes and namespace declarations of one element, checked before the parser sees
+    // the element (see AttributeCounter).
+    static constexpr int max_attributes = 1'000;
 
     // The member called member of the archive on device; device must outlive this. kind names
     // the document in archive failures ("Word document"), what in XML failures ("The Word
@@ -28,8 +34,9 @@ public:
     ~DocumentXml();
 
     // The next token. Throws std::runtime_error on a DTD (so no entity is ever declared, let
-    // alone expanded), when the XML is not well-formed, when a token passes max_token_bytes, and
-    // as ArchiveMemberReader::read does.
+    // alone expanded), when the XML is not well-formed, when a token passes max_token_bytes,
+    // elements nest deeper than max_depth or one has more than max_attributes, and as
+    // ArchiveMemberReader::read does.
     QXmlStreamReader::TokenType next();
 
     // Skips the rest of the current element, with the checks of next.
@@ -40,9 +47,17 @@ public:
 
 private:
     bool feed();
+    void add_data(const QByteArray& piece);
+    static void check_attributes(AttributeCounter& counter, const QByteArray& piece,
+                                 const QString& what);
+    // xml, once its tags are counted.
+    static const QByteArray& counted(const QByteArray& xml, const QString& what);
+    void follow_depth(QXmlStreamReader::TokenType token);
 
     std::unique_ptr<ArchiveMemberReader> member_;
     QXmlStreamReader xml_;
     QString what_;
     qint64 unparsed_bytes_ = 0; // given to the parser since it last returned a token
+    AttributeCounter attributes_{max_attributes};
+    int depth_ = 0;
 };

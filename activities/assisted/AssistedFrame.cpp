@@ -58,6 +58,8 @@ AssistedFrame::AssistedFrame(ActivityWidget* editor, const ActivityTypes::Entry&
 
 AssistedFrame::~AssistedFrame() {
     assisted_let_thread_go(ai_thread, editor_);
+    if (read_thread)
+        read_thread->abandon();
     assisted_let_thread_go(read_thread, editor_);
 }
 

@@ -34,7 +34,7 @@ struct GenerationInputs {
 // One generation runs at a time: the lesson is read on read_thread, then the request runs on
 // ai_thread, both behind the busy dialog. Each thread is held from its start until a slot of its
 // own last signal has waited for it; nothing else waits for it, and an editor destroyed while
-// one runs leaves it to end by itself.
+// one runs leaves it to end by itself, its lesson reading abandoned.
 class AssistedFrame : public AssistedActivity {
 public:
     using PromptBuilder = std::function<Json(const GenerationInputs&)>;

@@ -2,6 +2,7 @@
 
 #include "DeviceReader.h"
 #include "DocumentReaderLibrary.h"
+#include "LessonReaderChild.h"
 #include "PlainTextReader.h"
 
 #include <QElapsedTimer>
@@ -53,12 +54,12 @@ LessonReading lesson_unsupported_format(const QString& extension) {
             QStringLiteral(". Please use .txt, .docx, .odt, or .pdf files."));
 }
 
-LessonReading lesson_missing_reader(const LessonDocumentFormat& format) {
+// file names the module, or the lesson reader program, that is missing.
+LessonReading lesson_missing_reader(const LessonDocumentFormat& format, const char* file) {
     return LessonReading::of_problem(
         UserDialogs::Icon::Critical, QStringLiteral("Error"),
         QStringLiteral("The %1 library (%2) is not installed. Please install it to read %3 files.")
-            .arg(QString::fromUtf8(format.reader_name),
-                 QString::fromUtf8(DocumentReaderLibrary::module_file(format.symbol)),
+            .arg(QString::fromUtf8(format.reader_name), QString::fromUtf8(file),
                  QString::fromUtf8(format.extension)));
 }
 
@@ -78,9 +79,8 @@ QString lesson_plain_text(const QString& path) {
     return PlainTextReader::read(file);
 }
 
-QString read_lesson_document(LessonDocumentEntry entry, const QString& path) {
-    QFile file(path);
-    DeviceReader::open_regular_file(file);
+// A document read in this process, by the entry point of a test.
+QString read_document_here(LessonDocumentEntry entry, QFile& file) {
     QString text;
     QString error;
     if (!entry(&file, &text, &error))
@@ -104,26 +104,47 @@ LessonReading lesson_checked_text(QString text) {
     return LessonReading::of_text(std::move(text));
 }
 
-LessonReading lesson_read_by_extension(const QString& path, const QString& extension) {
+// The file is opened here and handed to the lesson reader program as it is, so that the child
+// reads the very file that was checked.
+LessonReading lesson_document(const QString& path, const LessonDocumentFormat& format,
+                              const LessonReadingStop* stop) {
+    QFile file(path);
+    DeviceReader::open_regular_file(file);
+    DeviceReader::check_size(file);
+    if (const LessonDocumentEntry entry = DocumentReaderLibrary::entry_for_tests())
+        return lesson_checked_text(read_document_here(entry, file));
+    const QString program = DocumentReaderLibrary::program_path();
+    if (!QFileInfo(program).isExecutable())
+        return lesson_missing_reader(format, lesson_reader_program_file_name);
+    LessonReaderChild::Outcome outcome =
+        LessonReaderChild::read(program, file.handle(), format.symbol, stop);
+    if (outcome.kind == lesson_outcome_no_module) {
+        qCWarning(lesson_log) << outcome.text;
+        return lesson_missing_reader(format, lesson_reader_module_file(format.symbol));
+    }
+    if (outcome.kind == lesson_outcome_failure)
+        throw std::runtime_error(outcome.text.toStdString());
+    return lesson_checked_text(std::move(outcome.text));
+}
+
+LessonReading lesson_read_by_extension(const QString& path, const QString& extension,
+                                       const LessonReadingStop* stop) {
     if (extension == QLatin1String(".txt"))
         return lesson_checked_text(lesson_plain_text(path));
     const LessonDocumentFormat* format = lesson_document_format(extension);
     if (!format)
         return lesson_unsupported_format(extension);
-    const LessonDocumentEntry entry = DocumentReaderLibrary::entry(format->symbol);
-    if (!entry)
-        return lesson_missing_reader(*format);
-    return lesson_checked_text(read_lesson_document(entry, path));
+    return lesson_document(path, *format, stop);
 }
 
 } // namespace
 
-LessonReading LessonFileReader::read(const QString& path) {
+LessonReading LessonFileReader::read(const QString& path, const LessonReadingStop* stop) {
     const QString extension = lesson_extension(path);
     QElapsedTimer timer;
     timer.start();
     try {
-        LessonReading reading = lesson_read_by_extension(path, extension);
+        LessonReading reading = lesson_read_by_extension(path, extension, stop);
         if (const QString* text = reading.text())
             qCDebug(lesson_log) << "read" << text->size() << "characters in" << timer.elapsed()
                                 << "ms";

@@ -9,19 +9,21 @@
 LessonReadThread::LessonReadThread(QString path)
     : QThread(nullptr)
     , path_(std::move(path)) {
-    // A reading is short, its text being bounded, and one still inside a document library while
-    // the program's statics are torn down would crash the exit: the program waits for it.
+    // A thread still inside a reader while the program's statics are torn down would crash the
+    // exit: the program ends the reading and waits for the thread, which then returns at once.
     if (const QCoreApplication* application = QCoreApplication::instance())
-        connect(application, &QCoreApplication::aboutToQuit, this, [this] { wait(); });
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            abandon();
+            wait();
+        });
+}
+
+void LessonReadThread::abandon() {
+    stop_.stop();
 }
 
 void LessonReadThread::run() {
-    LessonReading reading;
-    // The reader throws nothing of its own; a document module may still let something through.
-    try {
-        reading = LessonFileReader::read(path_);
-    } catch (...) {
-        reading = LessonReading::of_failure(QStringLiteral("Unknown error"));
-    }
-    emit lesson_read(reading);
+    const LessonReading reading = LessonFileReader::read(path_, &stop_);
+    if (!stop_.stopped())
+        emit lesson_read(reading);
 }

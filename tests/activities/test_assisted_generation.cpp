@@ -1,6 +1,8 @@
 #include "AssistedWidgets.h"
 #include "BoxChecks.h"
 #include "DocumentReaderLibrary.h"
+#include "HostileLessons.h"
+#include "LessonReaderChildren.h"
 #include "LessonTextLimit.h"
 #include "QuestionGenerator.h"
 #include "StubProxyEntry.h"
@@ -126,7 +128,6 @@ void wait_until_idle(AssistedFrame& frame) {
 struct HeldReader {
     QSemaphore release;
     std::atomic<int> started{0};
-    std::atomic<bool> throw_unknown{false};
 };
 
 HeldReader& held_reader() {
@@ -137,11 +138,25 @@ HeldReader& held_reader() {
 bool held_entry(QIODevice*, QString* text, QString*) {
     ++held_reader().started;
     held_reader().release.acquire();
-    if (held_reader().throw_unknown)
-        throw 42; // not a std::exception: nothing of the reader's own would catch it
     *text = sample_lesson;
     return true;
 }
+
+// While it lives, documents are read by the lesson reader program, held to a processor time far
+// past any test's: a reading of endless_pdf ends only when it is abandoned.
+class RealReader {
+public:
+    RealReader()
+        : limits_({600, LessonReaderChild::default_limits.address_space_bytes}) {
+        DocumentReaderLibrary::use_entry_for_tests(nullptr);
+    }
+    ~RealReader() { DocumentReaderLibrary::use_entry_for_tests(held_entry); }
+    RealReader(const RealReader&) = delete;
+    RealReader& operator=(const RealReader&) = delete;
+
+private:
+    ReaderLimits limits_;
+};
 
 } // namespace
 
@@ -292,17 +307,18 @@ private slots:
         QCOMPARE(stub_proxy::state().returned.load(), sent);
     }
 
-    // Whatever a document reader lets through ends in the usual box, not outside the thread.
-    void reader_throwing_anything() {
-        auto widget = assisted_kind_named("true_false").make(morvish);
+    // An editor closed while its lesson is read ends the reading, and its process, at once.
+    void closing_an_editor_ends_its_reading() {
+        const RealReader real_reader;
+        auto widget = assisted_kind_named("mark_words").make(morvish);
         AssistedFrame& frame = frame_of(*widget);
-        frame.set_lesson_file_path(lesson_file("lesson.pdf", "held"));
-        held_reader().throw_unknown = true;
-        held_reader().release.release();
-        frame.generate_questions(Json::object());
-        wait_until_idle(frame);
-        held_reader().throw_unknown = false;
-        check_boxes_shown("Error", "Error reading lesson file: Unknown error", widget.get());
+        frame.set_lesson_file_path(lesson_file("endless.pdf", hostile_lessons::endless_pdf()));
+        QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+        QTRY_COMPARE_WITH_TIMEOUT(lesson_reader_children().size(), 1, 20000);
+        QPointer<LessonReadThread> reading = frame.read_thread.get();
+        widget.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(reading.isNull(), 20000);
+        QVERIFY(lesson_reader_children().isEmpty());
     }
 
     void start_hands_values_to_builder_data() {
@@ -526,27 +542,26 @@ private slots:
                 "x", "", Json::object(), "English", ""));
     }
 
-    // Quitting while a lesson is read waits for the reading: no thread is left inside a document
-    // library while the program ends. Last, since it ends the application's event loop.
-    void quitting_waits_for_a_reading() {
+    // Quitting while a lesson is read ends the reading and waits for its thread: no thread is
+    // left inside a reader while the program ends. The reading would run for minutes by itself.
+    // Last, since it ends the application's event loop.
+    void quitting_ends_a_reading() {
+        const RealReader real_reader;
         auto widget = assisted_kind_named("single_choice_set").make(morvish);
         AssistedFrame& frame = frame_of(*widget);
-        frame.set_lesson_file_path(lesson_file("lesson.docx", "held"));
-        QObject guard;
-        // Connected before the reading's own wait, so the reading is let go first.
-        connect(qApp, &QCoreApplication::aboutToQuit, &guard,
-                [] { held_reader().release.release(); });
-        const int started = held_reader().started;
+        frame.set_lesson_file_path(lesson_file("endless.pdf", hostile_lessons::endless_pdf()));
         QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
-        QTRY_COMPARE(held_reader().started.load(), started + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lesson_reader_children().size(), 1, 20000);
         QPointer<LessonReadThread> reading = frame.read_thread.get();
+        QObject guard;
+        // Connected after the reading's own handler, so it sees what that left.
         bool finished_at_quit = false;
         connect(qApp, &QCoreApplication::aboutToQuit, &guard,
                 [&] { finished_at_quit = reading && reading->isFinished(); });
-        widget.reset();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCoreApplication::exec();
         QVERIFY(finished_at_quit);
+        QVERIFY(lesson_reader_children().isEmpty());
     }
 };
 

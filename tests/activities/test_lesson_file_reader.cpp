@@ -1,6 +1,9 @@
+#include "DeviceReader.h"
 #include "FailingDevice.h"
 #include "FailureText.h"
+#include "HostileLessons.h"
 #include "LessonFileReader.h"
+#include "LessonReaderChildren.h"
 #include "LessonTextLimit.h"
 #include "PlainTextReader.h"
 
@@ -14,6 +17,8 @@
 
 #include <chrono>
 #include <future>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -291,6 +296,133 @@ private slots:
         file.close();
         check_problem(LessonFileReader::read(path), UserDialogs::Icon::Critical, "Error",
                       "Error reading lesson file: " + LessonTextLimit::too_long_text());
+    }
+
+    void files_past_the_size_bound_are_refused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("txt") << "large.txt"
+                             << "Error reading lesson file: ";
+        QTest::newRow("docx") << "large.docx"
+                              << "Error reading lesson file: ";
+        QTest::newRow("odt") << "large.odt"
+                             << "Error reading lesson file: ";
+        QTest::newRow("pdf") << "large.pdf"
+                             << "Failed to read PDF file: ";
+    }
+    void files_past_the_size_bound_are_refused() {
+        QFETCH(QString, name);
+        QFETCH(QString, prefix);
+        const QString path = path_in_dir(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(DeviceReader::max_file_bytes + 1));
+        file.close();
+        check_problem(LessonFileReader::read(path), UserDialogs::Icon::Critical, "Error",
+                      prefix + "The file is larger than 200 MB");
+        QFile::remove(path);
+    }
+
+    // Each bound holds whatever a document holds: it is refused by a check before any parser
+    // runs, or by the limits of the process that reads it.
+    void hostile_documents_are_refused_data() {
+        using namespace hostile_lessons;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        const QString error = "Error reading lesson file: ";
+        QTest::newRow("pdf of a million nested form drawings")
+            << "forms.pdf" << nested_form_pdf(6, 10)
+            << "Failed to read PDF file: " + lesson_reader_too_long_text;
+        QTest::newRow("docx of elements that never close")
+            << "unclosed.docx" << unclosed_docx(100'000)
+            << error + "The Word document nests its elements more than 512 deep";
+        QTest::newRow("odt of nested paragraphs")
+            << "nested.odt" << nested_odt(100'000)
+            << error + "The OpenDocument file nests its elements more than 512 deep";
+        QTest::newRow("docx whose end record lists 60,000 entries")
+            << "listed.docx" << archive_listing(60'000)
+            << error + "Not a readable Word document: Damaged archive: it lists more than 10,000 "
+                       "entries";
+        QTest::newRow("odt whose ZIP64 end record lists 4 million entries")
+            << "listed.odt" << archive_listing(4'000'000, "content.xml")
+            << error + "Not a readable OpenDocument file: Damaged archive: it lists more than "
+                       "10,000 entries";
+        const QString attributes =
+            error + "The Word document has an element with more than 1,000 attributes";
+        QTest::newRow("docx element of 100,000 attributes")
+            << "attributes.docx" << many_attributes_docx(100'000) << attributes;
+        QTest::newRow("docx element of 100,000 namespace declarations")
+            << "namespaces.docx" << many_attributes_docx(100'000, true) << attributes;
+    }
+    void hostile_documents_are_refused() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        const ReaderLimits limits({1, LessonReaderChild::default_limits.address_space_bytes});
+        check_problem(LessonFileReader::read(write_lesson(dir_, name, bytes)),
+                      UserDialogs::Icon::Critical, "Error", expected);
+        QVERIFY(lesson_reader_children().isEmpty());
+    }
+
+    // A reading that needs more memory than its process may have is refused as such. The limit
+    // here lets a small document be read but not a token of several megabytes.
+    void a_reading_past_its_memory_is_refused() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("The sanitizer's shadow memory leaves no address space to bound");
+#endif
+        const ReaderLimits limits({15, qint64(72) << 20});
+        QCOMPARE(text_of(LessonFileReader::read(
+                     write_lesson(dir_, "small.docx", fixture_bytes("paragraphs.docx")))),
+                 "Alpha beta\n\nTab\there\nnext line");
+        QByteArray letters(8 << 20, Qt::Uninitialized);
+        quint32 state = 1;
+        for (char& letter : letters) {
+            state = state * 1103515245 + 12345;
+            letter = char('a' + (state >> 16) % 26);
+        }
+        const QByteArray docx = hostile_lessons::document_archive(
+            "word/document.xml",
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+            "<w:body><w:p><w:r><w:t>" +
+                letters + "</w:t></w:r></w:p></w:body></w:document>");
+        check_problem(LessonFileReader::read(write_lesson(dir_, "token.docx", docx)),
+                      UserDialogs::Icon::Critical, "Error",
+                      "Error reading lesson file: " + lesson_reader_out_of_memory_text);
+    }
+
+    // A reader that dies, whether killed or crashed, leaves the box and nothing half-read.
+    void a_reader_that_dies_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("killed") << SIGKILL;
+        QTest::newRow("segmentation fault") << SIGSEGV;
+        QTest::newRow("aborted") << SIGABRT;
+        QTest::newRow("terminated") << SIGTERM;
+    }
+    void a_reader_that_dies() {
+        QFETCH(int, signal);
+        const ReaderLimits limits({120, LessonReaderChild::default_limits.address_space_bytes});
+        const QString path = write_lesson(dir_, "dies.pdf", hostile_lessons::endless_pdf());
+        auto reading = std::async(std::launch::async, [&] { return LessonFileReader::read(path); });
+        QTRY_COMPARE_WITH_TIMEOUT(lesson_reader_children().size(), 1, 20000);
+        QCOMPARE(::kill(lesson_reader_children().front(), signal), 0);
+        QCOMPARE(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        check_problem(reading.get(), UserDialogs::Icon::Critical, "Error",
+                      "Failed to read PDF file: " + lesson_reader_died_text);
+    }
+
+    // Stopped from another thread, a reading ends at once and its process with it.
+    void a_stopped_reading_ends() {
+        const ReaderLimits limits({120, LessonReaderChild::default_limits.address_space_bytes});
+        const QString path = write_lesson(dir_, "stopped.pdf", hostile_lessons::endless_pdf());
+        LessonReadingStop stop;
+        auto reading =
+            std::async(std::launch::async, [&] { return LessonFileReader::read(path, &stop); });
+        QTRY_COMPARE_WITH_TIMEOUT(lesson_reader_children().size(), 1, 20000);
+        stop.stop();
+        QCOMPARE(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        QVERIFY(reading.get().problem());
+        QVERIFY(lesson_reader_children().isEmpty());
     }
 
     void text_stops_at_the_bound() {

@@ -39,8 +39,8 @@ int lesson_reader_probe(int argc, char** argv) {
     return 0;
 }
 
-QString missing_reader(const QString& reader, const QString& extension, const QString& module) {
-    return "box: Error: The " + reader + " library (" + module +
+QString missing_reader(const QString& reader, const QString& extension, const QString& file) {
+    return "box: Error: The " + reader + " library (" + file +
            ") is not installed. Please install it to read " + extension + " files.";
 }
 
@@ -67,37 +67,51 @@ private:
 private slots:
     void initTestCase() { QVERIFY(lessons_.isValid()); }
 
+    // The program's own process never loads poppler: every document is read by the lesson
+    // reader program, which loads the modules beside it.
     void loads_the_readers_on_first_use_data() {
+        QTest::addColumn<QString>("reader_program");
         QTest::addColumn<QString>("readers_module");
         QTest::addColumn<QString>("pdf_module");
         QTest::addColumn<QStringList>("expected");
+        const QString program = "quorvane-lesson-reader";
         const QStringList text_first = {"read: plain", "poppler: not loaded"};
-        const QStringList documents_missing =
-            text_first +
-            QStringList{missing_reader("Word document reader", ".docx", "liblessonreaders.so"),
-                        "poppler: not loaded",
-                        missing_reader("OpenDocument reader", ".odt", "liblessonreaders.so"),
-                        "poppler: not loaded"};
+        const auto documents_missing = [&](const QString& readers) {
+            return text_first +
+                   QStringList{missing_reader("Word document reader", ".docx", readers),
+                               "poppler: not loaded",
+                               missing_reader("OpenDocument reader", ".odt", readers),
+                               "poppler: not loaded"};
+        };
         const QStringList documents_read =
             text_first + QStringList{"read: Alpha beta\\n\\nTab\there\\nnext line",
                                      "poppler: not loaded",
                                      "read: Two  spaces\\n\\nCell text\\nTab\there\\nnext line",
                                      "poppler: not loaded"};
-        const QStringList pdf_missing = {
-            missing_reader("PDF reader", ".pdf", "liblessonpdfreader.so"), "poppler: not loaded"};
+        const auto pdf_missing = [](const QString& module) {
+            return QStringList{missing_reader("PDF reader", ".pdf", module), "poppler: not loaded"};
+        };
         const QStringList pdf_read = {
             "box: Error: Failed to read PDF file: The PDF document is encrypted",
-            "poppler: loaded"};
+            "poppler: not loaded"};
+        QTest::newRow("reader program missing")
+            << QString() << "liblessonreaders.so"
+            << "liblessonpdfreader.so" << documents_missing(program) + pdf_missing(program);
         QTest::newRow("modules missing")
-            << QString() << QString() << documents_missing + pdf_missing;
-        QTest::newRow("entry points missing") << "libmorvish.so"
-                                              << "libmorvish.so" << documents_missing + pdf_missing;
+            << program << QString() << QString()
+            << documents_missing("liblessonreaders.so") + pdf_missing("liblessonpdfreader.so");
+        QTest::newRow("entry points missing")
+            << program << "libmorvish.so"
+            << "libmorvish.so"
+            << documents_missing("liblessonreaders.so") + pdf_missing("liblessonpdfreader.so");
         QTest::newRow("PDF module missing")
-            << "liblessonreaders.so" << QString() << documents_read + pdf_missing;
-        QTest::newRow("modules present") << "liblessonreaders.so"
+            << program << "liblessonreaders.so" << QString()
+            << documents_read + pdf_missing("liblessonpdfreader.so");
+        QTest::newRow("modules present") << program << "liblessonreaders.so"
                                          << "liblessonpdfreader.so" << documents_read + pdf_read;
     }
     void loads_the_readers_on_first_use() {
+        QFETCH(QString, reader_program);
         QFETCH(QString, readers_module);
         QFETCH(QString, pdf_module);
         QFETCH(QStringList, expected);
@@ -105,6 +119,9 @@ private slots:
         const QDir built(test_paths::output_dir);
         for (const char* name : {"libactivities.so", "libmorvish.so"})
             QVERIFY(QFile::copy(built.filePath(name), libraries.filePath(name)));
+        if (!reader_program.isEmpty())
+            QVERIFY(
+                QFile::copy(built.filePath(reader_program), libraries.filePath(reader_program)));
         if (!readers_module.isEmpty())
             QVERIFY(QFile::copy(built.filePath(readers_module),
                                 libraries.filePath("liblessonreaders.so")));

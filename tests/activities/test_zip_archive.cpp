@@ -1,6 +1,7 @@
 #include "FailingDevice.h"
 #include "FailureText.h"
 #include "H5PExporter.h"
+#include "HostileLessons.h"
 #include "ZipArchive.h"
 
 #include <QBuffer>
@@ -14,18 +15,15 @@ namespace {
 
 const QDateTime zip_test_time(QDate(2001, 2, 3), QTime(4, 5, 6));
 
-void put_little_endian(QByteArray& bytes, qsizetype at, quint32 value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char((value >> (8 * i)) & 0xff);
-}
-
 // The archive of one entry, with the size it declares for that entry's data changed in both the
 // local header and the central directory.
 QByteArray declaring_size(const QByteArray& data, quint32 declared,
                           const QString& name = QStringLiteral("big.txt")) {
     QByteArray archive = ZipArchive::write({{name, data}}, zip_test_time);
-    put_little_endian(archive, archive.indexOf(QByteArray("PK\x03\x04", 4)) + 22, declared);
-    put_little_endian(archive, archive.indexOf(QByteArray("PK\x01\x02", 4)) + 24, declared);
+    hostile_lessons::put_little_endian(archive, archive.indexOf(QByteArray("PK\x03\x04", 4)) + 22,
+                                       4, declared);
+    hostile_lessons::put_little_endian(archive, archive.indexOf(QByteArray("PK\x01\x02", 4)) + 24,
+                                       4, declared);
     return archive;
 }
 
@@ -103,6 +101,19 @@ private slots:
         QTest::newRow("compressed more than 200 to 1")
             << ZipArchive::write({{"big.txt", QByteArray(2 << 20, '\0')}}, zip_test_time)
             << "Damaged archive: the entry big.txt is compressed more than 200 to 1";
+        QTest::newRow("end record listing 10,001 entries")
+            << hostile_lessons::archive_listing(10'001, "big.txt")
+            << "Damaged archive: it lists more than 10,000 entries";
+        QTest::newRow("ZIP64 end record listing 4 million entries")
+            << hostile_lessons::archive_listing(4'000'000, "big.txt")
+            << "Damaged archive: it lists more than 10,000 entries";
+        QByteArray hidden = ZipArchive::write({{"big.txt", data}}, zip_test_time);
+        QByteArray second_record = hidden.mid(hidden.lastIndexOf("PK\x05\x06"));
+        hostile_lessons::put_little_endian(second_record, 8, 2, 60'000);
+        hostile_lessons::put_little_endian(second_record, 10, 2, 60'000);
+        hostile_lessons::put_little_endian(hidden, hidden.size() - 2, 2, 22);
+        QTest::newRow("end record listing many entries in the archive's comment")
+            << hidden + second_record << "Damaged archive: it lists more than 10,000 entries";
         QTest::newRow("not an archive")
             << QByteArray("plain text, no archive") << "Cannot open the archive: Not a zip archive";
     }
@@ -112,6 +123,14 @@ private slots:
         QCOMPARE(failure_text([&] { ZipArchive::read_bytes(archive); }), expected);
         QCOMPARE(failure_text([&] { ZipArchive::entry_data(archive, "big.txt"); }), expected);
         QCOMPARE(failure_text([&] { streamed_entry(archive, "big.txt"); }), expected);
+    }
+
+    void an_archive_of_as_many_entries_as_allowed_is_read() {
+        std::vector<ZipArchive::Entry> entries;
+        for (quint64 index = 0; index < ZipArchive::max_entries; ++index)
+            entries.push_back({QString::number(index), "x"});
+        const QByteArray archive = ZipArchive::write(entries, zip_test_time);
+        QCOMPARE(ZipArchive::read_bytes(archive).size(), size_t(ZipArchive::max_entries));
     }
 
     void small_entries_may_compress_well() {

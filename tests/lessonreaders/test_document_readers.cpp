@@ -2,6 +2,7 @@
 #include "FailingDevice.h"
 #include "LessonDocumentXml.h"
 #include "LessonReaderEntry.h"
+#include "LessonReaderGuard.h"
 #include "LessonTextLimit.h"
 #include "OpenDocumentReader.h"
 #include "WordDocumentReader.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -43,6 +45,14 @@ QString entry_result(LessonDocumentEntry entry, QIODevice& device) {
     QString text;
     QString error;
     return entry(&device, &text, &error) ? text : "failed: " + error;
+}
+
+// One Word paragraph of that many attributes.
+QByteArray attributes_xml(int attributes) {
+    QByteArray tag = "<w:p";
+    for (int index = 0; index < attributes; ++index)
+        tag += " a" + QByteArray::number(index) + "=\"\"";
+    return word_xml(tag + "><w:r><w:t>text</w:t></w:r></w:p>");
 }
 
 QString read_archive(LessonDocumentEntry entry, const QString& member, const QByteArray& xml) {
@@ -206,6 +216,19 @@ private slots:
             << word_xml("<w:p><w:r><w:t>" + varied_letters(DocumentXml::max_token_bytes) +
                         "</w:t></w:r></w:p>")
             << too_long;
+        const auto nested_run = [](int elements) {
+            return word_xml("<w:p><w:r>" + QByteArray("<w:x>").repeated(elements) + "<w:t>a</w:t>" +
+                            QByteArray("</w:x>").repeated(elements) + "</w:r></w:p>");
+        };
+        QTest::newRow("docx elements nested one past the bound")
+            << docx << "word/document.xml" << nested_run(DocumentXml::max_depth - 4)
+            << "failed: The Word document nests its elements more than 512 deep";
+        QTest::newRow("odt paragraphs nested past the bound")
+            << odt << "content.xml" << odt_xml(QByteArray("<text:p>").repeated(600))
+            << "failed: The OpenDocument file nests its elements more than 512 deep";
+        QTest::newRow("docx element one past the attribute bound")
+            << docx << "word/document.xml" << attributes_xml(DocumentXml::max_attributes + 1)
+            << "failed: The Word document has an element with more than 1,000 attributes";
         QTest::newRow("docx compressed like a bomb")
             << docx << "word/document.xml" << word_xml(QByteArray(2 << 20, ' '))
             << "failed: Not a readable Word document: Damaged archive: the entry "
@@ -235,6 +258,60 @@ private slots:
             << "odt"
             << "content.xml" << odt_xml("<text:p><text:s text:c=\"1000000\"/></text:p>");
     }
+    // Nesting and attributes up to their bounds are read; what only looks like an attribute
+    // outside a tag is none.
+    void xml_within_its_bounds_data() {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("elements nested to the bound")
+            << word_xml("<w:p><w:r>" + QByteArray("<w:x>").repeated(DocumentXml::max_depth - 5) +
+                        "<w:t>a</w:t>" + QByteArray("</w:x>").repeated(DocumentXml::max_depth - 5) +
+                        "</w:r></w:p>")
+            << "a";
+        QTest::newRow("attributes to the bound")
+            << attributes_xml(DocumentXml::max_attributes) << "text";
+        const QByteArray equals(2000, '=');
+        QTest::newRow("equals signs in values, comments, instructions and CDATA")
+            << word_xml("<!--" + equals + "><--><?pi " + equals + "?><w:p a=\"" + equals +
+                        "\" b='>" + equals + "'><w:r><w:t><![CDATA[" + equals + "<x " + equals +
+                        "]]></w:t></w:r></w:p>")
+            << QString(equals + "<x " + equals);
+    }
+    void xml_within_its_bounds() {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, expected);
+        QCOMPARE(read_archive(lesson_entry("docx"), "word/document.xml", xml), expected);
+        QCOMPARE(WordDocumentReader::body_text(xml), expected);
+    }
+
+    // Nothing a reader throws crosses an entry point; running out of memory is said as such.
+    void the_guard_catches_everything_data() {
+        QTest::addColumn<int>("thrown");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("runtime error") << 0 << "failed: no such thing";
+        QTest::newRow("out of memory") << 1 << "failed: " + lesson_reader_out_of_memory_text;
+        QTest::newRow("not an exception class") << 2 << "failed: Unknown error";
+    }
+    void the_guard_catches_everything() {
+        QFETCH(int, thrown);
+        QFETCH(QString, expected);
+        static int throwing;
+        throwing = thrown;
+        const auto reader = [](QIODevice&) -> QString {
+            if (throwing == 0)
+                throw std::runtime_error("no such thing");
+            if (throwing == 1)
+                throw std::bad_alloc();
+            throw 42;
+        };
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadOnly);
+        QString text;
+        QString error;
+        QVERIFY(!run_lesson_reader(reader, &buffer, &text, &error));
+        QCOMPARE("failed: " + error, expected);
+    }
+
     void texts_at_the_bound() {
         QFETCH(QString, kind);
         QFETCH(QString, member);

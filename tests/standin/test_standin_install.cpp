@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// What an install of the build holds: the program, never the stand-in, which is for development
-// and tests only.
+// What an install of the build holds: the program and its lesson reader, never the stand-in,
+// which is for development and tests only.
 class TestStandinInstall : public QObject {
     Q_OBJECT
 
@@ -23,11 +23,18 @@ private slots:
         QVERIFY2(install.exitCode() == 0, install.readAll().constData());
 
         QStringList installed;
+        QMap<QString, QString> folders;
         QDirIterator files(staging.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext())
-            installed << files.nextFileInfo().fileName();
+        while (files.hasNext()) {
+            const QFileInfo file = files.nextFileInfo();
+            installed << file.fileName();
+            folders[file.fileName()] = file.path();
+        }
         QVERIFY(installed.contains("quorvane"));
         QVERIFY(!installed.contains("quorvane-standin"));
+        // The lesson reader program lies where the program finds its libraries.
+        QVERIFY(installed.contains("quorvane-lesson-reader"));
+        QCOMPARE(folders["quorvane-lesson-reader"], folders["libactivities.so"]);
     }
 };
 

@@ -1,0 +1,178 @@
+#include "LessonReaderChild.h"
+
+#include "LessonReaderEntry.h"
+#include "LessonTextLimit.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::atomic<int> cpu_seconds_limit{LessonReaderChild::default_limits.cpu_seconds};
+std::atomic<qint64> address_space_limit{LessonReaderChild::default_limits.address_space_bytes};
+
+// The most a child may hand back: its outcome byte and a text at the lesson bound.
+constexpr qsizetype max_outcome_bytes = 1 + 2 * LessonTextLimit::max_characters;
+
+std::runtime_error reading_failure(const QString& text) {
+    return std::runtime_error(text.toStdString());
+}
+
+// Both ends close themselves; the write end is handed to the child.
+struct OutcomePipe {
+    int read_end = -1;
+    int write_end = -1;
+    OutcomePipe() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            throw reading_failure(QStringLiteral("Cannot read the file: ") +
+                                  qt_error_string(errno));
+        read_end = ends[0];
+        write_end = ends[1];
+    }
+    ~OutcomePipe() {
+        ::close(read_end);
+        close_write_end();
+    }
+    void close_write_end() {
+        if (write_end >= 0)
+            ::close(std::exchange(write_end, -1));
+    }
+    OutcomePipe(const OutcomePipe&) = delete;
+    OutcomePipe& operator=(const OutcomePipe&) = delete;
+};
+
+// A started child; killed and reaped when it is let go before it ended by itself.
+class ChildProcess {
+public:
+    ChildProcess(const QString& program, const QStringList& arguments, int input, int output) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        const QByteArray path = QFile::encodeName(program);
+        std::vector<QByteArray> kept{path};
+        for (const QString& argument : arguments)
+            kept.push_back(argument.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& argument : kept)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const int failure =
+            posix_spawn(&pid_, path.constData(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failure != 0)
+            throw reading_failure(QStringLiteral("Cannot start the lesson reader program %1: %2")
+                                      .arg(program, qt_error_string(failure)));
+    }
+    ~ChildProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            reap();
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Waits for its end; its status and the processor time it used, in seconds.
+    std::pair<int, double> reap() {
+        int status = 0;
+        rusage usage{};
+        while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        const auto seconds = [](const timeval& time) {
+            return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+        };
+        return {status, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Everything the child writes until it closes its output, or the stop.
+QByteArray child_output(int output, const LessonReadingStop* stop) {
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        pollfd watched[2] = {{output, POLLIN, 0}, {stop ? stop->descriptor() : -1, POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0 && errno != EINTR)
+            throw reading_failure(QStringLiteral("Cannot read the file: ") +
+                                  qt_error_string(errno));
+        if (stop && stop->stopped())
+            throw reading_failure(QStringLiteral("The reading was stopped."));
+        const ssize_t count = ::read(output, buffer, sizeof buffer);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (count <= 0)
+            return bytes;
+        if (bytes.size() + count > max_outcome_bytes)
+            throw reading_failure(LessonTextLimit::too_long_text());
+        bytes.append(buffer, count);
+    }
+}
+
+// Throws the text that says how a child that handed back no outcome ended.
+[[noreturn]] void throw_child_end(int status, double cpu_seconds) {
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) &&
+        cpu_seconds >= cpu_seconds_limit - 0.5)
+        throw reading_failure(lesson_reader_too_long_text);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == lesson_reader_out_of_memory_status)
+        throw reading_failure(lesson_reader_out_of_memory_text);
+    throw reading_failure(lesson_reader_died_text);
+}
+
+LessonReaderChild::Outcome parsed_outcome(const QByteArray& bytes) {
+    const qsizetype characters = (bytes.size() - 1) / 2;
+    QString text(characters, Qt::Uninitialized);
+    std::memcpy(text.data(), bytes.constData() + 1, size_t(characters) * 2);
+    return {bytes.front(), text};
+}
+
+bool is_outcome(const QByteArray& bytes) {
+    if (bytes.isEmpty() || bytes.size() % 2 != 1)
+        return false;
+    const char kind = bytes.front();
+    return kind == lesson_outcome_text || kind == lesson_outcome_failure ||
+           kind == lesson_outcome_no_module;
+}
+
+} // namespace
+
+LessonReaderChild::Outcome LessonReaderChild::read(const QString& program, int document,
+                                                   const char* symbol,
+                                                   const LessonReadingStop* stop) {
+    OutcomePipe pipe;
+    ChildProcess child(program,
+                       {QString::fromLatin1(symbol), QString::number(cpu_seconds_limit.load()),
+                        QString::number(address_space_limit.load())},
+                       document, pipe.write_end);
+    pipe.close_write_end();
+    const QByteArray bytes = child_output(pipe.read_end, stop);
+    const auto [status, cpu_seconds] = child.reap();
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0 && is_outcome(bytes)))
+        throw_child_end(status, cpu_seconds);
+    return parsed_outcome(bytes);
+}
+
+void LessonReaderChild::use_limits_for_tests(Limits limits) {
+    cpu_seconds_limit = limits.cpu_seconds;
+    address_space_limit = limits.address_space_bytes;
+}

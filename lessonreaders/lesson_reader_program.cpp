@@ -1,0 +1,110 @@
+// The lesson reader program: reads one lesson document in a process of its own (see
+// LessonReaderEntry.h for how it is run and what it writes). The program that runs it bounds it
+// from outside: whatever a library does with a hostile document, this process runs out of
+// processor time or memory and ends, and the program stays as it was.
+
+#include "LessonReaderEntry.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <dlfcn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int usage_status = 2;
+constexpr int write_failed_status = 4;
+constexpr int died_status = 5;
+
+void hold_to(int resource, rlim_t value) {
+    const rlimit limit{value, value};
+    setrlimit(resource, &limit);
+}
+
+// Libraries that abort when an allocation fails (poppler does) leave ENOMEM behind.
+extern "C" void on_abort(int) {
+    _exit(errno == ENOMEM ? lesson_reader_out_of_memory_status : died_status);
+}
+
+void hold_to_limits(const char* cpu_seconds, const char* address_space_bytes) {
+    // The process ends with the program that runs it, and leaves no core with the document's
+    // content behind.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    hold_to(RLIMIT_CORE, 0);
+    // Past its processor time it is sent SIGXCPU, a second later SIGKILL.
+    const rlim_t cpu = std::strtoull(cpu_seconds, nullptr, 10);
+    const rlimit cpu_limit{cpu, cpu + 1};
+    setrlimit(RLIMIT_CPU, &cpu_limit);
+    if (const rlim_t bytes = std::strtoull(address_space_bytes, nullptr, 10))
+        hold_to(RLIMIT_AS, bytes);
+    struct sigaction action {};
+    action.sa_handler = &on_abort;
+    sigaction(SIGABRT, &action, nullptr);
+    // Whatever the thread that started it blocked, the limits' signals reach it.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+QString own_folder() {
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
+}
+
+bool write_all(const char* data, qsizetype size) {
+    while (size > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+int write_outcome(char kind, const QString& text) {
+    QByteArray outcome(1, kind);
+    outcome.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return write_all(outcome.constData(), outcome.size()) ? 0 : write_failed_status;
+}
+
+int read_document(const char* symbol) {
+    const char* module_file = lesson_reader_module_file(symbol);
+    if (!module_file)
+        return usage_status;
+    const QByteArray path = QFile::encodeName(QDir(own_folder()).filePath(module_file));
+    void* module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    auto entry = module ? reinterpret_cast<LessonDocumentEntry>(dlsym(module, symbol)) : nullptr;
+    if (!entry)
+        return write_outcome(lesson_outcome_no_module, QString::fromLocal8Bit(dlerror()));
+    QFile document;
+    if (!document.open(STDIN_FILENO, QIODevice::ReadOnly))
+        return write_outcome(lesson_outcome_failure, document.errorString());
+    QString text;
+    QString error;
+    return entry(&document, &text, &error) ? write_outcome(lesson_outcome_text, text)
+                                           : write_outcome(lesson_outcome_failure, error);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4)
+        return usage_status;
+    hold_to_limits(argv[2], argv[3]);
+    // The outcome is written unbuffered: nothing is left for the libraries' teardown to do, so
+    // the process ends at once.
+    _exit(read_document(argv[1]));
+}
