@@ -4,13 +4,16 @@
 //
 // Then the account service under attack, each figure beside its floor and goal: a correct
 // sign-in while 100 threads send wrong passwords (goal 1 s), sign-ins for unknown and known
-// addresses (medians within 10 percent), a request while 300 clients trickle theirs in (served,
-// where it once waited until they left), and the stop of an idle stand-in (goal 0.2 s).
+// addresses (medians within 10 percent), the processor time of a refused sign-in beside a failed
+// one (goal: under half, as a refusal hashes nothing), a request while 300 clients trickle theirs
+// in (served, where it once waited until they left), and the stop of an idle stand-in (goal
+// 0.2 s).
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -261,6 +264,42 @@ void unknown_vs_known_address_sign_in(benchmark::State& state) {
     state.counters["goal_percent"] = 10;
 }
 
+// Processor time the process has taken so far, in clock ticks; -1 when it cannot be read.
+long long processor_ticks(const QProcess& process) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the parenthesised program name; user and system time are 12 and 13.
+    const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
+    return fields.value(12).toLongLong() + fields.value(13).toLongLong();
+}
+
+// Five failed sign-ins from one address, then one refused for it.
+void refused_vs_failed_sign_in(benchmark::State& state) {
+    RunningStandin standin;
+    if (standin.port() <= 0)
+        return state.SkipWithError("the stand-in did not start");
+    std::vector<double> failed;
+    std::vector<double> refused;
+    // A new account each time, so that only the address's own limit refuses.
+    const auto ticks_of = [&](const std::string& address) {
+        const std::string email = "nobody" + std::to_string(failed.size()) + "@example.com";
+        const long long before = processor_ticks(standin.process());
+        client_from(standin.port(), address)
+            ->Post("/api/login", sign_in_body(email, "Wrong1!pw"), "application/json");
+        return double(processor_ticks(standin.process()) - before);
+    };
+    for (auto _ : state) {
+        const std::string address = new_address();
+        for (int i = 0; i < 5; ++i)
+            failed.push_back(ticks_of(address));
+        refused.push_back(ticks_of(address));
+    }
+    state.counters["failed_ticks"] = median(failed);
+    state.counters["refused_ticks"] = median(refused);
+    state.counters["goal_refused_below_ticks"] = median(failed) / 2;
+}
+
 // A TLS client that sends a request line, then one header byte a second, until stopped.
 // open counts the clients whose request has begun and whose connection still holds; ended those
 // that are done.
@@ -352,5 +391,6 @@ BENCHMARK(standin_requests)->UseRealTime()->MinTime(2.0);
 BENCHMARK(fixed_reply_floor_requests)->UseRealTime()->MinTime(2.0);
 BENCHMARK(correct_sign_in_during_a_flood_vs_alone)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(unknown_vs_known_address_sign_in)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(refused_vs_failed_sign_in)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(request_while_300_clients_trickle_vs_alone)->Iterations(2)->Unit(benchmark::kSecond);
 BENCHMARK(stop_of_an_idle_standin)->Iterations(5)->Unit(benchmark::kSecond);

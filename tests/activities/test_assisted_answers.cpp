@@ -23,7 +23,7 @@ std::string numbered(const char* stem, int number) {
 }
 
 // One answer case: the result as the model's text (or, with as_object, as the builder's parsed
-// object), the box expected (its text a prefix), and what changes, as JSON pointers into the
+// object), the box expected (its whole text), and what changes, as JSON pointers into the
 // editor's snapshot; no changes means the editor stays as it was.
 void answer_row(const char* kind, const char* name, const char* result, const QString& title,
                 const QString& text, const char* changes = "{}", bool as_object = false) {
@@ -59,10 +59,13 @@ void crossword_rows() {
                "AI returned an unexpected response format.");
     answer_row(k, "a word that is text, after a good one",
                R"({"task_description": "T", "words": [{"answer": "ok"}, "bad"]})", "Error",
-               "Error handling AI response:\n");
+               "Error handling AI response:\nItem 2 of \"words\" must be an object, not string");
     answer_row(k, "a clue that is a number", R"({"words": [{"answer": "a", "clue": 3}]})", "Error",
-               "Error handling AI response:\n");
-    answer_row(k, "not JSON", "  not json at all", "Error", "Failed to parse AI response:\n");
+               "Error handling AI response:\n\"clue\" must be text, not number");
+    answer_row(k, "not JSON", "  not json at all", "Error",
+               "Failed to parse AI response:\n[json.exception.parse_error.101] parse error at line "
+               "1, column 2: syntax error while parsing value - invalid literal; last read: "
+               "'no'\nRaw result:\n  not json at all");
     answer_row(k, "parsed object", R"({"task_description": "T", "words": [{"answer": "p"}]})",
                success_title, "Crossword questions generated successfully!",
                R"({"/task_description": "T", "/rows/0/answer": "p", "/rows/0/clue": ""})", true);
@@ -89,9 +92,10 @@ void dialog_cards_rows() {
                no_content);
     answer_row(k, "object without its keys", R"({"questions": [{"question": "q"}]})", "Warning",
                no_content);
-    answer_row(k, "cards a number", R"({"title": "Deck", "cards": 3})", "Error", refused);
+    answer_row(k, "cards a number", R"({"title": "Deck", "cards": 3})", "Error",
+               refused + R"("cards" must be a list, not number)");
     answer_row(k, "a title that is a list", R"({"title": ["Deck"], "cards": [{"question": "q"}]})",
-               "Error", refused);
+               "Error", refused + R"("title" must be text, not array)");
 }
 
 void true_false_rows() {
@@ -120,7 +124,7 @@ void true_false_rows() {
                    "/rows/1/wrong_feedback": "Incorrect."})");
     answer_row(k, "a true that is not text, after a good question",
                R"({"questions": [{"question": "a"}, {"question": "b", "correct_answer": true}]})",
-               "Error", refused);
+               "Error", refused + R"("correct_answer" must be text, not boolean)");
     answer_row(k, "empty form", R"({"task_description": "", "questions": []})", "Warning",
                no_content);
     answer_row(k, "marker", R"({"task_description": "error", "words": []})", "Error", oops, "{}",
@@ -154,7 +158,8 @@ void drag_words_rows() {
                R"({"task_description": "", "text_field": "", "words": [], "distractors": []})",
                "Warning", no_content);
     answer_row(k, "a distractor that is a number",
-               R"({"text_field": "x (*y*) z", "distractors": ["a", 2]})", "Error", refused);
+               R"({"text_field": "x (*y*) z", "distractors": ["a", 2]})", "Error",
+               refused + R"(Item 2 of "distractors" must be text, not number)");
 }
 
 void text_field_rows() {
@@ -168,7 +173,8 @@ void text_field_rows() {
     answer_row("fill_blanks", "empty form", R"({"task_description": "", "text_with_blanks": ""})",
                "Warning", no_content);
     answer_row("fill_blanks", "a text that is a number",
-               R"({"task_description": "Fill", "text_with_blanks": 5})", "Error", refused);
+               R"({"task_description": "Fill", "text_with_blanks": 5})", "Error",
+               refused + R"("text_with_blanks" must be text, not number)");
     answer_row("find_words", "only the word list", R"({"word_list": "sun,moon"})", success_title,
                "Find the words exercise generated successfully!", R"({"/word_list": "sun,moon"})");
     answer_row("find_words", "all four, extra keys ignored",
@@ -178,14 +184,18 @@ void text_field_rows() {
                R"({"/task_description": "Find", "/word_list": "a,b", "/word_list_header": "Words",
                    "/fill_pool": "xyz"})");
     answer_row("find_words", "a word list that is a number, after the task",
-               R"({"task_description": "Find", "word_list": 7})", "Error", refused);
+               R"({"task_description": "Find", "word_list": 7})", "Error",
+               refused + R"("word_list" must be text, not number)");
     answer_row("mark_words", "only the text", R"({"text_field": "Mark *this*."})", success_title,
                "Mark the words content generated successfully!",
                R"({"/text_field": "Mark *this*."})");
     answer_row("mark_words", "empty form", R"({"task_description": "", "text_field": ""})",
                "Warning", no_content);
     answer_row("mark_words", "null", "null", "Warning", no_content, "{}", true);
-    answer_row("mark_words", "empty text", "", "Error", refused);
+    answer_row(
+        "mark_words", "empty text", "", "Error",
+        refused + "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
+                  "while parsing value - unexpected end of input; expected '[', '{', or a literal");
 }
 
 void single_choice_rows() {
@@ -204,7 +214,7 @@ void single_choice_rows() {
                "Single choice questions generated successfully!", R"({"/rows/0/question": "q1"})");
     answer_row(k, "a second item that is a number",
                R"({"questions": [{"question": "q1", "answers": ["a", "b"]}, 4]})", "Error",
-               refused);
+               refused + R"(Item 2 of "questions" must be an object, not number)");
     answer_row(k, "empty form", R"({"task_description": "", "questions": []})", "Warning",
                no_content);
 }
@@ -276,13 +286,17 @@ void multiple_choice_rows() {
                "Multiple choice questions generated successfully!", default_changes.constData());
     answer_row(k, "a choice that is not an object, in the second question",
                R"({"questions": [{"question": "ok"}, {"question": "Q", "choices": ["a"]}]})",
-               "Error", refused);
+               "Error", refused + R"(Item 1 of "choices" must be an object, not string)");
     answer_row(k, "a flag that is text", R"({"questions": [{"single_point": "yes"}]})", "Error",
-               refused);
-    answer_row(k, "questions an object", R"({"questions": {"question": "Q"}})", "Error", refused);
+               refused + R"("single_point" must be true or false, not string)");
+    answer_row(k, "questions an object", R"({"questions": {"question": "Q"}})", "Error",
+               refused + R"("questions" must be a list, not object)");
     answer_row(k, "no questions", R"({"task_description": "anything"})", "Warning", no_content);
     answer_row(k, "marker", R"({"task_description": "error", "words": []})", "Error", oops);
-    answer_row(k, "not JSON", "```json\n{\"questions\": [\n```", "Error", refused);
+    answer_row(
+        k, "not JSON", "```json\n{\"questions\": [\n```", "Error",
+        refused + "[json.exception.parse_error.101] parse error at line 1, column 16: syntax error "
+                  "while parsing value - unexpected end of input; expected '[', '{', or a literal");
 }
 
 } // namespace

@@ -215,8 +215,11 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("text");
-        const QString too_long = "Error reading lesson file: " + LessonTextLimit::too_long_text();
+        QTest::addColumn<QString>("text"); // %1 stands for the lesson's path
+        // The text a teacher reads, written out: the bound's constant must not change it unseen.
+        const QString too_long = "Error reading lesson file: The lesson is too long: it holds more "
+                                 "than 1,000,000 characters (about 450 pages). Please use a "
+                                 "shorter lesson.";
         for (const AssistedKind& kind : assisted_kinds()) {
             const QByteArray name = kind.name.toUtf8();
             QTest::addRow("%s no lesson file", name.data())
@@ -224,25 +227,25 @@ private slots:
                 << "Please select a lesson file first.";
             QTest::addRow("%s missing file", name.data())
                 << kind.name << "missing.txt" << QByteArray() << "Error"
-                << "Error reading lesson file: ";
+                << "Error reading lesson file: Cannot open %1: No such file or directory";
             QTest::addRow("%s empty lesson", name.data())
                 << kind.name << "empty.txt" << QByteArray("") << "Warning"
                 << "The lesson file contains no readable text.";
             QTest::addRow("%s unsupported format, the reader's box only", name.data())
                 << kind.name << "notes.md" << QByteArray("# Notes") << "Warning"
-                << "Unsupported file format: .md";
+                << "Unsupported file format: .md. Please use .txt, .docx, .odt, or .pdf files.";
             QTest::addRow("%s blank lesson", name.data())
                 << kind.name << "blank.txt" << QByteArray(" \n\t\r\n ") << "Warning"
                 << "The lesson file contains no readable text.";
             QTest::addRow("%s invalid UTF-8", name.data())
                 << kind.name << "latin1.txt" << QByteArray("caf\xe9 au lait") << "Error"
-                << "Error reading lesson file: ";
+                << "Error reading lesson file: The file is not valid UTF-8 text";
             QTest::addRow("%s byte-order mark only", name.data())
                 << kind.name << "bom.txt" << QByteArray("\xef\xbb\xbf") << "Warning"
                 << "The lesson file contains no readable text.";
             QTest::addRow("%s FIFO", name.data())
                 << kind.name << "pipe/lesson.txt" << QByteArray("fifo") << "Error"
-                << "Error reading lesson file: Cannot open ";
+                << "Error reading lesson file: Cannot open %1: it is not a regular file";
             QTest::addRow("%s 199 MB of text", name.data())
                 << kind.name << "huge.txt" << QByteArray("huge") << "Error" << too_long;
         }
@@ -257,14 +260,15 @@ private slots:
         QFETCH(QString, text);
         auto widget = assisted_kind_named(kind).make(morvish);
         AssistedFrame& frame = frame_of(*widget);
-        if (!file.isEmpty())
-            frame.set_lesson_file_path(lesson_path(file, content));
+        const QString path = file.isEmpty() ? QString() : lesson_path(file, content);
+        if (!path.isEmpty())
+            frame.set_lesson_file_path(path);
         const int sent = stub_proxy::state().returned;
         frame.generate_questions(Json::object());
         wait_until_idle(frame);
         QVERIFY(!frame.loading_dialog);
         QCOMPARE(stub_proxy::state().returned.load(), sent);
-        check_boxes_shown(title, text, widget.get());
+        check_boxes_shown(title, QString(text).replace("%1", path), widget.get());
     }
 
     // While the lesson is read the busy dialog stands and the window's thread stays free; a
@@ -287,7 +291,8 @@ private slots:
         wait_until_idle(frame);
         QVERIFY(!frame.loading_dialog);
         QVERIFY(stub_proxy::last_prompt().contains(sample_lesson));
-        check_boxes_shown("Warning", "The AI returned no usable content.", widget.get());
+        check_boxes_shown("Warning", "The AI returned no usable content. Please try again.",
+                          widget.get());
     }
 
     // An editor closed while its lesson is read leaves the reading thread to end and go by

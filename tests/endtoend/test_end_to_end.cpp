@@ -168,18 +168,9 @@ private slots:
 
 private:
     void read_demo_account() {
-        QElapsedTimer waited;
-        waited.start();
-        QString printed;
-        while (!printed.contains("Demo password: ") && waited.elapsed() < 20000) {
-            standin_->process.waitForReadyRead(1000);
-            printed += QString::fromUtf8(standin_->process.readAllStandardOutput());
-        }
-        const auto account =
-            QRegularExpression("Demo account: (\\S+)\\s+Demo password: (\\S+)").match(printed);
-        QVERIFY2(account.hasMatch(), qPrintable(printed));
-        demo_email_ = account.captured(1);
-        demo_password_ = account.captured(2);
+        demo_email_ = standin_->printed_value("Demo account");
+        demo_password_ = standin_->printed_value("Demo password");
+        QVERIFY(!demo_email_.isEmpty() && !demo_password_.isEmpty());
     }
 
     // The real dialog against the stand-in, filled and sent as a user would.

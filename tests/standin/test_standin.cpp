@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -33,13 +32,6 @@ httplib::Result post(int port, const std::string& body, const char* path = proxy
     client.enable_server_certificate_verification(true);
     client.set_read_timeout(30);
     return client.Post(path, body, "application/json");
-}
-
-// The seconds until the process ends.
-double seconds_to_end(QProcess& process) {
-    QElapsedTimer timer;
-    timer.start();
-    return process.waitForFinished(10000) ? double(timer.nsecsElapsed()) / 1e9 : 10.0;
 }
 
 // {"message":"aaa..."} of exactly size bytes.
@@ -182,8 +174,9 @@ private slots:
     }
 
     // Kept-alive connections wait for their next request; the stand-in does not wait for them.
+    // Their client wait here is far longer than any stop may take.
     void an_idle_standin_stops_at_once() {
-        StandinProcess other;
+        StandinProcess other({"--client-wait", "1800000"});
         const int other_port = other.wait_until_listening();
         QVERIFY(other_port > 0);
         httplib::SSLClient client("127.0.0.1", other_port);
@@ -192,11 +185,8 @@ private slots:
         client.set_keep_alive(true);
         QVERIFY(client.Post(proxy_path, R"({"message":"hi"})", "application/json"));
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
-        const double seconds = seconds_to_end(other.process);
+        QVERIFY(other.process.waitForFinished(StandinProcess::event_limit_ms));
         QCOMPARE(other.process.exitCode(), 0);
-        // The stop cuts a kept-alive client instead of waiting out its 2 s idle time; the
-        // benchmark holds the goal of 0.2 s.
-        QVERIFY2(seconds < 1, qPrintable(QString::number(seconds)));
     }
 
     void a_request_in_flight_is_answered_before_the_stop() {

@@ -4,9 +4,9 @@
 
 #include <QTest>
 
-// The one box shown since the last look: its title, the start of its text and its parent; none
-// when title is empty.
-inline void check_boxes_shown(const QString& title, const QString& text_start, QWidget* parent) {
+// The one box shown since the last look: its title, its whole text and its parent; none when
+// title is empty.
+inline void check_boxes_shown(const QString& title, const QString& text, QWidget* parent) {
     const auto boxes = UserDialogs::take_boxes();
     if (title.isEmpty()) {
         QVERIFY(boxes.empty());
@@ -14,6 +14,6 @@ inline void check_boxes_shown(const QString& title, const QString& text_start, Q
     }
     QCOMPARE(boxes.size(), 1u);
     QCOMPARE(boxes[0].title, title);
-    QVERIFY2(boxes[0].text.startsWith(text_start), qPrintable(boxes[0].text));
+    QCOMPARE(boxes[0].text, text);
     QCOMPARE(boxes[0].parent, parent);
 }

@@ -13,6 +13,10 @@
 // terminated when the object goes.
 class StandinProcess {
 public:
+    // The longest wait for what the stand-in prints: far beyond its time on a busy machine, so
+    // that only a stand-in that never prints ends a wait this way.
+    static constexpr int event_limit_ms = 120000;
+
     explicit StandinProcess(const QStringList& extra_arguments = {}) {
         process.setProgram(QString(test_paths::output_dir) + "/quorvane-standin");
         process.setArguments(QStringList{"--port", "0", "--certificate",
@@ -33,7 +37,7 @@ public:
 
     // The port from the line the stand-in prints once it listens; 0 when none came.
     int wait_until_listening() {
-        if (!process.waitForReadyRead(20000))
+        if (!process.waitForReadyRead(event_limit_ms))
             return 0;
         const QString line = QString::fromUtf8(process.readLine()).trimmed();
         const auto match =
@@ -43,11 +47,12 @@ public:
     }
 
     // The value after "<label>: " among the lines printed after the listening line; empty when
-    // none comes within 10 s.
+    // none comes in time. The demo account's password is printed once it is hashed, which takes
+    // a good part of a second unloaded.
     QString printed_value(const QString& label) {
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 10000) {
+        while (waited.elapsed() < event_limit_ms) {
             while (process.canReadLine()) {
                 const QString line = QString::fromUtf8(process.readLine()).trimmed();
                 if (line.startsWith(label + ": "))

@@ -86,6 +86,11 @@ std::vector<TestHttpsServer::Request> TestHttpsServer::requests() const {
     return requests_;
 }
 
+std::size_t TestHttpsServer::replies_begun() const {
+    std::lock_guard lock(mutex_);
+    return replies_begun_;
+}
+
 int TestHttpsServer::unused_port() {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
@@ -94,7 +99,7 @@ int TestHttpsServer::unused_port() {
 
 TestHttpsServer::Reply TestHttpsServer::dripping_reply() {
     Reply reply{200, " "};
-    reply.stream = Stream{std::chrono::milliseconds(100), 0};
+    reply.stream = Stream{std::chrono::milliseconds(100), 600};
     return reply;
 }
 
@@ -116,6 +121,7 @@ void TestHttpsServer::serve(const Request& request, Reply& reply) {
     reply = reply_;
     // A delayed reply ends early when the server stops, so the tests never wait it out.
     stopping_.wait_for(lock, reply.delay, [this] { return stopped_; });
+    ++replies_begun_;
 }
 
 void TestHttpsServer::stream(const Reply& reply, httplib::Response& out) {

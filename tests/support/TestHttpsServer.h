@@ -63,12 +63,15 @@ public:
     int port() const { return port_; }
     QString url(const QString& path = "/") const;
     std::vector<Request> requests() const;
+    // How many replies have begun to go out: a delayed reply counts once its delay is over.
+    std::size_t replies_begun() const;
 
     // A port on 127.0.0.1 on which nothing listens.
     static int unused_port();
 
-    // Replies of hostile servers: one byte every 100 ms without end, a body without end, and a
-    // body of 50 MB whose length is declared.
+    // Replies of hostile servers: one byte every 100 ms for a minute (a reply of blanks, which a
+    // client without a deadline would take whole), a body without end, and a body of 50 MB whose
+    // length is declared.
     static Reply dripping_reply();
     static Reply endless_reply();
     static Reply oversized_reply(int status = 200);
@@ -87,6 +90,7 @@ private:
     bool stopped_ = false;
     Reply reply_;
     std::vector<Request> requests_;
+    std::size_t replies_begun_ = 0;
 };
 
 Q_DECLARE_METATYPE(TestHttpsServer::Reply)

@@ -128,7 +128,14 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(body["message"].get<std::string>()), message);
     }
 
-    void entry_point_frees_null() { talvern_free_text(nullptr); }
+    // Freeing a null text, as a caller does with the error of a call that succeeded, leaves the
+    // entry point working.
+    void entry_point_frees_null() {
+        talvern_free_text(nullptr);
+        TestHttpsServer server;
+        server.set_reply({200, R"({"success":true,"response":"ok"})"});
+        QCOMPARE(call_entry("Hello", server.url(proxy_path).toUtf8()), QString(R"("ok")"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestQuickGeminiRequest)

@@ -3,7 +3,6 @@
 #include "Talvern.h"
 #include "TestHttpsServer.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -106,13 +105,10 @@ private slots:
             url.replace("https://", "http://");
         Talvern client(url);
         SignalLog log(client);
-        QElapsedTimer clock;
-        clock.start();
         QVERIFY(client.send_message_async("Hello"));
         QVERIFY(wait_for_finish(log));
         QCOMPARE(log.events, (QStringList{"started", "error " + QString(error).replace("%1", url),
                                           "finished"}));
-        QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(server.requests().empty(), plain_http);
     }
     void hostile_servers_and_plain_addresses_end_in_a_failure_data() {
@@ -222,17 +218,17 @@ private slots:
         QVERIFY(!client.is_request_in_progress());
     }
 
+    // The server holds its reply far longer than a cancel may take: the cancel must not wait
+    // for it.
     void cancel_ends_the_request_at_once_and_silently() {
         TestHttpsServer server;
-        server.set_reply({200, reply_body, "application/json", 20s});
+        server.set_reply({200, reply_body, "application/json", 60s});
         Talvern client(server.url(proxy_path));
         SignalLog log(client);
         QVERIFY(client.send_message_async("Hello"));
-        QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 5000));
-        QElapsedTimer clock;
-        clock.start();
+        QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 60000));
         client.cancel_request();
-        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(server.replies_begun(), size_t(0));
         QVERIFY(!client.is_request_in_progress());
         QTest::qWait(200);
         QCOMPARE(log.events, QStringList{"started"});
@@ -254,14 +250,25 @@ private slots:
         QCOMPARE(log.events, QStringList{"started"});
     }
 
+    // Closing with a request running does not wait for the reply, and a new client then works
+    // as usual.
     void a_client_with_a_running_request_can_be_destroyed() {
         TestHttpsServer server;
-        server.set_reply({200, reply_body, "application/json", 20s});
+        server.set_reply({200, reply_body, "application/json", 60s});
         auto client = std::make_unique<Talvern>(server.url(proxy_path));
         QVERIFY(client->send_message_async("Hello"));
-        QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 60000));
         client.reset();
-        QTest::qWait(100);
+        QCOMPARE(server.replies_begun(), size_t(0));
+
+        server.set_reply({200, reply_body});
+        Talvern next(server.url(proxy_path));
+        SignalLog log(next);
+        QVERIFY(next.send_message_async("Again"));
+        QVERIFY(wait_for_finish(log));
+        QCOMPARE(
+            log.events,
+            (QStringList{"started", QString::fromStdString("response " + reply_body), "finished"}));
     }
 
     void handle_response_takes_objects_only() {

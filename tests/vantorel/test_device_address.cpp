@@ -1,6 +1,5 @@
 #include "DeviceAddress.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -88,7 +87,9 @@ private slots:
             << "echo 'link/ether 02:00:00:00:00:07'; exit 1" << DeviceAddress::node_id();
         QTest::newRow("tool prints no address") << "echo nothing" << DeviceAddress::node_id();
         QTest::newRow("tool missing") << "" << DeviceAddress::node_id();
-        QTest::newRow("tool hangs") << "exec sleep 30" << DeviceAddress::node_id();
+        // Had the reading waited, the tool would end well and its address would be taken.
+        QTest::newRow("tool hangs after printing an address")
+            << "echo '    link/ether 02:00:00:00:00:07'; exec sleep 30" << DeviceAddress::node_id();
     }
     void tool_failures_fall_back_to_the_node_id() {
         QFETCH(QString, script);
@@ -96,13 +97,10 @@ private slots:
         QTemporaryDir folder;
         const QString program =
             script.isEmpty() ? folder.filePath("missing-ip") : fake_tool(folder, "ip", script);
-        QElapsedTimer took;
-        took.start();
         const QString read =
             DeviceAddress::read("linux", DeviceAddress::Tool{program, {"link", "show"}},
                                 std::chrono::milliseconds(500));
         QCOMPARE(read, address);
-        QVERIFY(took.elapsed() < 5000);
     }
 
     void unknown_system_runs_no_tool() {
