@@ -1,6 +1,7 @@
-// Requests a second over one kept-alive TLS connection: the stand-in (the real program, started
-// here) beside its floor, a server of the same HTTP library answering a fixed reply in this
-// process. The goal is the stand-in within a factor of 2 of the floor.
+// The stand-in's answers to the program's own prompts of the nine types, 10,000 to 999,000
+// characters long, over one kept-alive TLS connection: the stand-in (the real program, started
+// here) beside its floor, a server of the same HTTP library and TLS settings answering a fixed
+// reply in this process. The goal is the stand-in at least half as fast as the floor.
 //
 // Then the account service under attack, each figure beside its floor and goal: a correct
 // sign-in while 100 threads send wrong passwords (goal 1 s), sign-ins for unknown and known
@@ -8,6 +9,8 @@
 // one (goal: under half, as a refusal hashes nothing), a request while 300 clients trickle theirs
 // in (served, where it once waited until they left), and the stop of an idle stand-in (goal
 // 0.2 s).
+
+#include "QuestionGenerator.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -111,33 +115,134 @@ private:
     std::thread serving_;
 };
 
-void post_over_one_connection(benchmark::State& state, int port) {
-    if (port <= 0)
-        return state.SkipWithError("the server did not start");
-    httplib::SSLClient client("127.0.0.1", port);
-    client.set_ca_cert_path(QUORVANE_BENCHMARK_CERT_DIR "/ca.pem");
-    client.enable_server_certificate_verification(true);
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
-    for (auto _ : state) {
-        const auto result = client.Post(standin_proxy_path, standin_request, "application/json");
-        if (!result || result->status != 200)
-            return state.SkipWithError("a request failed");
+// A kept-alive client of a server on this machine, checking the build's authority.
+std::unique_ptr<httplib::SSLClient> kept_alive_client(int port) {
+    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+    client->set_ca_cert_path(QUORVANE_BENCHMARK_CERT_DIR "/ca.pem");
+    client->enable_server_certificate_verification(true);
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    client->set_read_timeout(60);
+    return client;
+}
+
+// A lesson of about characters characters: sentences of a vocabulary of a few thousand made-up
+// words, the frequent ones far more often than the rare ones, as in a real text.
+QString lesson_of(qsizetype characters) {
+    const QStringList syllables = {"ka", "lo", "mi",   "ter", "sun", "pha", "ro", "dex",
+                                   "vi", "ne", "stra", "op",  "lu",  "gen", "ta", "wor"};
+    QStringList vocabulary = {"the", "and", "of", "a", "in", "is", "water", "light", "plant"};
+    for (int i = 0; vocabulary.size() < 3000; ++i)
+        vocabulary << syllables[i % 16] + syllables[(i / 16) % 16] + syllables[(i / 256) % 16];
+    QString lesson;
+    lesson.reserve(characters + 100);
+    quint32 state = 12345;
+    for (int word = 1; lesson.size() < characters; ++word) {
+        state = state * 1664525u + 1013904223u;
+        const double uniform = double(state >> 8) / double(1u << 24);
+        lesson += vocabulary[qsizetype(uniform * uniform * uniform * double(vocabulary.size()))];
+        lesson += word % 12 == 0 ? (word % 60 == 0 ? QStringLiteral(".\n") : QStringLiteral(". "))
+                                 : QStringLiteral(" ");
     }
-    state.SetItemsProcessed(state.iterations());
+    lesson.truncate(characters);
+    return lesson;
 }
 
-void standin_requests(benchmark::State& state) {
+// One of the program's own prompts of a type, built by its template to characters characters.
+std::string real_prompt(const QString& type, qsizetype characters) {
+    std::map<QString, QString> values = {
+        {"lesson_text", ""},
+        {"instructions", "Keep it short."},
+        {"language", "French"},
+        {"num_words", "10"},
+        {"num_cards", "10"},
+        {"num_questions", "10"},
+        {"num_blanks", "10"},
+        {"num_distractors", "3"},
+        {"question_count", "2"},
+        {"requirements", "Question 1: exactly 4 choices\nQuestion 2: exactly 3 choices"}};
+    const qsizetype frame = QuestionGenerator::build_prompt(type, values).size();
+    values["lesson_text"] = lesson_of(characters - frame);
+    return QuestionGenerator::build_prompt(type, values).toStdString();
+}
+
+struct Spread {
+    double least;
+    double median;
+    double most;
+};
+
+Spread spread_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+// Milliseconds of one proxy request over client, which must be answered.
+double proxy_milliseconds(httplib::SSLClient& client, const std::string& body) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto result = client.Post(standin_proxy_path, body, "application/json");
+    if (!result || result->status != 200)
+        qFatal("a proxy request failed");
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+const QStringList prompt_types = {"crossword",  "dialog_cards",      "true_false",
+                                  "drag_words", "fill_blanks",       "find_words",
+                                  "mark_words", "single_choice_set", "multiple_choice"};
+
+// Each request of a prompt type to the stand-in is followed by the same to the floor, over one
+// kept-alive connection each, so that the machine's other work sways both alike. Prints each
+// type's milliseconds of both sides and the floor's share of the stand-in's (the stand-in's speed
+// as a fraction of the floor's); the counters hold those of all types together.
+void real_prompts_beside_the_floor(benchmark::State& state) {
+    const qsizetype characters = state.range(0);
+    const int rounds = characters > 500000 ? 5 : characters > 50000 ? 10 : 30;
     const RunningStandin standin;
-    post_over_one_connection(state, standin.port());
-}
-
-void fixed_reply_floor_requests(benchmark::State& state) {
     const FixedReplyServer floor;
-    post_over_one_connection(state, floor.port());
+    if (standin.port() <= 0 || floor.port() <= 0)
+        return state.SkipWithError("a server did not start");
+    const auto standin_client = kept_alive_client(standin.port());
+    const auto floor_client = kept_alive_client(floor.port());
+    std::vector<double> all_standin;
+    std::vector<double> all_floor;
+    std::vector<double> all_ratios;
+    for (auto _ : state)
+        for (const QString& type : prompt_types) {
+            const std::string body = Json{{"message", real_prompt(type, characters)}}.dump();
+            std::vector<double> standin_ms;
+            std::vector<double> floor_ms;
+            std::vector<double> ratios;
+            for (int round = 0; round < rounds; ++round) {
+                standin_ms.push_back(proxy_milliseconds(*standin_client, body));
+                floor_ms.push_back(proxy_milliseconds(*floor_client, body));
+                ratios.push_back(floor_ms.back() / standin_ms.back());
+            }
+            const Spread s = spread_of(standin_ms);
+            const Spread f = spread_of(floor_ms);
+            const Spread r = spread_of(ratios);
+            std::printf("%7lld chars %-17s stand-in %8.2f %8.2f %8.2f ms   floor %8.2f %8.2f "
+                        "%8.2f ms   ratio %.2f %.2f %.2f (min median max)\n",
+                        static_cast<long long>(characters), qPrintable(type), s.least, s.median,
+                        s.most, f.least, f.median, f.most, r.least, r.median, r.most);
+            all_standin.insert(all_standin.end(), standin_ms.begin(), standin_ms.end());
+            all_floor.insert(all_floor.end(), floor_ms.begin(), floor_ms.end());
+            all_ratios.insert(all_ratios.end(), ratios.begin(), ratios.end());
+        }
+    const Spread s = spread_of(all_standin);
+    const Spread f = spread_of(all_floor);
+    const Spread r = spread_of(all_ratios);
+    state.counters["standin_min_ms"] = s.least;
+    state.counters["standin_median_ms"] = s.median;
+    state.counters["standin_max_ms"] = s.most;
+    state.counters["floor_min_ms"] = f.least;
+    state.counters["floor_median_ms"] = f.median;
+    state.counters["floor_max_ms"] = f.most;
+    state.counters["ratio_min"] = r.least;
+    state.counters["ratio_median"] = r.median;
+    state.counters["ratio_max"] = r.most;
+    state.counters["ratio_goal"] = 0.5;
 }
-
-using Json = nlohmann::ordered_json;
 
 // An HTTPS client of the stand-in whose connections come from the given loopback address.
 std::unique_ptr<httplib::SSLClient> client_from(int port, const std::string& address) {
@@ -386,9 +491,12 @@ void stop_of_an_idle_standin(benchmark::State& state) {
 
 } // namespace
 
-// items_per_second is requests a second; the floor comes right after the stand-in.
-BENCHMARK(standin_requests)->UseRealTime()->MinTime(2.0);
-BENCHMARK(fixed_reply_floor_requests)->UseRealTime()->MinTime(2.0);
+BENCHMARK(real_prompts_beside_the_floor)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(999000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(correct_sign_in_during_a_flood_vs_alone)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(unknown_vs_known_address_sign_in)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(refused_vs_failed_sign_in)->Iterations(3)->Unit(benchmark::kSecond);

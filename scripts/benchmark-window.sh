@@ -1,8 +1,8 @@
 #!/bin/bash
 # Prints the window's start-up, memory and responsiveness figures beside their floors, in one
-# run: start to the sign-in dialog against the same dialog shown alone by a program of the same
-# libraries (and, for scale, a bare Qt dialog), resident memory of the main window against a bare
-# Qt window, the longest event-loop stall from the click while generations run against the
+# run: start to the sign-in dialog's first paint against the same dialog shown by a program of
+# the sign-in library alone (and, for scale, a bare Qt dialog), resident memory of the main
+# window against a bare Qt window, the longest event-loop stall from the click while generations run against the
 # stand-in (nine activities, and one lesson of each type beside the idle loop's own stall), the
 # peak memory of each lesson's reading above the program's own, and the first request of a
 # process against later ones. Uses the display when there is one, else a virtual one.
@@ -15,7 +15,7 @@ if [ "${1:-}" != "--measure" ]; then
     bash scripts/install-deps.sh
     cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build-release -j "${QUORVANE_JOBS:-3}" --target quorvane-window-probe talvern quorvane-lesson-reader \
-        quorvane-bare-probe quorvane-standin quorvane_resources >/dev/null
+        lessonreaders lessonpdfreader quorvane-bare-probe quorvane-sign-in-probe quorvane-standin quorvane_resources >/dev/null
     if [ -z "${DISPLAY:-}" ]; then
         exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" --measure
     fi
@@ -39,39 +39,50 @@ chmod 700 "$XDG_RUNTIME_DIR"
 errors=$work/errors.log
 
 # Starts each command in turn, runs times, so that the machine's other work sways them alike;
-# prints for each the median milliseconds from its start to the moment its dialog was shown,
-# then the median processor milliseconds of the window's thread until then.
+# writes one line a run and command: the run, the command's number, the milliseconds from its
+# start to its dialog's first paint and the processor milliseconds of the window's thread until
+# then.
 start_ms() {
     local results=$work/starts
     : >"$results"
-    for _ in $(seq "$runs"); do
+    for run in $(seq "$runs"); do
         local command=0
         for probe in "$@"; do
             local before
             before=$(date +%s%N)
             # shellcheck disable=SC2086
-            $probe 2>>"$errors" | awk -v c="$command" -v b="$before" '
-                /^shown_ns/ {printf "%s wall %d\n", c, ($2 - b) / 1000}
-                /^processor_ns/ {printf "%s cpu %d\n", c, $2 / 1000}' >>"$results"
+            $probe 2>>"$errors" | awk -v r="$run" -v c="$command" -v b="$before" '
+                /^painted_ns/ {wall = ($2 - b) / 1e6}
+                /^processor_ns/ {cpu = $2 / 1e6}
+                END {printf "%d %d %.1f %.1f\n", r, c, wall, cpu}' >>"$results"
             command=$((command + 1))
         done
     done
-    for command in $(seq 0 $(($# - 1))); do
-        for figure in wall cpu; do
-            awk -v c="$command" -v f="$figure" '$1 == c && $2 == f {print $3}' "$results" |
-                sort -n | awk '{a[NR]=$1} END {printf "%.1f ", a[int((NR+1)/2)]/1000}'
-        done
-    done
-    echo
+}
+
+# Minimum, median and maximum of the numbers on standard input.
+spread() {
+    sort -n | awk '{a[NR] = $1} END {printf "%.2f %.2f %.2f", a[1], a[int((NR + 1) / 2)], a[NR]}'
+}
+
+# The spread of a start figure (3: wall, 4: processor) of command c, and of its ratio to the same
+# run's figure of command f.
+start_spreads() {
+    local c=$1 f=$2 column=$3
+    awk -v c="$c" -v k="$column" '$2 == c {print $k}' "$work/starts" | spread
+    printf " | "
+    awk -v f="$f" -v k="$column" '$2 == f {print $k}' "$work/starts" | spread
+    printf " | "
+    awk -v c="$c" -v f="$f" -v k="$column" '$2 == c {own[$1] = $k} $2 == f {floor[$1] = $k}
+        END {for (r in own) if (floor[r] > 0) print own[r] / floor[r]}' "$work/starts" | spread
 }
 
 resident_mb() {
     "$@" 2>>"$errors" | awk '/^resident_kb/ {printf "%.1f", $2/1024}'
 }
 
-read -r program_start program_cpu sign_in_start sign_in_cpu bare_start bare_cpu < <(start_ms \
-    "$bin/quorvane-window-probe start" "$bin/quorvane-window-probe sign-in" \
-    "$bin/quorvane-bare-probe dialog")
+start_ms "$bin/quorvane-window-probe start" "$bin/quorvane-sign-in-probe" \
+    "$bin/quorvane-bare-probe dialog"
 window_memory=$(resident_mb "$bin/quorvane-window-probe" memory)
 bare_memory=$(resident_mb "$bin/quorvane-bare-probe" window)
 
@@ -95,14 +106,11 @@ stall=$(awk '/^longest_stall_ms/ {print $2}' "$work/stall.txt")
 idle=$(awk '/^idle_stall_ms/ {print $2}' "$work/stall.txt")
 
 printf '%-44s %12s   %s\n' "figure" "measured" "floor and goal"
-awk -v p="$program_start" -v s="$sign_in_start" -v b="$bare_start" -v pc="$program_cpu" \
-    -v sc="$sign_in_cpu" -v bc="$bare_cpu" 'BEGIN {
-    printf "%-44s %9.1f ms   sign-in dialog alone %.1f ms; goal <= 1.5x = %.1f ms (%.2fx)\n",
-        "start to sign-in dialog shown (median)", p, s, 1.5 * s, p / s
-    printf "%-44s %9.1f ms   sign-in dialog alone %.1f ms (%.2fx)\n",
-        "    in processor time of the window thread", pc, sc, pc / sc
-    printf "%-44s %12s   bare Qt dialog %.1f ms (%.2fx), %.1f ms processor time\n", "", "", b,
-        p / b, bc }'
+# min median max: the program | the sign-in library alone | the ratio, run by run.
+printf '%-44s %s\n' "start to the sign-in dialog's first paint, ms" \
+    "$(start_spreads 0 1 3)   goal ratio <= 1.3"
+printf '%-44s %s\n' "    processor ms of the window thread" "$(start_spreads 0 1 4)   goal ratio <= 1.5"
+printf '%-44s %s\n' "    bare Qt dialog instead of the floor, ms" "$(start_spreads 0 2 3)"
 awk -v w="$window_memory" -v b="$bare_memory" 'BEGIN {
     printf "%-44s %9.1f MB   bare Qt window %.1f MB; goal <= +60 MB = %.1f MB (+%.1f MB)\n",
         "resident memory, main window + nine editors", w, b, b + 60, w - b }'

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,7 +23,41 @@ constexpr size_t most_items = 50;
 constexpr size_t most_words = 20;
 constexpr size_t most_choices = 7;
 constexpr size_t default_count = 5;
-const std::string instructions_start = "\n        Extra instructions : \n";
+const std::string_view instructions_start = "\n        Extra instructions : \n";
+constexpr size_t npos = std::string_view::npos;
+
+// Searches that skip ahead by up to the phrase's length, so that a phrase missing from a long
+// prompt costs a fraction of a pass over it.
+size_t first_in(std::string_view text, std::string_view phrase) {
+    const auto found = std::search(
+        text.begin(), text.end(), std::boyer_moore_horspool_searcher(phrase.begin(), phrase.end()));
+    return found == text.end() ? npos : size_t(found - text.begin());
+}
+
+size_t last_in(std::string_view text, std::string_view phrase) {
+    const auto found =
+        std::search(text.rbegin(), text.rend(),
+                    std::boyer_moore_horspool_searcher(phrase.rbegin(), phrase.rend()));
+    return found == text.rend() ? npos : size_t(text.rend() - found) - phrase.size();
+}
+
+// Where each kind of lesson start first appears in a prompt; each kind is looked for once.
+class LessonStarts {
+public:
+    explicit LessonStarts(std::string_view prompt)
+        : prompt_(prompt) {}
+
+    size_t at(std::string_view lesson_start) {
+        for (const auto& [phrase, position] : found_)
+            if (phrase == lesson_start)
+                return position;
+        return found_.emplace_back(lesson_start, first_in(prompt_, lesson_start)).second;
+    }
+
+private:
+    std::string_view prompt_;
+    std::vector<std::pair<std::string_view, size_t>> found_;
+};
 
 // A prompt taken apart: the lesson text, and the template's own text around it (without the
 // user's instructions), where counts are looked up so the lesson cannot change them.
@@ -52,24 +88,56 @@ struct Activity {
     std::function<Json(const Request&)> answer;
 };
 
-std::string blanked(const std::string& sentence, const std::string& word) {
-    return LessonDigest::replaced(sentence, word, "____");
+// Start of the first whole-word appearance of word in text, or npos.
+size_t whole_word_at(std::string_view text, std::string_view word) {
+    const auto outside_word = [&](size_t at) {
+        const auto c = static_cast<unsigned char>(at < text.size() ? text[at] : ' ');
+        return c < 0x80 && !std::isalnum(c);
+    };
+    for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1))
+        if ((at == 0 || outside_word(at - 1)) && outside_word(at + word.size()))
+            return at;
+    return std::string_view::npos;
 }
 
-// The sentence of the item-th item: one holding its word, a later one each round of words.
+// The sentence of the item-th item, a later one each round of words, with the first whole-word
+// appearance of the item's word in it replaced by replacement.
+std::string item_sentence(const LessonDigest& lesson, size_t item, std::string_view replacement) {
+    const std::string_view word = lesson.word(item);
+    std::string sentence;
+    std::string_view before;
+    std::string_view after;
+    if (const auto found = lesson.appearance(item)) {
+        before = found->sentence.substr(0, found->at);
+        after = found->sentence.substr(found->at + word.size());
+    } else {
+        sentence = "The lesson speaks about " + std::string(word) + ".";
+        const size_t at = whole_word_at(sentence, word);
+        before = std::string_view(sentence).substr(0, at);
+        after = std::string_view(sentence).substr(at + word.size());
+    }
+    std::string replaced;
+    replaced.reserve(before.size() + replacement.size() + after.size());
+    return replaced.append(before).append(replacement).append(after);
+}
+
 std::string item_sentence(const LessonDigest& lesson, size_t item) {
-    return lesson.sentence_with(lesson.word(item), item / lesson.words().size());
+    return item_sentence(lesson, item, lesson.word(item));
+}
+
+std::string blanked_sentence(const LessonDigest& lesson, size_t item) {
+    return item_sentence(lesson, item, "____");
 }
 
 // One sentence per item with the item's word marked in it, the sentences joined by blanks.
-std::string marked_passage(const LessonDigest& lesson, size_t count, const std::string& before,
-                           const std::string& after) {
+std::string marked_passage(const LessonDigest& lesson, size_t count, std::string_view before,
+                           std::string_view after) {
     std::string passage;
     for (size_t i = 0; i < count; ++i) {
-        const std::string& word = lesson.word(i);
         if (i)
             passage += ' ';
-        passage += LessonDigest::replaced(item_sentence(lesson, i), word, before + word + after);
+        passage +=
+            item_sentence(lesson, i, std::string(before).append(lesson.word(i)).append(after));
     }
     return passage;
 }
@@ -78,9 +146,8 @@ Json crossword(const Request& request) {
     Json words = Json::array();
     const size_t count = request.count_after("create ", most_items);
     for (size_t i = 0; i < count; ++i) {
-        const std::string& word = request.lesson.word(i);
-        words.push_back({{"answer", word},
-                         {"clue", blanked(item_sentence(request.lesson, i), word)},
+        words.push_back({{"answer", request.lesson.word(i)},
+                         {"clue", blanked_sentence(request.lesson, i)},
                          {"orientation", i % 2 ? "down" : "across"}});
     }
     return {{"task_description",
@@ -92,11 +159,11 @@ Json dialog_cards(const Request& request) {
     Json cards = Json::array();
     const size_t count = request.count_after("create ", most_items);
     for (size_t i = 0; i < count; ++i) {
-        const std::string& word = request.lesson.word(i);
-        cards.push_back({{"question", "What does the lesson say about " + word + "?"},
+        const std::string_view word = request.lesson.word(i);
+        cards.push_back({{"question", "What does the lesson say about " + std::string(word) + "?"},
                          {"answer", item_sentence(request.lesson, i)}});
     }
-    return {{"title", "Key ideas: " + request.lesson.word(0)},
+    return {{"title", "Key ideas: " + std::string(request.lesson.word(0))},
             {"task_description", "Read each question, answer it, then turn the card."},
             {"cards", cards}};
 }
@@ -105,12 +172,10 @@ Json true_false(const Request& request) {
     Json questions = Json::array();
     const size_t count = request.count_after("create ", most_items);
     for (size_t i = 0; i < count; ++i) {
-        const std::string& word = request.lesson.word(i);
-        const std::string& other = request.lesson.word(i + 1);
         const std::string sentence = item_sentence(request.lesson, i);
         // Every second statement swaps its word for another one of the lesson.
         const std::string statement =
-            i % 2 ? LessonDigest::replaced(sentence, word, other) : sentence;
+            i % 2 ? item_sentence(request.lesson, i, request.lesson.word(i + 1)) : sentence;
         const bool holds = statement == sentence;
         questions.push_back({{"question", statement},
                              {"correct_answer", holds ? "true" : "false"},
@@ -147,7 +212,7 @@ Json find_words(const Request& request) {
     std::string list;
     const size_t count = request.count_after("Extract ", most_words);
     for (size_t i = 0; i < count; ++i)
-        list += (i ? "," : "") + request.lesson.word(i);
+        list.append(i ? "," : "").append(request.lesson.word(i));
     return {{"task_description", "Find the important terms in the grid below."},
             {"word_list", list},
             {"word_list_header", "Key Terms"},
@@ -155,8 +220,7 @@ Json find_words(const Request& request) {
 }
 
 std::string completion_question(const Request& request, size_t item) {
-    return "Which word completes the sentence: " +
-           blanked(item_sentence(request.lesson, item), request.lesson.word(item));
+    return "Which word completes the sentence: " + blanked_sentence(request.lesson, item);
 }
 
 Json single_choice(const Request& request) {
@@ -239,20 +303,28 @@ const std::vector<Activity> activities = {
 
 } // namespace
 
-std::optional<std::string> ActivityAnswers::answer_for(const std::string& prompt) {
-    const size_t instructions = prompt.rfind(instructions_start);
+std::optional<std::string> ActivityAnswers::answer_for(const std::string& text) {
+    const std::string_view prompt = text;
+    const size_t instructions = last_in(prompt, instructions_start);
+    if (instructions == npos)
+        return std::nullopt;
+    LessonStarts starts(prompt);
     for (const Activity& activity : activities) {
-        const size_t start = prompt.find(activity.lesson_start);
-        const size_t signature = prompt.find(activity.signature);
-        if (start == std::string::npos || signature == std::string::npos || signature > start ||
-            instructions == std::string::npos)
+        const size_t start = starts.at(activity.lesson_start);
+        // The signature comes before the lesson.
+        if (start == npos ||
+            prompt.substr(0, start + activity.signature.size()).find(activity.signature) == npos)
             continue;
         const size_t lesson = start + activity.lesson_start.size();
-        const size_t end = prompt.rfind(activity.lesson_end, instructions);
-        if (end == std::string::npos || end < lesson)
+        // The template goes on after the lesson, up to the user's instructions.
+        const size_t end = last_in(prompt.substr(0, instructions + activity.lesson_end.size()),
+                                   activity.lesson_end);
+        if (end == npos || end < lesson)
             continue;
-        const Request request{LessonDigest(prompt.substr(lesson, end - lesson)),
-                              prompt.substr(0, lesson) + prompt.substr(end, instructions - end)};
+        std::string frame;
+        frame.reserve(lesson + instructions - end);
+        frame.append(prompt.substr(0, lesson)).append(prompt.substr(end, instructions - end));
+        const Request request{LessonDigest(prompt.substr(lesson, end - lesson)), std::move(frame)};
         return "```json\n" + activity.answer(request).dump(2) + "\n```";
     }
     return std::nullopt;

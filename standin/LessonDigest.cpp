@@ -1,13 +1,11 @@
 #include "LessonDigest.h"
 
 #include <algorithm>
-#include <cctype>
-#include <map>
-#include <set>
+#include <array>
 
 namespace {
 
-const std::set<std::string> common_words = {
+constexpr std::string_view common_words[] = {
     "about",   "above", "after",  "again",   "also",  "been",  "before", "being",   "between",
     "both",    "but",   "could",  "does",    "doing", "down",  "during", "each",    "from",
     "further", "have",  "having", "here",    "into",  "just",  "more",   "most",    "only",
@@ -21,125 +19,203 @@ constexpr size_t shortest_word = 4;
 // item as long as the lesson. A long sentence ends at the first byte outside a word past this.
 constexpr size_t longest_word = 64;
 constexpr size_t longest_sentence = 400;
+constexpr size_t no_link = size_t(-1);
 
-bool is_word_byte(unsigned char c) {
-    return c >= 0x80 || std::isalnum(c);
+// Each byte as words are compared, ASCII letters lowered; 0 for bytes outside a word. Bytes of
+// UTF-8 sequences count as letters, so words in any script are words.
+constexpr std::array<unsigned char, 256> folded_bytes = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        if (c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))
+            table[size_t(c)] = static_cast<unsigned char>(c);
+        else if (c >= 'A' && c <= 'Z')
+            table[size_t(c)] = static_cast<unsigned char>(c - 'A' + 'a');
+    return table;
+}();
+
+unsigned char folded(char c) {
+    return folded_bytes[static_cast<unsigned char>(c)];
 }
 
-std::string lower_ascii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
+bool is_word_byte(char c) {
+    return folded(c) != 0;
 }
 
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return "";
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+constexpr size_t hash_start = 14695981039346656037ull;
+
+// FNV-1a over the folded bytes, so that a word hashes like its other cases.
+size_t with_folded(size_t hash, char c) {
+    return (hash ^ folded(c)) * 1099511628211ull;
 }
 
-// Start of the first whole-word appearance of word in text, or npos.
-size_t whole_word_at(const std::string& text, const std::string& word) {
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-        const bool starts = at == 0 || !is_word_byte(static_cast<unsigned char>(text[at - 1]));
-        const size_t end = at + word.size();
-        const bool ends =
-            end == text.size() || !is_word_byte(static_cast<unsigned char>(text[end]));
-        if (starts && ends)
-            return at;
-    }
-    return std::string::npos;
+bool all_digits(std::string_view word) {
+    return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::vector<std::string> split_sentences(const std::string& text) {
-    std::vector<std::string> sentences;
-    std::string current;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool line_end = c == '\n';
-        if (!line_end)
-            current += c;
-        const bool stop =
-            ((c == '.' || c == '!' || c == '?') &&
-             (i + 1 == text.size() || std::isspace(static_cast<unsigned char>(text[i + 1])))) ||
-            (current.size() >= longest_sentence && !is_word_byte(static_cast<unsigned char>(c)));
-        if (stop || line_end || i + 1 == text.size()) {
-            if (std::string sentence = trimmed(current); !sentence.empty())
-                sentences.push_back(sentence);
-            current.clear();
-        }
-    }
-    return sentences;
+// Whitespace as the C locale's isspace has it.
+bool is_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-std::vector<std::string> salient_words(const std::string& text) {
-    struct Count {
-        size_t count = 0;
-        size_t first = 0;
-        std::string written;
-    };
-    std::map<std::string, Count> counts;
-    size_t order = 0;
-    for (size_t i = 0; i < text.size();) {
-        if (!is_word_byte(static_cast<unsigned char>(text[i]))) {
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() && is_word_byte(static_cast<unsigned char>(text[end])))
-            ++end;
-        const std::string written = text.substr(i, end - i);
-        const std::string key = lower_ascii(written);
-        const bool digits_only =
-            std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); });
-        if (key.size() >= shortest_word && key.size() <= longest_word && !digits_only &&
-            !common_words.count(key)) {
-            Count& entry = counts[key];
-            if (entry.count++ == 0) {
-                entry.first = order++;
-                entry.written = written;
-            }
-        }
-        i = end;
-    }
-    std::vector<Count> ranked;
-    for (const auto& [key, entry] : counts)
-        ranked.push_back(entry);
-    std::sort(ranked.begin(), ranked.end(), [](const Count& a, const Count& b) {
-        return a.count != b.count ? a.count > b.count : a.first < b.first;
-    });
-    std::vector<std::string> words;
-    for (const Count& entry : ranked)
-        words.push_back(entry.written);
-    return words;
+bool is_trimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool is_sentence_end(char c) {
+    return c == '.' || c == '!' || c == '?';
+}
+
+size_t folded_hash(std::string_view word) {
+    size_t hash = hash_start;
+    for (const char c : word)
+        hash = with_folded(hash, c);
+    return hash;
+}
+
+bool same_but_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return folded(x) == folded(y);
+           });
 }
 
 } // namespace
 
-LessonDigest::LessonDigest(const std::string& lesson_text)
-    : words_(salient_words(lesson_text))
-    , sentences_(split_sentences(lesson_text)) {
-    if (words_.empty())
-        words_ = {"lesson"};
-    if (sentences_.empty())
-        sentences_ = {"This lesson is short."};
+LessonDigest::LessonDigest(std::string_view lesson_text)
+    : text_(lesson_text)
+    , table_(256, 0) {
+    for (const std::string_view word : common_words)
+        entries_[entry_of(word, folded_hash(word))].common = true;
+    size_t sentence_begin = 0;
+    for (size_t i = 0; i < text_.size();) {
+        if (is_word_byte(text_[i])) {
+            // Hashed on the way, so each byte is read once.
+            size_t end = i;
+            size_t hash = hash_start;
+            for (; end < text_.size() && is_word_byte(text_[end]); ++end)
+                hash = with_folded(hash, text_[end]);
+            count_word(i, end, hash);
+            i = end;
+            if (i == text_.size())
+                end_sentence(sentence_begin, i);
+            continue;
+        }
+        // A sentence ends only after a byte outside a word, at a line end or with the text.
+        const char c = text_[i];
+        const bool line_end = c == '\n';
+        const size_t length = i - sentence_begin + (line_end ? 0 : 1);
+        const bool stop =
+            (is_sentence_end(c) && (i + 1 == text_.size() || is_space(text_[i + 1]))) ||
+            length >= longest_sentence;
+        if (stop || line_end || i + 1 == text_.size()) {
+            end_sentence(sentence_begin, line_end ? i : i + 1);
+            sentence_begin = i + 1;
+        }
+        ++i;
+    }
+    rank_words();
 }
 
-std::string LessonDigest::sentence_with(const std::string& word, size_t occurrence) const {
-    std::vector<const std::string*> found;
-    for (const std::string& sentence : sentences_)
-        if (whole_word_at(sentence, word) != std::string::npos)
-            found.push_back(&sentence);
-    if (found.empty())
-        return "The lesson speaks about " + word + ".";
-    return *found[occurrence % found.size()];
+size_t LessonDigest::entry_of(std::string_view word, size_t hash) {
+    const size_t mask = table_.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        if (table_[slot] == 0) {
+            entries_.push_back(Entry{word, hash});
+            table_[slot] = entries_.size();
+            const size_t index = entries_.size() - 1;
+            if (2 * entries_.size() > table_.size())
+                grow_table();
+            return index;
+        }
+        const Entry& entry = entries_[table_[slot] - 1];
+        if (entry.hash == hash && (entry.written == word || same_but_case(entry.written, word)))
+            return table_[slot] - 1;
+    }
 }
 
-std::string LessonDigest::replaced(const std::string& sentence, const std::string& word,
-                                   const std::string& replacement) {
-    const size_t at = whole_word_at(sentence, word);
-    if (at == std::string::npos)
-        return sentence;
-    return sentence.substr(0, at) + replacement + sentence.substr(at + word.size());
+void LessonDigest::grow_table() {
+    table_.assign(table_.size() * 2, 0);
+    const size_t mask = table_.size() - 1;
+    for (size_t index = 0; index < entries_.size(); ++index) {
+        size_t slot = entries_[index].hash & mask;
+        while (table_[slot] != 0)
+            slot = (slot + 1) & mask;
+        table_[slot] = index + 1;
+    }
+}
+
+void LessonDigest::count_word(size_t begin, size_t end, size_t hash) {
+    const std::string_view word = text_.substr(begin, end - begin);
+    if (word.size() < shortest_word || word.size() > longest_word || all_digits(word))
+        return;
+    Entry& entry = entries_[entry_of(word, hash)];
+    if (entry.common)
+        return;
+    ++entry.count;
+    // Only the word as first written is quoted, once per sentence.
+    if (word != entry.written)
+        return;
+    const size_t sentence = sentences_.size();
+    if (entry.links > 0 && links_[entry.last_link].sentence == sentence)
+        return;
+    links_.push_back(Link{sentence, begin, no_link});
+    if (entry.links++ == 0)
+        entry.first_link = links_.size() - 1;
+    else
+        links_[entry.last_link].next = links_.size() - 1;
+    entry.last_link = links_.size() - 1;
+}
+
+void LessonDigest::end_sentence(size_t begin, size_t end) {
+    while (begin < end && is_trimmed(text_[begin]))
+        ++begin;
+    while (end > begin && is_trimmed(text_[end - 1]))
+        --end;
+    if (begin < end)
+        sentences_.push_back(Span{begin, end});
+}
+
+// A counting sort on the counts keeps the order of first appearance among equal counts, as
+// entries were made in that order.
+void LessonDigest::rank_words() {
+    size_t highest = 0;
+    for (const Entry& entry : entries_)
+        highest = std::max(highest, entry.count);
+    std::vector<size_t> starts(highest + 2, 0);
+    for (const Entry& entry : entries_)
+        if (entry.count > 0)
+            ++starts[highest - entry.count + 1];
+    for (size_t count = 1; count < starts.size(); ++count)
+        starts[count] += starts[count - 1];
+    ranked_.resize(starts.back());
+    for (size_t index = 0; index < entries_.size(); ++index)
+        if (entries_[index].count > 0)
+            ranked_[starts[highest - entries_[index].count]++] = index;
+}
+
+size_t LessonDigest::word_count() const {
+    return ranked_.empty() ? 1 : ranked_.size();
+}
+
+std::string_view LessonDigest::word(size_t index) const {
+    if (ranked_.empty())
+        return "lesson";
+    return entries_[ranked_[index % ranked_.size()]].written;
+}
+
+std::optional<LessonDigest::Appearance> LessonDigest::appearance(size_t item) const {
+    if (ranked_.empty()) {
+        // A lesson without a single sentence is spoken of as a short one.
+        if (sentences_.empty())
+            return Appearance{"This lesson is short.", 5};
+        return std::nullopt;
+    }
+    const Entry& entry = entries_[ranked_[item % ranked_.size()]];
+    if (entry.links == 0)
+        return std::nullopt;
+    size_t link = entry.first_link;
+    for (size_t round = (item / ranked_.size()) % entry.links; round > 0; --round)
+        link = links_[link].next;
+    const Span& span = sentences_[links_[link].sentence];
+    return Appearance{text_.substr(span.begin, span.end - span.begin),
+                      links_[link].at - span.begin};
 }

@@ -44,16 +44,16 @@ inline long long resident_kb() {
     return status_kb("VmRSS");
 }
 
-// Prints the moment the first widget of the given class is shown and the processor time the
-// window's thread spent until then, and ends the process.
-class ShownClock : public QObject {
+// Prints the moment the first widget of the given class gets its first paint and the processor
+// time the window's thread spent until then, and ends the process.
+class PaintedClock : public QObject {
 public:
-    explicit ShownClock(const char* class_name)
+    explicit PaintedClock(const char* class_name)
         : class_name_(class_name) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->inherits(class_name_)) {
-            std::printf("shown_ns %lld\nprocessor_ns %lld\n", now_ns(), processor_ns());
+        if (event->type() == QEvent::Paint && watched->inherits(class_name_)) {
+            std::printf("painted_ns %lld\nprocessor_ns %lld\n", now_ns(), processor_ns());
             std::fflush(stdout);
             std::_Exit(0);
         }

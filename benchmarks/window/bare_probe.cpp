@@ -1,5 +1,5 @@
 // The floor for the window figures: a bare Qt dialog's start and a bare Qt window's memory.
-// "dialog" prints the moment its dialog is shown; "window" prints its resident memory.
+// "dialog" prints the moment its dialog is first painted; "window" prints its resident memory.
 
 #include "ProbeClock.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     if (dialog) {
-        probe_clock::ShownClock clock("QDialog");
+        probe_clock::PaintedClock clock("QDialog");
         app.installEventFilter(&clock);
         QDialog bare;
         bare.setWindowTitle(QStringLiteral("Bare"));

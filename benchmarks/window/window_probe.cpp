@@ -1,7 +1,7 @@
 // Measures the program itself for scripts/benchmark-window.sh:
-//   start         the real start-up; prints the moment the sign-in dialog is shown
+//   start         the real start-up; prints the moment of the sign-in dialog's first paint
 //   sign-in       the floor of start: the same libraries loaded and the same application set up,
-//                 then only the sign-in dialog; prints the moment it is shown
+//                 then only the sign-in dialog; prints the moment of its first paint
 //   memory        prints the resident memory with the main window and its nine editors shown
 //   stall LESSON  generates every activity from LESSON against the running stand-in and prints
 //                 the longest time the event loop did not get to run, from the click on; first
@@ -9,10 +9,12 @@
 //   requests      started as the program starts, times one request after another against the
 //                 running stand-in: sign-ins to the account backend, then prompts to the AI
 //                 proxy; the first comes a second after start, as a quick user's would
-//   lessons DIR   writes a lesson of each type into DIR (PDFs of 200 and 1,000 pages, a 199 MB
-//                 .txt) and prints, over three generations from each, the median longest stall
-//                 from the click and the highest peak memory above the program's own; first the
-//                 idle loop's stall
+//   lessons DIR   writes a lesson of each type into DIR (pages of about 3,000 characters; PDFs of
+//                 200 and 1,000 pages, a 199 MB .txt) and prints, over three generations from
+//                 each, the median longest stall from the click and the highest peak memory above
+//                 the program's own, each lesson in a new process (see lesson); first the idle
+//                 loop's stall
+//   lesson FILE LABEL  the figures of one lesson, printed under LABEL
 
 #include "BackendAddress.h"
 #include "Launcher.h"
@@ -34,6 +36,7 @@
 #include <QEventLoop>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTimer>
 #include <QWindow>
 
@@ -51,7 +54,7 @@ bool clock_sign_in = false;
 
 void install_sign_in_clock() {
     if (clock_sign_in)
-        qApp->installEventFilter(new probe_clock::ShownClock("SecureLoginDialog"));
+        qApp->installEventFilter(new probe_clock::PaintedClock("SecureLoginDialog"));
 }
 Q_COREAPP_STARTUP_FUNCTION(install_sign_in_clock)
 
@@ -92,8 +95,9 @@ double longest_stall(const std::function<void()>& action, const std::function<bo
     action();
     QElapsedTimer overall;
     overall.start();
+    // Sleeps until the next event; the ticker wakes it at least every millisecond.
     while (!done() && overall.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ticker.stop();
     longest_ns = std::max(longest_ns, since_tick.nsecsElapsed());
     return static_cast<double>(longest_ns) / 1e6 - 1.0;
@@ -104,9 +108,11 @@ double longest_stall(const std::function<void()>& action, const std::function<bo
 void let_settle(const MainWindow& window, int settle_ms) {
     QElapsedTimer settled;
     settled.start();
+    QTimer waker;
+    waker.start(50);
     while (!window.windowHandle() || !window.windowHandle()->isExposed() ||
            settled.elapsed() < settle_ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 constexpr int settle_after_show_ms = 1000;
@@ -234,8 +240,9 @@ void reset_peak_memory() {
         std::fprintf(stderr, "cannot reset the peak memory\n");
 }
 
-constexpr int lines_per_page = 8;
-constexpr int line_width = 72;
+// Pages of a real lesson: about 3,000 characters each.
+constexpr int lines_per_page = 40;
+constexpr int line_width = 75;
 
 // The paragraphs of pages pages, each wrapped as the document's XML wants it.
 QByteArray paragraphs(int pages, const char* before, const char* after) {
@@ -299,28 +306,51 @@ std::vector<ProbeLesson> write_probe_lessons(const QDir& folder) {
     return lessons;
 }
 
-// For each lesson, the median of a few generations' longest stalls and the highest peak.
-int print_lesson_figures(const QString& folder) {
-    const std::vector<ProbeLesson> lessons = write_probe_lessons(QDir(folder));
+// The median of a few generations' longest stalls from one lesson and the highest peak memory
+// above the program's own; run in a process of its own for each lesson, so that every lesson
+// starts from the same memory.
+int print_lesson_figure(const QString& path, const QString& label) {
     UserDialogs::begin_test_mode();
     MainWindow window;
     window.showMaximized();
-    std::printf("idle_stall_ms %.2f\n", idle_stall(window));
+    let_settle(window, settle_after_show_ms);
+    choose_lesson(window, path);
+    std::vector<double> stalls;
+    long long own_kb = 0;
+    long long peak_above_kb = 0;
+    UserDialogs::Box outcome;
+    for (int run = 0; run < lesson_runs; ++run) {
+        own_kb = probe_clock::resident_kb();
+        reset_peak_memory();
+        stalls.push_back(longest_stall_of_generation(window, outcome));
+        peak_above_kb = std::max(peak_above_kb, probe_clock::status_kb("VmHWM") - own_kb);
+    }
+    std::printf("lesson|%s|%.2f|%.1f|%.1f|%s\n", qPrintable(label), median_of(stalls),
+                double(peak_above_kb) / 1024, double(own_kb) / 1024,
+                qPrintable(outcome.title + ": " + outcome.text.left(60)));
+    return 0;
+}
+
+constexpr int lesson_process_ms = 10 * 60 * 1000;
+
+int print_lesson_figures(const QString& folder) {
+    const std::vector<ProbeLesson> lessons = write_probe_lessons(QDir(folder));
+    {
+        UserDialogs::begin_test_mode();
+        MainWindow window;
+        window.showMaximized();
+        std::printf("idle_stall_ms %.2f\n", idle_stall(window));
+        std::fflush(stdout);
+    }
     for (const ProbeLesson& lesson : lessons) {
-        choose_lesson(window, lesson.path);
-        std::vector<double> stalls;
-        long long own_kb = 0;
-        long long peak_above_kb = 0;
-        UserDialogs::Box outcome;
-        for (int run = 0; run < lesson_runs; ++run) {
-            own_kb = probe_clock::resident_kb();
-            reset_peak_memory();
-            stalls.push_back(longest_stall_of_generation(window, outcome));
-            peak_above_kb = std::max(peak_above_kb, probe_clock::status_kb("VmHWM") - own_kb);
-        }
-        std::printf("lesson|%s|%.2f|%.1f|%.1f|%s\n", lesson.label, median_of(stalls),
-                    double(peak_above_kb) / 1024, double(own_kb) / 1024,
-                    qPrintable(outcome.title + ": " + outcome.text.left(60)));
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("lesson"), lesson.path, QString::fromUtf8(lesson.label)});
+        if (!probe.waitForFinished(lesson_process_ms))
+            std::fprintf(stderr, "the probe of %s did not end\n", lesson.label);
+        std::fputs(probe.readAllStandardOutput().constData(), stdout);
+        std::fflush(stdout);
     }
     return 0;
 }
@@ -342,7 +372,7 @@ int main(int argc, char* argv[]) {
     MainWindow::use_sign_in_for_tests([] { return std::optional<Json>(probe_user); });
     // Generations start as in the program: the AI proxy client library loaded and the trusted
     // roots being read.
-    const bool generates = mode == "stall" || mode == "lessons";
+    const bool generates = mode == "stall" || mode == "lessons" || mode == "lesson";
     if (generates)
         Launcher::load_libraries(LibraryLocation::folder());
     QApplication app(argc, argv);
@@ -356,8 +386,11 @@ int main(int argc, char* argv[]) {
         return print_longest_stall(QString::fromLocal8Bit(argv[2]));
     if (mode == "lessons" && argc > 2)
         return print_lesson_figures(QString::fromLocal8Bit(argv[2]));
+    if (mode == "lesson" && argc > 3)
+        return print_lesson_figure(QString::fromLocal8Bit(argv[2]), QString::fromUtf8(argv[3]));
     std::fprintf(stderr,
-                 "usage: %s start | sign-in | memory | stall LESSON | requests | lessons DIR\n",
+                 "usage: %s start | sign-in | memory | stall LESSON | requests | lessons DIR | "
+                 "lesson FILE LABEL\n",
                  argv[0]);
     return 2;
 }
