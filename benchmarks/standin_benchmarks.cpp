@@ -7,8 +7,12 @@
 // sign-in while 100 threads send wrong passwords (goal 1 s), sign-ins for unknown and known
 // addresses (medians within 10 percent), the processor time of a refused sign-in beside a failed
 // one (goal: under half, as a refusal hashes nothing), a request while 300 clients trickle theirs
-// in (served, where it once waited until they left), and the stop of an idle stand-in (goal
-// 0.2 s).
+// in (served), and the stop of an idle stand-in (goal 0.2 s).
+//
+// Then the connections under attack: a request from another address while one address holds 256
+// or 1,000 kept-alive connections, each asking for a page every 1.5 s (goal 1 s), and the
+// stand-in's peak and resident memory under 200 parallel 6 MB prompts (goal under 300 MB, given
+// back after), each beside the same on an idle stand-in.
 
 #include "QuestionGenerator.h"
 
@@ -472,6 +476,117 @@ void request_while_300_clients_trickle_vs_alone(benchmark::State& state) {
     state.counters["request_deadline_ms"] = 5000;
 }
 
+// Holds connections kept alive from one address, each asking for a page every 1.5 s, until
+// stopped; a connection the stand-in closes is opened again for the next page.
+class KeepAliveHog {
+public:
+    KeepAliveHog(int port, int connections) {
+        for (int i = 0; i < connections; ++i)
+            threads_.emplace_back([this, port] {
+                const auto client = client_from(port, "127.0.5.1");
+                client->set_keep_alive(true);
+                client->set_read_timeout(5);
+                while (!stop_) {
+                    if (client->Get("/terms"))
+                        ++answered_;
+                    for (int wait = 0; wait < 15 && !stop_; ++wait)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+    }
+    ~KeepAliveHog() {
+        stop_ = true;
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    KeepAliveHog(const KeepAliveHog&) = delete;
+    KeepAliveHog& operator=(const KeepAliveHog&) = delete;
+
+    int answered() const { return answered_; }
+
+private:
+    std::atomic<bool> stop_ = false;
+    std::atomic<int> answered_ = 0;
+    std::vector<std::thread> threads_;
+};
+
+void request_during_a_keep_alive_hog_vs_alone(benchmark::State& state) {
+    const RunningStandin standin;
+    if (standin.port() <= 0)
+        return state.SkipWithError("the stand-in did not start");
+    const auto request = [&] {
+        const auto answer = client_from(standin.port(), "127.0.0.1")->Get("/terms");
+        if (!answer || answer->status != 200)
+            qFatal("a request failed");
+    };
+    std::vector<double> alone;
+    std::vector<double> hogged;
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i)
+            alone.push_back(seconds_of(request));
+        const KeepAliveHog hog(standin.port(), int(state.range(0)));
+        // Every connection has had its first page, or a refusal.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        for (int i = 0; i < 5; ++i) {
+            hogged.push_back(seconds_of(request));
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        }
+        state.counters["hog_pages_per_s"] = double(hog.answered()) / 6.5;
+    }
+    state.counters["alone_ms"] = 1000 * median(alone);
+    state.counters["hogged_ms"] = 1000 * median(hogged);
+    state.counters["hogged_max_ms"] = 1000 * *std::max_element(hogged.begin(), hogged.end());
+    state.counters["goal_ms"] = 1000;
+}
+
+// A figure of the stand-in's /proc/<pid>/status in MB ("VmHWM" is the peak, "VmRSS" the present).
+double memory_mb(RunningStandin& standin, const char* field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(standin.process().processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+// Each client sends its prompt until answered, waiting a second after each 503.
+void send_prompts(int port, int clients, const std::string& prompt, std::atomic<int>& refused) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+        threads.emplace_back([&, i] {
+            const auto client = client_from(port, "127.0.6." + std::to_string(1 + i % 10));
+            for (;;) {
+                const auto answer = client->Post(standin_proxy_path, prompt, "application/json");
+                if (answer && answer->status == 200)
+                    return;
+                ++refused;
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+void memory_under_parallel_6_mb_prompts_vs_one(benchmark::State& state) {
+    const std::string prompt = Json{{"message", std::string(6 * 1000 * 1000, 'a')}}.dump();
+    for (auto _ : state) {
+        RunningStandin standin;
+        if (standin.port() <= 0)
+            return state.SkipWithError("the stand-in did not start");
+        std::atomic<int> refused = 0;
+        send_prompts(standin.port(), 1, prompt, refused);
+        state.counters["one_peak_mb"] = memory_mb(standin, "VmHWM:");
+        const double seconds =
+            seconds_of([&] { send_prompts(standin.port(), 200, prompt, refused); });
+        state.counters["parallel_peak_mb"] = memory_mb(standin, "VmHWM:");
+        state.counters["after_mb"] = memory_mb(standin, "VmRSS:");
+        state.counters["refused_503"] = refused.load();
+        state.counters["all_answered_s"] = seconds;
+    }
+    state.counters["goal_peak_mb"] = 300;
+}
+
 void stop_of_an_idle_standin(benchmark::State& state) {
     std::vector<double> stops;
     for (auto _ : state) {
@@ -501,4 +616,10 @@ BENCHMARK(correct_sign_in_during_a_flood_vs_alone)->Iterations(3)->Unit(benchmar
 BENCHMARK(unknown_vs_known_address_sign_in)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(refused_vs_failed_sign_in)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(request_while_300_clients_trickle_vs_alone)->Iterations(2)->Unit(benchmark::kSecond);
+BENCHMARK(request_during_a_keep_alive_hog_vs_alone)
+    ->Arg(256)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(memory_under_parallel_6_mb_prompts_vs_one)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(stop_of_an_idle_standin)->Iterations(5)->Unit(benchmark::kSecond);

@@ -23,10 +23,6 @@ constexpr int verify_link_seconds = 24 * 60 * 60;
 constexpr int reset_link_seconds = 15 * 60;
 constexpr std::size_t most_failed_sign_ins = 5;
 constexpr auto failed_sign_in_window = std::chrono::minutes(1);
-// A refusal is answered after this pause, which takes no processor time: a client that ignores
-// Retry-After then sends one attempt a second on each connection, so that a flood of them cannot
-// take the processors from the requests of others.
-constexpr auto refusal_pause = std::chrono::seconds(1);
 
 struct AccountPage {
     const char* path;
@@ -251,7 +247,6 @@ AccountService::Json AccountService::login(const Json& request, const httplib::R
     std::chrono::seconds wait{};
     const auto attempt = sign_ins_.start(email.toStdString(), http.remote_addr, wait);
     if (!attempt) {
-        std::this_thread::sleep_for(refusal_pause);
         response.status = 429;
         response.set_header("Retry-After", std::to_string(wait.count()));
         return failure(QStringLiteral("Too many failed sign-in attempts. Please try again in %1.")

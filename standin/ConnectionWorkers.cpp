@@ -1,7 +1,8 @@
 #include "ConnectionWorkers.h"
 
-ConnectionWorkers::ConnectionWorkers(std::size_t most_threads)
-    : most_threads_(most_threads) {}
+ConnectionWorkers::ConnectionWorkers(std::size_t most_threads, Reports reports)
+    : most_threads_(most_threads)
+    , reports_(std::move(reports)) {}
 
 ConnectionWorkers::~ConnectionWorkers() {
     shutdown();
@@ -13,6 +14,7 @@ void ConnectionWorkers::enqueue(std::function<void()> job) {
     if (jobs_.size() > idle_threads_ && threads_.size() < most_threads_)
         threads_.emplace_back([this] { work(); });
     job_queued_.notify_one();
+    report_wanted_threads();
 }
 
 void ConnectionWorkers::shutdown() {
@@ -36,7 +38,21 @@ void ConnectionWorkers::work() {
             return;
         std::function<void()> job = std::move(jobs_.front());
         jobs_.pop_front();
+        report_wanted_threads();
         lock.unlock();
         job();
+        reports_.job_ended();
+    }
+}
+
+// Idle threads take the queued jobs, also those just woken for one; only the jobs beyond them
+// want a thread, and only once no thread can be added.
+void ConnectionWorkers::report_wanted_threads() {
+    const std::size_t wanted = threads_.size() < most_threads_ || jobs_.size() <= idle_threads_
+                                   ? 0
+                                   : jobs_.size() - idle_threads_;
+    if (wanted != wanted_threads_) {
+        wanted_threads_ = wanted;
+        reports_.threads_wanted(wanted);
     }
 }

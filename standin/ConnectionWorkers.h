@@ -15,7 +15,15 @@
 // a handful of them keep every other client waiting. Threads stay for later jobs once started.
 class ConnectionWorkers : public httplib::TaskQueue {
 public:
-    explicit ConnectionWorkers(std::size_t most_threads);
+    struct Reports {
+        // The jobs waiting for a thread now that every thread is taken; 0 once none waits.
+        // Called with the queue locked: it must not call back into the queue.
+        std::function<void(std::size_t)> threads_wanted;
+        // A job has ended, on the thread that ran it.
+        std::function<void()> job_ended;
+    };
+
+    ConnectionWorkers(std::size_t most_threads, Reports reports);
     ~ConnectionWorkers() override;
     ConnectionWorkers(const ConnectionWorkers&) = delete;
     ConnectionWorkers& operator=(const ConnectionWorkers&) = delete;
@@ -26,12 +34,15 @@ public:
 
 private:
     void work();
+    void report_wanted_threads();
 
     const std::size_t most_threads_;
+    const Reports reports_;
     std::mutex mutex_;
     std::condition_variable job_queued_;
     std::deque<std::function<void()>> jobs_;
     std::vector<std::thread> threads_;
     std::size_t idle_threads_ = 0;
+    std::size_t wanted_threads_ = 0;
     bool stopping_ = false;
 };

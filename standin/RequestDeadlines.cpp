@@ -1,15 +1,22 @@
 #include "RequestDeadlines.h"
 
+#include <arpa/inet.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 
 struct RequestDeadlines::Connection {
     RequestDeadlines* owner;
+    SSL* session;
     int socket;
+    // Empty when the client is gone before its handshake.
+    std::string address;
     Clock::time_point deadline;
     // Between requests as far as the server knows: nothing of a request read yet.
-    bool waiting;
+    bool waiting = true;
+    // Waiting after an answer that kept the connection open.
+    bool kept_alive = false;
+    bool cut = false;
 };
 
 namespace {
@@ -24,15 +31,39 @@ thread_local RequestDeadlines::Connection* current_connection = nullptr;
 void cut(RequestDeadlines::Connection& connection) {
     ::shutdown(connection.socket, SHUT_RDWR);
     connection.deadline = no_deadline;
+    connection.cut = true;
+}
+
+// The client gets the TLS closing notice and the end of the stream after the answer; every
+// record read afterwards is dropped by OpenSSL, and the read that drops it ends the connection.
+void close_after_answer(RequestDeadlines::Connection& connection) {
+    SSL_shutdown(connection.session);
+    SSL_set_shutdown(connection.session,
+                     SSL_get_shutdown(connection.session) | SSL_RECEIVED_SHUTDOWN);
+    ::shutdown(connection.socket, SHUT_WR);
+}
+
+std::string peer_address(int socket) {
+    sockaddr_storage peer{};
+    socklen_t size = sizeof(peer);
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
+        return {};
+    const void* const address =
+        peer.ss_family == AF_INET6
+            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr)
+            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(peer).sin_addr);
+    char text[INET6_ADDRSTRLEN] = {};
+    return ::inet_ntop(peer.ss_family, address, text, sizeof(text)) ? text : "";
 }
 
 } // namespace
 
 RequestDeadlines::RequestDeadlines(SSL_CTX* context, Clock::duration request_limit,
-                                   Clock::duration idle_limit)
+                                   Clock::duration idle_limit, std::size_t most_per_address)
     : context_(context)
     , request_limit_(request_limit)
-    , idle_limit_(idle_limit) {
+    , idle_limit_(idle_limit)
+    , most_per_address_(most_per_address) {
     session_index(); // registered before any session can be freed
     SSL_CTX_set_ex_data(context_, context_index(), this);
     SSL_CTX_set_info_callback(context_, on_session_event);
@@ -61,12 +92,24 @@ void RequestDeadlines::request_read() {
     });
 }
 
-void RequestDeadlines::answer_sent() {
+void RequestDeadlines::answer_sent(bool ends_connection) {
     const Clock::time_point deadline = Clock::now() + idle_limit_ + request_limit_;
-    update_current([deadline](Connection& connection) {
+    update_current([this, deadline, ends_connection](Connection& connection) {
         connection.waiting = true;
+        connection.kept_alive = !ends_connection;
         connection.deadline = deadline;
+        if (ends_connection)
+            close_after_answer(connection);
+        else if (threads_wanted_)
+            cut(connection);
     });
+}
+
+void RequestDeadlines::threads_wanted(std::size_t count) {
+    const std::lock_guard lock(mutex_);
+    threads_wanted_ = count > 0;
+    if (threads_wanted_)
+        cut_kept_alive();
 }
 
 void RequestDeadlines::cut_waiting_connections() {
@@ -105,13 +148,14 @@ void RequestDeadlines::on_session_freed(void*, void* connection, CRYPTO_EX_DATA*
 }
 
 void RequestDeadlines::follow(SSL* session) {
+    const int socket = SSL_get_fd(session);
     auto connection = std::make_unique<Connection>(
-        Connection{this, SSL_get_fd(session), Clock::now() + request_limit_, true});
+        Connection{this, session, socket, peer_address(socket), Clock::now() + request_limit_});
     current_connection = connection.get();
     SSL_set_ex_data(session, session_index(), connection.get());
     {
         const std::lock_guard lock(mutex_);
-        if (cutting_waiting_)
+        if (cutting_waiting_ || address_full(connection->address))
             cut(*connection);
         connections_.push_back(std::move(connection));
     }
@@ -123,6 +167,22 @@ void RequestDeadlines::forget(const Connection* connection) {
         current_connection = nullptr;
     const std::lock_guard lock(mutex_);
     connections_.remove_if([connection](const auto& known) { return known.get() == connection; });
+}
+
+bool RequestDeadlines::address_full(const std::string& address) const {
+    if (address.empty())
+        return true;
+    const auto open =
+        std::count_if(connections_.begin(), connections_.end(), [&address](const auto& connection) {
+            return !connection->cut && connection->address == address;
+        });
+    return std::size_t(open) >= most_per_address_;
+}
+
+void RequestDeadlines::cut_kept_alive() {
+    for (const auto& connection : connections_)
+        if (connection->waiting && connection->kept_alive && !connection->cut)
+            cut(*connection);
 }
 
 template <typename Change> void RequestDeadlines::update_current(Change change) {

@@ -3,6 +3,7 @@
 #include "ConnectionWorkers.h"
 #include "JsonRequest.h"
 #include "LessonTextLimit.h"
+#include "RequestBytes.h"
 #include "RequestDeadlines.h"
 
 #include <httplib.h>
@@ -26,11 +27,15 @@ static_assert(largest_body >= 6 * std::size_t(LessonTextLimit::max_characters) +
 // A body a little above the limit is read and dropped, so the client gets its 413 instead of a
 // reset connection; beyond this the connection is simply closed.
 const std::size_t largest_dropped_body = 2 * largest_body;
-// Longest time for a whole request, handshake, headers and body, however its bytes trickle in.
-const auto request_limit = std::chrono::seconds(5);
 const std::size_t requests_per_connection = 10000;
 // Connections served at once; more wait for a free thread.
 const std::size_t most_connections = 256;
+// The program opens a handful of connections at once; an address beyond this is one client
+// trying to take the threads of others.
+const std::size_t most_connections_per_address = 32;
+// Request bytes held at once: four prompts at the largest body. Answering a prompt takes a few
+// times its size again, which keeps the server's peak within a few hundred MB under any load.
+const std::size_t most_held_bytes = 4 * largest_body;
 
 std::string timestamp() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
@@ -52,10 +57,21 @@ void refuse(httplib::Response& response, int status, const std::string& error) {
 const std::string too_large_text =
     "The request body is larger than " + std::to_string(largest_body / one_mib) + " MiB";
 
-// The rest of a refused body is not read, so the connection cannot carry another request.
+// The rest of a refused body is not read, so the connection cannot carry another request: it is
+// closed after the reply, and nothing read after it is served.
 void refuse_and_close(httplib::Response& response, int status, const std::string& error) {
     refuse(response, status, error);
     response.set_header("Connection", "close");
+}
+
+bool says_close(const httplib::Response& response) {
+    return response.get_header_value("Connection") == "close";
+}
+
+void refuse_while_busy(httplib::Response& response) {
+    refuse_and_close(response, 503,
+                     "The server is busy with other large requests; please try again shortly");
+    response.set_header("Retry-After", "1");
 }
 
 bool blank(const std::string& text) {
@@ -78,12 +94,24 @@ std::string library_failure_text(int status) {
     }
 }
 
-// Before any body is read: the library would take "-1" for the largest length there is.
+// Apart from an unknown path, where the request was read whole, the library stopped somewhere in
+// the request's bytes: the connection cannot carry another one.
+void fill_library_failure(httplib::Response& response) {
+    if (response.status == 404)
+        refuse(response, response.status, library_failure_text(response.status));
+    else
+        refuse_and_close(response, response.status, library_failure_text(response.status));
+}
+
+// Before any body is read: the library would take "-1" for the largest length there is. With a
+// length and chunks both, or two lengths, the end of the body would be a guess.
 bool refused_declared_length(const httplib::Request& request, httplib::Response& response) {
     if (!request.has_header("Content-Length"))
         return false;
     const std::string length = request.get_header_value("Content-Length");
-    if (!all_digits(length))
+    if (request.has_header("Transfer-Encoding"))
+        refuse_and_close(response, 400, "The request has both a Content-Length and chunks");
+    else if (request.get_header_value_count("Content-Length") > 1 || !all_digits(length))
         refuse_and_close(response, 400, "The request has an unusable Content-Length");
     else if (length.size() > 9 || std::stoul(length) > largest_dropped_body)
         refuse_and_close(response, 413, too_large_text);
@@ -104,16 +132,25 @@ bool refused_unbounded_body(const httplib::Request& request, httplib::Response& 
     return true;
 }
 
+// Checked beforehand to hold at most 9 digits.
+std::size_t declared_length(const httplib::Request& request) {
+    return request.has_header("Content-Length")
+               ? std::stoul(request.get_header_value("Content-Length"))
+               : 0;
+}
+
 } // namespace
 
 StandinServer::StandinServer(const std::string& certificate_file, const std::string& key_file,
-                             std::chrono::milliseconds client_wait)
-    : server_(std::make_unique<httplib::SSLServer>(certificate_file.c_str(), key_file.c_str())) {
+                             std::chrono::milliseconds client_wait,
+                             std::chrono::milliseconds request_limit)
+    : server_(std::make_unique<httplib::SSLServer>(certificate_file.c_str(), key_file.c_str()))
+    , bytes_(std::make_unique<RequestBytes>(most_held_bytes)) {
     if (!server_->is_valid())
         throw std::runtime_error("The certificate " + certificate_file + " or the key " + key_file +
                                  " cannot be used");
-    deadlines_ =
-        std::make_unique<RequestDeadlines>(server_->ssl_context(), request_limit, client_wait);
+    deadlines_ = std::make_unique<RequestDeadlines>(server_->ssl_context(), request_limit,
+                                                    client_wait, most_connections_per_address);
     // Without it Nagle's algorithm meets delayed acknowledgements: 40 ms a request.
     server_->set_tcp_nodelay(true);
     server_->set_keep_alive_max_count(requests_per_connection);
@@ -122,16 +159,23 @@ StandinServer::StandinServer(const std::string& certificate_file, const std::str
         std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(client_wait).count()));
     server_->set_read_timeout(client_wait);
     server_->set_write_timeout(client_wait);
-    server_->new_task_queue = [] { return new ConnectionWorkers(most_connections); };
+    server_->new_task_queue = [this] {
+        return new ConnectionWorkers(
+            most_connections, {[this](std::size_t count) { deadlines_->threads_wanted(count); },
+                               [this] { bytes_->give_back(); }});
+    };
     server_->set_payload_max_length(largest_body);
     server_->set_pre_routing_handler([this](const httplib::Request& request,
                                             httplib::Response& response) {
+        bytes_->give_back();
         deadlines_->headers_read();
         const bool refused =
             refused_declared_length(request, response) ||
             (!bounded_paths_.contains(request.path) && refused_unbounded_body(request, response));
-        return refused ? httplib::Server::HandlerResponse::Handled
-                       : httplib::Server::HandlerResponse::Unhandled;
+        if (!refused && !bytes_->take(declared_length(request)))
+            refuse_while_busy(response);
+        return refused || response.status == 503 ? httplib::Server::HandlerResponse::Handled
+                                                 : httplib::Server::HandlerResponse::Unhandled;
     });
     serve_post("/api/gemini-proxy", [this](const std::string& body, httplib::Response& response) {
         answer_proxy(body, response);
@@ -140,12 +184,14 @@ StandinServer::StandinServer(const std::string& certificate_file, const std::str
                                                                  httplib::Response& response) {
         if (!response.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
-        refuse(response, response.status, library_failure_text(response.status));
+        fill_library_failure(response);
         return httplib::Server::HandlerResponse::Handled;
     };
     server_->set_error_handler(fill_failure);
-    server_->set_logger(
-        [this](const httplib::Request&, const httplib::Response&) { deadlines_->answer_sent(); });
+    server_->set_logger([this](const httplib::Request&, const httplib::Response& response) {
+        bytes_->give_back();
+        deadlines_->answer_sent(says_close(response));
+    });
 }
 
 StandinServer::~StandinServer() = default;
@@ -191,17 +237,27 @@ StandinServer::Handler StandinServer::read_in_time(Handler handler) {
 void StandinServer::serve_post(const std::string& path, BodyHandler handler) {
     // Read here rather than by the library, which limits neither chunked nor compressed bodies.
     bounded_paths_.insert(path);
-    server_->Post(path, [this, handler = std::move(handler)](const httplib::Request&,
+    server_->Post(path, [this, handler = std::move(handler)](const httplib::Request& request,
                                                              httplib::Response& response,
                                                              const httplib::ContentReader& read) {
         std::string body;
         std::size_t received = 0;
+        // Chunked and compressed bodies take their bytes as they come.
+        std::size_t taken = declared_length(request);
+        bool busy = false;
         const bool complete = read([&](const char* data, std::size_t length) {
             received += length;
-            if (received <= largest_body)
-                body.append(data, length);
-            return received <= largest_dropped_body;
+            if (received > largest_body)
+                return received <= largest_dropped_body;
+            if (received > taken) {
+                busy = !bytes_->take(received - taken);
+                taken = received;
+            }
+            body.append(data, length);
+            return !busy;
         });
+        if (busy)
+            return refuse_while_busy(response);
         if (received > largest_body || response.status == 413)
             return refuse_and_close(response, 413, too_large_text);
         if (!complete)

@@ -25,7 +25,20 @@ struct Options {
     std::string key;
     QString data_folder;
     std::chrono::milliseconds client_wait;
+    std::chrono::milliseconds request_limit;
 };
+
+// A positive number of milliseconds; ends the program with a message otherwise.
+std::chrono::milliseconds milliseconds_option(const QCommandLineParser& parser,
+                                              const QCommandLineOption& option, const char* name) {
+    bool valid = false;
+    const int milliseconds = parser.value(option).toInt(&valid);
+    if (!valid || milliseconds <= 0) {
+        std::cerr << "quorvane-standin: the " << name << " must be a positive number\n";
+        std::exit(2);
+    }
+    return std::chrono::milliseconds(milliseconds);
+}
 
 Options read_options(const QCoreApplication& app) {
     QCommandLineParser parser;
@@ -43,7 +56,10 @@ Options read_options(const QCoreApplication& app) {
     const QCommandLineOption client_wait(
         "client-wait", "Longest wait for a client's next bytes, in milliseconds.", "milliseconds",
         QString::number(StandinServer::default_client_wait.count()));
-    parser.addOptions({port, certificate, key, data_folder, client_wait});
+    const QCommandLineOption request_limit(
+        "request-limit", "Longest time for a whole request to arrive, in milliseconds.",
+        "milliseconds", QString::number(StandinServer::default_request_limit.count()));
+    parser.addOptions({port, certificate, key, data_folder, client_wait, request_limit});
     parser.process(app);
 
     bool valid = false;
@@ -52,13 +68,12 @@ Options read_options(const QCoreApplication& app) {
         std::cerr << "quorvane-standin: the port must be a number from 0 to 65535\n";
         std::exit(2);
     }
-    const int wait = parser.value(client_wait).toInt(&valid);
-    if (!valid || wait <= 0) {
-        std::cerr << "quorvane-standin: the client wait must be a positive number\n";
-        std::exit(2);
-    }
-    return {port_number, parser.value(certificate).toStdString(), parser.value(key).toStdString(),
-            parser.value(data_folder), std::chrono::milliseconds(wait)};
+    return {port_number,
+            parser.value(certificate).toStdString(),
+            parser.value(key).toStdString(),
+            parser.value(data_folder),
+            milliseconds_option(parser, client_wait, "client wait"),
+            milliseconds_option(parser, request_limit, "request limit")};
 }
 
 } // namespace
@@ -80,7 +95,8 @@ int main(int argc, char* argv[]) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     try {
-        StandinServer server(options.certificate, options.key, options.client_wait);
+        StandinServer server(options.certificate, options.key, options.client_wait,
+                             options.request_limit);
         AccountService accounts(options.data_folder);
         accounts.add_routes(server);
         const int port = server.bind("127.0.0.1", options.port);
