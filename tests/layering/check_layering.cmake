@@ -6,7 +6,8 @@
 # cmake -DCOMPILE_COMMANDS=<compile_commands.json> -DPROBE_DIR=<folder> -P check_layering.cmake
 
 # Target of the folder, header included, whether it is found. The readers and the bounded
-# reading below them see no widget header.
+# reading below them see no widget header; the stand-in sees the rules it shares with the
+# program, none of the program's own headers.
 set(cases
     activities_core UserDialogs.h found
     activities_core DeviceReader.h found
@@ -42,7 +43,11 @@ set(cases
     lessonpdfreader QWidget missing
     vantorel_window SecureLoginDialog.h found
     vantorel_window AssistedFrame.h found
-    vantorel_signin MainWindow.h missing)
+    vantorel_signin MainWindow.h missing
+    passwordrules QWidget missing
+    quorvane-standin PasswordRules.h found
+    quorvane-standin LessonTextLimit.h found
+    quorvane-standin SecureLoginDialog.h missing)
 
 # The compile command of the first source of each target (as the list command_<target>) and the
 # folder it runs in (directory_<target>).

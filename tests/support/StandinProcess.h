@@ -13,13 +13,16 @@
 // terminated when the object goes.
 class StandinProcess {
 public:
-    explicit StandinProcess(const QStringList& extra_arguments = {}) {
+    // Its error output goes to the test's own unless channels says otherwise.
+    explicit StandinProcess(
+        const QStringList& extra_arguments = {},
+        QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
         process.setProgram(QString(test_paths::output_dir) + "/quorvane-standin");
         process.setArguments(QStringList{"--port", "0", "--certificate",
                                          test_paths::server_certificate, "--key",
                                          test_paths::server_key} +
                              extra_arguments);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(channels);
         process.start();
     }
     ~StandinProcess() {
