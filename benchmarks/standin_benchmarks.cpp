@@ -4,10 +4,12 @@
 // reply in this process. The goal is the stand-in at least half as fast as the floor.
 //
 // Then the account service under attack, each figure beside its floor and goal: a correct
-// sign-in while 100 threads send wrong passwords (goal 1 s), sign-ins for unknown and known
-// addresses (medians within 10 percent), the processor time of a refused sign-in beside a failed
-// one (goal: under half, as a refusal hashes nothing), a request while 300 clients trickle theirs
-// in (served), and the stop of an idle stand-in (goal 0.2 s).
+// sign-in while 100 threads send wrong passwords (goal 1 s), a correct sign-in while 50 addresses
+// flood sign-ups (goal 1 s), sign-ins for unknown and known addresses (medians within 10 percent),
+// the processor time of a refused sign-in beside a failed one (goal: under half, as a refusal
+// hashes nothing), the cost of a mail with 0 and with 5,000 mails in the outbox (goal: the same),
+// a request while 300 clients trickle theirs in (served), and the stop of an idle stand-in (goal
+// 0.2 s).
 //
 // Then the connections under attack: a request from another address while one address holds 256
 // or 1,000 kept-alive connections, each asking for a page every 1.5 s (goal 1 s), and the
@@ -19,6 +21,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -33,6 +36,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -48,10 +52,13 @@ const std::string standin_certificate = QUORVANE_BENCHMARK_CERT_DIR "/server.pem
 const std::string standin_key = QUORVANE_BENCHMARK_CERT_DIR "/server.key";
 const std::string standin_request = R"({"message":"Hello there"})";
 
-// The built quorvane-standin on a free port with a new data folder, stopped when the object goes.
+// The built quorvane-standin on a free port with a new data folder, which prepare may fill first;
+// stopped when the object goes.
 class RunningStandin {
 public:
-    RunningStandin() {
+    explicit RunningStandin(const std::function<void(const QString&)>& prepare = {}) {
+        if (prepare)
+            prepare(data_.path());
         process_.start(QStringLiteral(QUORVANE_BENCHMARK_OUTPUT_DIR "/quorvane-standin"),
                        {"--port", "0", "--certificate", QString::fromStdString(standin_certificate),
                         "--key", QString::fromStdString(standin_key), "--data", data_.path()});
@@ -270,7 +277,7 @@ std::string sign_in_body(const std::string& email, const std::string& password) 
 }
 
 void sign_up(int port, const std::string& email) {
-    client_from(port, "127.0.0.1")
+    client_from(port, new_address())
         ->Post("/api/signup",
                Json{{"email", email},
                     {"password", "Strong1!pw"},
@@ -339,6 +346,97 @@ void correct_sign_in_during_a_flood_vs_alone(benchmark::State& state) {
     state.counters["flood_ms"] = 1000 * median(flooded);
     state.counters["flood_max_ms"] = 1000 * *std::max_element(flooded.begin(), flooded.end());
     state.counters["goal_ms"] = 1000;
+}
+
+// Sign-ups are limited per address; 50 addresses each send them without pause, one after another.
+void correct_sign_in_during_a_sign_up_flood_vs_alone(benchmark::State& state) {
+    const RunningStandin standin;
+    if (standin.port() <= 0)
+        return state.SkipWithError("the stand-in did not start");
+    std::vector<double> alone;
+    std::vector<double> flooded;
+    std::atomic<int> created = 0;
+    std::atomic<int> refused = 0;
+    std::atomic<int> accounts = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i)
+            alone.push_back(demo_sign_in_seconds(standin));
+        std::atomic<bool> stop = false;
+        std::atomic<int> answered = 0;
+        std::vector<std::thread> flood;
+        for (int i = 0; i < 50; ++i)
+            flood.emplace_back([&, address = new_address()] {
+                const auto client = client_from(standin.port(), address);
+                while (!stop) {
+                    const auto answer = client->Post(
+                        "/api/signup",
+                        Json{{"email", "flood" + std::to_string(++accounts) + "@example.com"},
+                             {"password", "Strong1!pw"},
+                             {"device_mac_address", "00:11:22:33:44:55"},
+                             {"version", "main_version"}}
+                            .dump(),
+                        "application/json");
+                    if (!answer)
+                        continue;
+                    ++answered;
+                    ++(answer->status == 201 ? created : refused);
+                }
+            });
+        while (answered < 50)
+            std::this_thread::yield();
+        for (int i = 0; i < 5; ++i)
+            flooded.push_back(demo_sign_in_seconds(standin));
+        stop = true;
+        for (std::thread& thread : flood)
+            thread.join();
+    }
+    state.counters["alone_ms"] = 1000 * median(alone);
+    state.counters["flood_ms"] = 1000 * median(flooded);
+    state.counters["flood_max_ms"] = 1000 * *std::max_element(flooded.begin(), flooded.end());
+    state.counters["goal_ms"] = 1000;
+    state.counters["accounts_created"] = created;
+    state.counters["sign_ups_refused"] = refused;
+}
+
+// Numbered mails as the stand-in writes them, readable by their owner only.
+void fill_outbox(const QString& data_folder, int mails) {
+    const QDir outbox(QDir(data_folder).filePath("outbox"));
+    QDir().mkpath(outbox.path());
+    QFile::setPermissions(outbox.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (int number = 1; number <= mails; ++number) {
+        QFile mail(outbox.filePath(QStringLiteral("%1-reset.eml").arg(number, 4, 10, QChar(u'0'))));
+        mail.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
+        mail.write("To: someone@example.com\nSubject: Reset your password\n\nA link\n");
+    }
+}
+
+// Seconds of a password reset mail for the demo account, median of five (the most a minute).
+double reset_mail_seconds(int mails_in_outbox) {
+    const RunningStandin standin([&](const QString& data) { fill_outbox(data, mails_in_outbox); });
+    if (standin.port() <= 0)
+        qFatal("the stand-in did not start");
+    std::vector<double> mails;
+    for (int i = 0; i < 5; ++i)
+        mails.push_back(seconds_of([&] {
+            const auto answer =
+                client_from(standin.port(), new_address())
+                    ->Post("/api/forgot-password", Json{{"email", "demo@quorvane.test"}}.dump(),
+                           "application/json");
+            if (!answer || answer->status != 200)
+                qFatal("a reset mail failed");
+        }));
+    return median(mails);
+}
+
+void mail_with_0_vs_5000_mails_in_the_outbox(benchmark::State& state) {
+    std::vector<double> empty;
+    std::vector<double> full;
+    for (auto _ : state) {
+        empty.push_back(reset_mail_seconds(0));
+        full.push_back(reset_mail_seconds(5000));
+    }
+    state.counters["mail_at_0_ms"] = 1000 * median(empty);
+    state.counters["mail_at_5000_ms"] = 1000 * median(full);
 }
 
 void unknown_vs_known_address_sign_in(benchmark::State& state) {
@@ -613,8 +711,10 @@ BENCHMARK(real_prompts_beside_the_floor)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK(correct_sign_in_during_a_flood_vs_alone)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(correct_sign_in_during_a_sign_up_flood_vs_alone)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(unknown_vs_known_address_sign_in)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(refused_vs_failed_sign_in)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(mail_with_0_vs_5000_mails_in_the_outbox)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(request_while_300_clients_trickle_vs_alone)->Iterations(2)->Unit(benchmark::kSecond);
 BENCHMARK(request_during_a_keep_alive_hog_vs_alone)
     ->Arg(256)

@@ -8,16 +8,17 @@ set(quorvane_layers
     "morvish:"
     "talvern: boundedio"
     "boundedio:"
+    "passwordrules:"
     "activities/core: boundedio morvish talvern widgets"
     "activities/generation: activities/core"
     "activities/editors: activities/core"
     "activities/assisted: activities/generation activities/editors"
     "activities/standalone: activities/assisted"
     "lessonreaders: boundedio activities/assisted/LessonReaderEntry.h"
-    "vantorel/signin: activities/standalone"
+    "vantorel/signin: activities/standalone passwordrules"
     "vantorel/window: vantorel/signin"
     "main: vantorel/window"
-    "standin: boundedio vantorel/signin/*.h")
+    "standin: boundedio passwordrules")
 
 # Folders whose code may include anything of the program.
 set(quorvane_unlayered_folders tests benchmarks fuzz)

@@ -2,12 +2,12 @@
 
 #include "JsonRequest.h"
 #include "PasswordRules.h"
+#include "PrivatePaths.h"
 #include "StandinServer.h"
 
 #include <httplib.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -21,8 +21,10 @@ using AccountJson = nlohmann::ordered_json;
 
 constexpr int verify_link_seconds = 24 * 60 * 60;
 constexpr int reset_link_seconds = 15 * 60;
-constexpr std::size_t most_failed_sign_ins = 5;
-constexpr auto failed_sign_in_window = std::chrono::minutes(1);
+// Failed sign-ins, sign-ups, reset mails and verification mails, each per account and per client
+// address.
+constexpr std::size_t most_attempts = 5;
+constexpr auto attempt_window = std::chrono::minutes(1);
 
 struct AccountPage {
     const char* path;
@@ -53,6 +55,8 @@ struct BoundedText {
 constexpr BoundedText email_text{"email", "email address", 254};
 constexpr BoundedText device_text{"device_mac_address", "device address", 64};
 constexpr BoundedText version_text{"version", "version", 64};
+// Far above any password a person types; a longer one is refused before it is hashed.
+constexpr BoundedText password_text{"password", "password", 1024};
 
 std::string html_page(const QString& title, const QString& body) {
     return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title>"
@@ -100,16 +104,33 @@ bool has_control_character(const QString& text) {
     });
 }
 
+bool too_long(const QString& text, const BoundedText& bounds) {
+    return text.toUcs4().size() > bounds.most_characters;
+}
+
+QString too_long_text(const BoundedText& bounds) {
+    return QStringLiteral("The %1 is longer than %2 characters")
+        .arg(QString::fromUtf8(bounds.label))
+        .arg(bounds.most_characters);
+}
+
 // As text_member; also throws when the text is too long or holds a control character.
 QString bounded_member(const AccountJson& request, const BoundedText& bounds) {
     const QString text = text_member(request, bounds.member);
-    const std::string label = bounds.label;
-    if (text.toUcs4().size() > bounds.most_characters)
-        throw std::invalid_argument("The " + label + " is longer than " +
-                                    std::to_string(bounds.most_characters) + " characters");
+    if (too_long(text, bounds))
+        throw std::invalid_argument(too_long_text(bounds).toStdString());
     if (has_control_character(text))
-        throw std::invalid_argument("The " + label + " contains a control character");
+        throw std::invalid_argument("The " + std::string(bounds.label) +
+                                    " contains a control character");
     return text;
+}
+
+// As text_member; also throws when the password is too long. Any character may be in it.
+QString password_member(const AccountJson& request) {
+    const QString password = text_member(request, password_text.member);
+    if (too_long(password, password_text))
+        throw std::invalid_argument(too_long_text(password_text).toStdString());
+    return password;
 }
 
 QString email_member(const AccountJson& request) {
@@ -125,6 +146,41 @@ bool plausible_email(const QString& email) {
 QString seconds_text(long long seconds) {
     return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
 }
+
+// A refusal with the seconds the client is to wait before it tries again.
+AccountJson refused(httplib::Response& response, int status, std::chrono::seconds wait,
+                    const QString& reason) {
+    response.status = status;
+    response.set_header("Retry-After", std::to_string(wait.count()));
+    return failure(
+        QStringLiteral("%1. Please try again in %2.").arg(reason, seconds_text(wait.count())));
+}
+
+// The 429 for an attempt the limiter refuses; none when it counts it.
+std::optional<AccountJson> limit_refusal(AttemptLimiter& limiter, const QString& email,
+                                         const httplib::Request& http, httplib::Response& response,
+                                         const char* reason) {
+    std::chrono::seconds wait{};
+    if (limiter.start(email.toStdString(), http.remote_addr, wait))
+        return std::nullopt;
+    return refused(response, 429, wait, QString::fromUtf8(reason));
+}
+
+// One place of a room, held for the object's life when one was free.
+struct RoomPlace {
+    explicit RoomPlace(std::counting_semaphore<>& room)
+        : room(room)
+        , held(room.try_acquire()) {}
+    ~RoomPlace() {
+        if (held)
+            room.release();
+    }
+    RoomPlace(const RoomPlace&) = delete;
+    RoomPlace& operator=(const RoomPlace&) = delete;
+
+    std::counting_semaphore<>& room;
+    const bool held;
+};
 
 // Posts of JSON objects: a malformed request gets 400, a failure of the store 500. The answer
 // may set another status and headers on the response.
@@ -155,14 +211,15 @@ std::size_t hashing_slots() {
     return std::max(1U, std::thread::hardware_concurrency() / 2);
 }
 
-// The folder, created readable by its owner only when missing.
+// Sign-ups hashing or waiting to hash at once: half the hashing slots, so that sign-ins always
+// find the other half.
+std::ptrdiff_t sign_up_places() {
+    return std::ptrdiff_t(std::max<std::size_t>(1, hashing_slots() / 2));
+}
+
 QString data_folder_made(const QString& folder) {
     const QString path = QDir::cleanPath(folder);
-    const QDir here;
-    if (!here.exists(path) &&
-        !(here.mkpath(QFileInfo(path).absolutePath()) &&
-          here.mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
-        throw std::runtime_error("Cannot create the data folder " + path.toStdString());
+    PrivatePaths::make_folder(path);
     return path;
 }
 
@@ -187,8 +244,12 @@ void send_link_not_valid(httplib::Response& response, const char* link) {
 AccountService::AccountService(const QString& data_folder)
     : store_(QDir(data_folder_made(data_folder)).filePath("accounts.sqlite"))
     , outbox_(QDir(data_folder).filePath("outbox"))
-    , sign_ins_(most_failed_sign_ins, failed_sign_in_window)
-    , hashing_(hashing_slots()) {}
+    , sign_ins_(most_attempts, attempt_window)
+    , sign_ups_(most_attempts, attempt_window)
+    , reset_mails_(most_attempts, attempt_window)
+    , verify_mails_(most_attempts, attempt_window)
+    , hashing_(hashing_slots())
+    , sign_up_room_(sign_up_places()) {}
 
 void AccountService::set_public_address(const QString& address) {
     public_address_ = address;
@@ -204,12 +265,14 @@ void AccountService::add_routes(StandinServer& server) {
                     return signup(body, request, response);
                 }));
     server.post("/api/forgot-password",
-                json_route([this](const Json& body, const httplib::Request&, httplib::Response&) {
-                    return forgot_password(body);
+                json_route([this](const Json& body, const httplib::Request& request,
+                                  httplib::Response& response) {
+                    return forgot_password(body, request, response);
                 }));
     server.post("/api/resend-verification",
-                json_route([this](const Json& body, const httplib::Request&, httplib::Response&) {
-                    return resend_verification(body);
+                json_route([this](const Json& body, const httplib::Request& request,
+                                  httplib::Response& response) {
+                    return resend_verification(body, request, response);
                 }));
     server.get("/verify", [this](const httplib::Request& request, httplib::Response& response) {
         verify_page(request, response);
@@ -243,14 +306,11 @@ std::optional<AccountService::Demo> AccountService::create_demo_account_once() {
 AccountService::Json AccountService::login(const Json& request, const httplib::Request& http,
                                            httplib::Response& response) {
     const QString email = email_member(request);
-    const QString password = text_member(request, "password");
+    const QString password = password_member(request);
     std::chrono::seconds wait{};
     const auto attempt = sign_ins_.start(email.toStdString(), http.remote_addr, wait);
     if (!attempt) {
-        response.status = 429;
-        response.set_header("Retry-After", std::to_string(wait.count()));
-        return failure(QStringLiteral("Too many failed sign-in attempts. Please try again in %1.")
-                           .arg(seconds_text(wait.count())));
+        return refused(response, 429, wait, QStringLiteral("Too many failed sign-in attempts"));
     }
     const auto account = store_.find(email);
     const bool matches = hashing_.run(http.remote_addr, [&] {
@@ -259,7 +319,7 @@ AccountService::Json AccountService::login(const Json& request, const httplib::R
     });
     if (!matches)
         return failure(QStringLiteral("Invalid email or password"));
-    sign_ins_.succeeded(*attempt);
+    sign_ins_.take_back(*attempt);
     if (!account->verified)
         return failure(QStringLiteral("Please verify your email address before signing in"));
     return Json{{"success", true},
@@ -270,7 +330,13 @@ AccountService::Json AccountService::login(const Json& request, const httplib::R
 AccountService::Json AccountService::signup(const Json& request, const httplib::Request& http,
                                             httplib::Response& response) {
     const QString email = email_member(request);
-    const QString password = text_member(request, "password");
+    const QString password = password_member(request);
+    const RoomPlace place(sign_up_room_);
+    if (!place.held)
+        return refused(response, 503, std::chrono::seconds(1),
+                       QStringLiteral("The service is busy creating other accounts"));
+    if (auto refusal = limit_refusal(sign_ups_, email, http, response, "Too many sign-up attempts"))
+        return *refusal;
     bounded_member(request, version_text);
     const QString device = bounded_member(request, device_text);
     if (!plausible_email(email))
@@ -290,8 +356,13 @@ AccountService::Json AccountService::signup(const Json& request, const httplib::
                 {"message", "Account created. Please check your email to verify it."}};
 }
 
-AccountService::Json AccountService::forgot_password(const Json& request) {
+AccountService::Json AccountService::forgot_password(const Json& request,
+                                                     const httplib::Request& http,
+                                                     httplib::Response& response) {
     const QString email = email_member(request);
+    if (auto refusal =
+            limit_refusal(reset_mails_, email, http, response, "Too many password reset requests"))
+        return *refusal;
     if (!store_.find(email))
         return failure(QStringLiteral("Email address not found"));
     const QString token =
@@ -302,8 +373,13 @@ AccountService::Json AccountService::forgot_password(const Json& request) {
     return Json{{"success", true}, {"message", "Password reset email sent"}};
 }
 
-AccountService::Json AccountService::resend_verification(const Json& request) {
+AccountService::Json AccountService::resend_verification(const Json& request,
+                                                         const httplib::Request& http,
+                                                         httplib::Response& response) {
     const QString email = email_member(request);
+    if (auto refusal = limit_refusal(verify_mails_, email, http, response,
+                                     "Too many verification email requests"))
+        return *refusal;
     const auto account = store_.find(email);
     if (!account)
         return failure(QStringLiteral("Email address not found"));
@@ -343,6 +419,9 @@ void AccountService::reset_password(const httplib::Request& request, httplib::Re
     const QString password = form_field(request, "password").trimmed();
     if (!store_.peek_link(token, AccountStore::LinkKind::Reset))
         return send_link_not_valid(response, "reset");
+    if (too_long(password, password_text))
+        return send_page(response, 400, QStringLiteral("Choose a new password"),
+                         reset_form_body(token, too_long_text(password_text)));
     const auto [strong, problem] = PasswordRules::check_strength(password);
     if (!strong)
         return send_page(response, 400, QStringLiteral("Choose a new password"),

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "AccountStore.h"
+#include "AttemptLimiter.h"
 #include "HashingGate.h"
 #include "Outbox.h"
-#include "SignInLimiter.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QString>
 
 #include <optional>
+#include <semaphore>
 
 class StandinServer;
 
@@ -21,9 +22,11 @@ struct Response;
 // The stand-in for the account backend: sign-in, sign-up, password recovery and verification
 // e-mails, the links those e-mails carry, and the backend's small web pages. Answers are
 // AccountResponse objects with status 200 (201 for a new account); malformed requests, and texts
-// beyond their bounds, get status 400. Failed sign-ins are limited per account and per client
-// address (429 with a Retry-After once the limit is reached), and password hashing is bounded so
-// that it cannot starve other requests.
+// beyond their bounds, get status 400. Failed sign-ins, sign-ups, password recovery and
+// verification mails are limited per account and per client address (429 with a Retry-After once
+// the limit is reached, before any hashing or mail), and password hashing is bounded so that it
+// cannot starve other requests; sign-ups hash in at most half of its slots (503 with a
+// Retry-After beyond), so that a flood of them from many addresses holds up no sign-in.
 class AccountService {
 public:
     struct Demo {
@@ -33,6 +36,8 @@ public:
 
     // Opens (or creates) data_folder/accounts.sqlite and data_folder/outbox; a new data folder
     // is readable by its owner only.
+    // Throws std::runtime_error when the folder can be changed by other users or holds a symbolic
+    // link where the service keeps its files.
     explicit AccountService(const QString& data_folder);
 
     // Where links in e-mails point, e.g. "https://127.0.0.1:8443".
@@ -46,8 +51,10 @@ private:
 
     Json login(const Json& request, const httplib::Request& http, httplib::Response& response);
     Json signup(const Json& request, const httplib::Request& http, httplib::Response& response);
-    Json forgot_password(const Json& request);
-    Json resend_verification(const Json& request);
+    Json forgot_password(const Json& request, const httplib::Request& http,
+                         httplib::Response& response);
+    Json resend_verification(const Json& request, const httplib::Request& http,
+                             httplib::Response& response);
     void verify_page(const httplib::Request& request, httplib::Response& response);
     void reset_form(const httplib::Request& request, httplib::Response& response) const;
     void reset_password(const httplib::Request& request, httplib::Response& response);
@@ -55,7 +62,11 @@ private:
 
     AccountStore store_;
     Outbox outbox_;
-    SignInLimiter sign_ins_;
+    AttemptLimiter sign_ins_;
+    AttemptLimiter sign_ups_;
+    AttemptLimiter reset_mails_;
+    AttemptLimiter verify_mails_;
     HashingGate hashing_;
+    std::counting_semaphore<> sign_up_room_;
     QString public_address_;
 };

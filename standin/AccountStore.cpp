@@ -1,8 +1,9 @@
 #include "AccountStore.h"
 
+#include "PrivatePaths.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,8 +15,6 @@
 namespace {
 
 std::atomic<int> account_connection_count = 0;
-
-const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner;
 
 // One connection for one call on the calling thread, removed afterwards. SQLite gives its
 // journal the database file's permissions.
@@ -80,14 +79,11 @@ QByteArray token_hash(const QString& token) {
     return QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256);
 }
 
+// SQLite writes its journals beside the file and follows a link there as it would at the file.
 void make_private(const QString& database_file) {
-    QFile file(database_file);
-    if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, owner_only))
-        throw std::runtime_error("Cannot create the account database " +
-                                 database_file.toStdString());
-    if (!file.setPermissions(owner_only))
-        throw std::runtime_error("Cannot make the account database private: " +
-                                 database_file.toStdString());
+    for (const char* journal : {"-journal", "-wal", "-shm"})
+        PrivatePaths::refuse_link(database_file + QString::fromLatin1(journal));
+    PrivatePaths::make_file(database_file);
 }
 
 bool insert_account(QSqlDatabase& database, const AccountStore::Account& account,

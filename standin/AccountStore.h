@@ -20,7 +20,8 @@ public:
     };
     enum class LinkKind { Verify, Reset };
 
-    // Creates the file and its tables when missing; makes the file private to its owner.
+    // Creates the file and its tables when missing; makes the file private to its owner. Throws
+    // std::runtime_error when the file or one of its journals is a symbolic link.
     explicit AccountStore(const QString& database_file);
 
     // True when the store holds no account yet.

@@ -1,5 +1,7 @@
 #include "HashingGate.h"
 
+#include <numeric>
+
 HashingGate::HashingGate(std::size_t slot_count)
     : free_slots_(slot_count) {}
 
@@ -39,4 +41,11 @@ void HashingGate::leave() {
         ++free_slots_;
     }
     changed_.notify_all();
+}
+
+std::size_t HashingGate::waiting() const {
+    const std::lock_guard lock(mutex_);
+    return std::accumulate(
+        waiting_.begin(), waiting_.end(), std::size_t(0),
+        [](std::size_t sum, const auto& client) { return sum + client.second.size(); });
 }

@@ -23,6 +23,9 @@ public:
         return work();
     }
 
+    // The requests waiting for their turn now.
+    std::size_t waiting() const;
+
 private:
     class Slot {
     public:
@@ -38,7 +41,7 @@ private:
     void enter(const std::string& client);
     void leave();
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t free_slots_;
     // Addresses with waiting requests, in the order of their turns; each with its waiting

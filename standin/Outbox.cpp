@@ -1,57 +1,104 @@
 #include "Outbox.h"
 
+#include "PrivatePaths.h"
+
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
-const QFile::Permissions owner_only_folder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+QByteArray mail_name(qlonglong number, const QString& kind) {
+    return QFile::encodeName(QStringLiteral("%1-%2.eml").arg(number, 4, 10, QChar(u'0')).arg(kind));
+}
 
-QString mail_name(qlonglong number, const QString& kind) {
-    return QStringLiteral("%1-%2.eml").arg(number, 4, 10, QChar(u'0')).arg(kind);
+bool write_whole(int file, const QByteArray& content) {
+    for (qsizetype written = 0; written < content.size();) {
+        const ssize_t step =
+            ::write(file, content.constData() + written, std::size_t(content.size() - written));
+        if (step < 0 && errno != EINTR)
+            return false;
+        written += std::max<ssize_t>(step, 0);
+    }
+    return true;
 }
 
 } // namespace
 
 Outbox::Outbox(const QString& folder)
-    : folder_(folder) {
-    const QDir here;
-    if (!(here.exists(folder_) || here.mkdir(folder_, owner_only_folder)) ||
-        !QFile::setPermissions(folder_, owner_only_folder))
-        throw std::runtime_error("Cannot create the outbox folder " + folder_.toStdString());
+    : folder_(folder)
+    , descriptor_(PrivatePaths::open_folder(folder)) {
+    try {
+        next_number_ = highest_number() + 1;
+    } catch (...) {
+        ::close(descriptor_);
+        throw;
+    }
+}
+
+Outbox::~Outbox() {
+    ::close(descriptor_);
 }
 
 void Outbox::send(const QString& to, const QString& kind, const QString& subject,
                   const QString& body) {
-    const std::lock_guard lock(mutex_);
-    const QDir folder(folder_);
-    // Written whole under a temporary name (owner only), then moved to a free number: a rename
-    // never replaces a file that is there, whoever put it there.
-    QTemporaryFile file(folder.filePath(QStringLiteral("mail-XXXXXX.tmp")));
-    const QString mail =
+    const QByteArray mail =
         QStringLiteral("To: %1\nFrom: accounts@quorvane-standin.invalid\nDate: %2\nSubject: "
                        "%3\n\n%4\n")
-            .arg(to, QDateTime::currentDateTimeUtc().toString(Qt::RFC2822Date), subject, body);
-    if (!file.open() || file.write(mail.toUtf8()) < 0 || !file.flush())
-        throw std::runtime_error("Cannot write to the outbox " + folder_.toStdString());
-    for (qlonglong number = highest_number() + 1;; ++number) {
-        const QString name = folder.filePath(mail_name(number, kind));
-        if (file.rename(name))
-            return file.setAutoRemove(false);
-        if (!QFile::exists(name))
-            throw std::runtime_error("Cannot write to the outbox " + folder_.toStdString());
+            .arg(to, QDateTime::currentDateTimeUtc().toString(Qt::RFC2822Date), subject, body)
+            .toUtf8();
+    const std::lock_guard lock(mutex_);
+    // Written whole under a new temporary name (owner only), then linked to a free number: a link
+    // is never made over a name that is there, whoever put it there.
+    const QByteArray temporary = QByteArrayLiteral("mail-") +
+                                 QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+                                 ".tmp";
+    const int file = ::openat(descriptor_, temporary.constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0)
+        fail();
+    const bool written = write_whole(file, mail);
+    ::close(file);
+    const bool sent = written && link_to_free_number(temporary, kind);
+    ::unlinkat(descriptor_, temporary.constData(), 0);
+    if (!sent)
+        fail();
+}
+
+bool Outbox::link_to_free_number(const QByteArray& temporary, const QString& kind) {
+    for (;; ++next_number_) {
+        if (::linkat(descriptor_, temporary.constData(), descriptor_,
+                     mail_name(next_number_, kind).constData(), 0) == 0) {
+            ++next_number_;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
     }
 }
 
 qlonglong Outbox::highest_number() const {
-    static const QRegularExpression numbered(QStringLiteral("^(\\d+)-"));
+    static const QRegularExpression numbered(QStringLiteral("^(\\d+)-.*\\.eml$"));
+    const QDir folder(folder_);
     qlonglong highest = 0;
+    // Broken links too.
     for (const QString& name :
-         QDir(folder_).entryList({QStringLiteral("*.eml")}, QDir::Files | QDir::Hidden))
+         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        PrivatePaths::refuse_link(folder.filePath(name));
         highest = std::max(highest, numbered.match(name).captured(1).toLongLong());
+    }
     return highest;
+}
+
+void Outbox::fail() const {
+    throw std::runtime_error("Cannot write to the outbox " + folder_.toStdString());
 }

@@ -370,6 +370,149 @@ private slots:
         QCOMPARE(get(link).first, 200); // the link still holds for another try
     }
 
+    void sign_ups_and_mails_are_limited_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("one_account");
+        QTest::addColumn<QString>("reason");
+        const std::array<std::pair<const char*, const char*>, 3> limited{{
+            {"/api/signup", "Too many sign-up attempts"},
+            {"/api/forgot-password", "Too many password reset requests"},
+            {"/api/resend-verification", "Too many verification email requests"},
+        }};
+        for (const auto& [path, reason] : limited)
+            for (const bool one_account : {false, true})
+                QTest::addRow("%s, per %s", path, one_account ? "account" : "address")
+                    << QString::fromUtf8(path) << one_account << QString::fromUtf8(reason);
+    }
+    void sign_ups_and_mails_are_limited() {
+        QFETCH(QString, path);
+        QFETCH(bool, one_account);
+        QFETCH(QString, reason);
+        const bool signing_up = path == QStringLiteral("/api/signup");
+        // Accounts still to verify, which both kinds of mail reach.
+        const QString account = new_email();
+        const QString other_account = new_email();
+        if (!signing_up)
+            for (const QString& email : {account, other_account})
+                QCOMPARE(post("/api/signup", signup_body(email, strong_password)).status, 201);
+        const std::string address = new_address();
+        const auto attempt = [&](const QString& email, const std::string& from) {
+            return post(path.toStdString(),
+                        signing_up ? signup_body(email, strong_password)
+                                   : Json{{"email", email.toStdString()}}.dump(),
+                        from);
+        };
+        for (int i = 0; i < 5; ++i) {
+            const Answer taken =
+                one_account ? attempt(account, new_address()) : attempt(new_email(), address);
+            QVERIFY2(taken.status == 200 || taken.status == 201, taken.body.dump().c_str());
+        }
+        const qsizetype mails_before = mail_count();
+        const Answer refused = attempt(account, address);
+        QCOMPARE(refused.status, 429);
+        const int wait = QString::fromStdString(refused.retry_after).toInt();
+        QVERIFY2(wait >= 1 && wait <= 60, refused.retry_after.c_str());
+        QCOMPARE(error_of(refused),
+                 QStringLiteral("%1. Please try again in %2 seconds.").arg(reason).arg(wait));
+        QCOMPARE(mail_count(), mails_before);
+        // The other side of the limit is untouched: the address on another account, or the
+        // account from another address. A refused sign-up created nothing.
+        const Answer other =
+            one_account ? attempt(other_account, address) : attempt(account, new_address());
+        QCOMPARE(other.status, signing_up ? 201 : 200);
+        QCOMPARE(mail_count(), mails_before + 1);
+    }
+
+    void passwords_beyond_1024_characters_are_refused_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("length");
+        // The reset form is sent URL-encoded, which the server takes only up to 8 KB.
+        for (const QString path : {"/api/signup", "/api/login", "/reset-password"})
+            for (const int length : {1024, 1025, 6000000})
+                if (length < 8000 || path.startsWith(QStringLiteral("/api/")))
+                    QTest::addRow("%s, %d characters", qPrintable(path), length) << path << length;
+    }
+    void passwords_beyond_1024_characters_are_refused() {
+        QFETCH(QString, path);
+        QFETCH(int, length);
+        const QString password = QStringLiteral("Aa1!") + QString(length - 4, u'x');
+        const bool refused = length > 1024;
+        const QString too_long = QStringLiteral("The password is longer than 1024 characters");
+        const QString email = new_email();
+        if (path == QStringLiteral("/api/signup")) {
+            const Answer signed_up = post("/api/signup", signup_body(email, password));
+            QCOMPARE(signed_up.status, refused ? 400 : 201);
+            QCOMPARE(error_of(signed_up), refused ? too_long : QString());
+            return;
+        }
+        QCOMPARE(post("/api/signup", signup_body(email, strong_password)).status, 201);
+        if (path == QStringLiteral("/api/login")) {
+            const Answer signed_in = post("/api/login", body_of(email, password));
+            QCOMPARE(signed_in.status, refused ? 400 : 200);
+            QCOMPARE(error_of(signed_in),
+                     refused ? too_long : QStringLiteral("Invalid email or password"));
+            return;
+        }
+        QCOMPARE(post("/api/forgot-password", Json{{"email", email.toStdString()}}.dump()).status,
+                 200);
+        const auto [status, page] = reset(latest_link("reset"), password);
+        QCOMPARE(status, refused ? 400 : 200);
+        QCOMPARE(page.find(too_long.toStdString()) != std::string::npos, refused);
+    }
+
+    void links_in_the_data_folder_stop_the_start_data() {
+        QTest::addColumn<QString>("link"); // in the data folder, to a folder or file outside it
+        QTest::addColumn<bool>("to_folder");
+        QTest::addColumn<int>("folder_mode");
+        QTest::addColumn<QString>("error"); // %1: the data folder
+        const QString followed =
+            QStringLiteral("%1/%2 is a symbolic link; the stand-in follows no link in its data "
+                           "folder");
+        QTest::newRow("outbox") << "outbox" << true << 0700 << followed.arg("%1", "outbox");
+        QTest::newRow("database") << "accounts.sqlite" << false << 0700
+                                  << followed.arg("%1", "accounts.sqlite");
+        QTest::newRow("journal") << "accounts.sqlite-journal" << false << 0700
+                                 << followed.arg("%1", "accounts.sqlite-journal");
+        QTest::newRow("mail") << "outbox/0001-reset.eml" << false << 0700
+                              << followed.arg("%1", "outbox/0001-reset.eml");
+        QTest::newRow("folder writable by others")
+            << "outbox" << true << 0777
+            << QStringLiteral("The data folder %1 can be changed by other users; make it writable "
+                              "by its owner only");
+    }
+    void links_in_the_data_folder_stop_the_start() {
+        QFETCH(QString, link);
+        QFETCH(bool, to_folder);
+        QFETCH(int, folder_mode);
+        QFETCH(QString, error);
+        const QString name = QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString folder = temporary.filePath(QStringLiteral("linked-") + name);
+        const QString outside = temporary.filePath(QStringLiteral("outside-") + name);
+        QVERIFY(QDir().mkpath(QFileInfo(QDir(folder).filePath(link)).path()));
+        if (to_folder) {
+            QVERIFY(QDir().mkdir(outside));
+        } else {
+            QFile file(outside);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("outside\n");
+        }
+        const int outside_mode = to_folder ? 0755 : 0644;
+        QCOMPARE(::chmod(QFile::encodeName(outside).constData(), mode_t(outside_mode)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folder_mode)), 0);
+        QVERIFY(QFile::link(outside, QDir(folder).filePath(link)));
+
+        StandinProcess refused({"--data", folder}, QProcess::SeparateChannels);
+        QVERIFY(refused.process.waitForFinished(60000));
+        QCOMPARE(refused.process.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(refused.process.readAllStandardError()).trimmed(),
+                 QStringLiteral("quorvane-standin: ") + error.arg(folder));
+        QCOMPARE(permissions_of(outside), outside_mode);
+        if (to_folder)
+            QVERIFY(QDir(outside).isEmpty());
+        else
+            QCOMPARE(file_content(outside), QByteArray("outside\n"));
+    }
+
     void a_sign_up_writes_its_account_and_link_together() {
         const QString email = new_email();
         run_sql("CREATE TRIGGER refuse_links BEFORE INSERT ON link_tokens "
@@ -403,9 +546,10 @@ private:
 
     QString new_email() { return QStringLiteral("user%1@example.com").arg(++emails); }
 
-    Answer post(const std::string& path, const std::string& body,
-                const std::string& from = "127.0.0.1") const {
-        return answer_of(client_from(port, from)->Post(path, body, "application/json"));
+    // From a new address unless from names one.
+    Answer post(const std::string& path, const std::string& body, std::string from = {}) {
+        const auto client = client_from(port, from.empty() ? new_address() : from);
+        return answer_of(client->Post(path, body, "application/json"));
     }
 
     std::pair<int, std::string> get(const std::string& path_and_query) const {
@@ -430,6 +574,10 @@ private:
             QRegularExpression(QStringLiteral("https://127\\.0\\.0\\.1:\\d+(/\\S+)"))
                 .match(QString::fromUtf8(file_content(outbox.filePath(mails.last()))));
         return match.captured(1).toStdString();
+    }
+
+    qsizetype mail_count() const {
+        return QDir(QDir(data_folder).filePath("outbox")).entryList({"*.eml"}, QDir::Files).size();
     }
 
     static QByteArray file_content(const QString& path) {

@@ -17,13 +17,16 @@ public:
     // that only a stand-in that never prints ends a wait this way.
     static constexpr int event_limit_ms = 120000;
 
-    explicit StandinProcess(const QStringList& extra_arguments = {}) {
+    // Its error output goes to the test's own unless channels says otherwise.
+    explicit StandinProcess(
+        const QStringList& extra_arguments = {},
+        QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
         process.setProgram(QString(test_paths::output_dir) + "/quorvane-standin");
         process.setArguments(QStringList{"--port", "0", "--certificate",
                                          test_paths::server_certificate, "--key",
                                          test_paths::server_key} +
                              extra_arguments);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(channels);
         process.start();
     }
     ~StandinProcess() {
