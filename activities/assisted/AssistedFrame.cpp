@@ -7,6 +7,7 @@
 #include "UserDialogs.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 
 #include <exception>
 #include <utility>
@@ -204,6 +205,7 @@ AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
                     QStringLiteral("The AI returned no usable content. Please try again.")};
         const AnswerPlan plan = plan_answer(answer);
         plan.apply();
+        show_text_starts();
         if (!plan.announce)
             return {};
         return {UserDialogs::Icon::Information, QStringLiteral("Success"), profile_.generated_text};
@@ -214,6 +216,13 @@ AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
         return {UserDialogs::Icon::Critical, QStringLiteral("Error"),
                 profile_.refused_prefix + assisted_failure_text(failure)};
     }
+}
+
+// A one-line field shows where its cursor is, and writing a text leaves it at the end: each goes
+// back to the start of its text, which the teacher reads first.
+void AssistedFrame::show_text_starts() const {
+    for (QLineEdit* field : editor_->findChildren<QLineEdit*>())
+        field->setCursorPosition(0);
 }
 
 // A text result is the model's own text; anything else was parsed by the prompt builder.

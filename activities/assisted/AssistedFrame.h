@@ -82,6 +82,7 @@ private:
     void connect_thread(AIRequestThread* thread);
     template <class Slot> void on_thread_signal(AIRequestThread* thread, Slot slot);
     Box settle_answer(const Json& result);
+    void show_text_starts() const;
     static Json parsed_answer(const Json& result);
     Box unreadable_answer_box(const Json& result, const std::exception& failure) const;
     QString proposed_file_name() const;

@@ -2,6 +2,7 @@
 
 #include "AnswerValues.h"
 #include "QuestionGenerator.h"
+#include "WordMarks.h"
 
 EnhancedFillBlanksWidget::EnhancedFillBlanksWidget(std::shared_ptr<Morvish> morvish,
                                                    QWidget* parent)
@@ -17,6 +18,9 @@ AssistedFrame::PromptBuilder EnhancedFillBlanksWidget::bind_counts() {
 AnswerPlan EnhancedFillBlanksWidget::plan_answer(const Json& answer) {
     AnswerPlan plan;
     plan.add_text(AnswerValues::object(answer), "task_description", task_description);
-    plan.add_text(answer, "text_with_blanks", text_content);
+    // The prompt asks for "(*word*)" marks; the editor and its player take "*word*".
+    if (const auto text = AnswerValues::optional_text(answer, "text_with_blanks"))
+        plan.add(
+            [this, text = WordMarks::as_player_marks(*text)] { text_content->setPlainText(text); });
     return plan;
 }

@@ -61,6 +61,8 @@ void UserDialogs::show_box(Icon icon, QWidget* parent, const QString& title, con
     }
     QMessageBox box(message_box_icon(icon), title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // An address or an error text can be copied out of the box.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 
@@ -88,6 +90,13 @@ bool UserDialogs::open_url(const QUrl& url) {
     const bool opened = state.url_results.front();
     state.url_results.pop_front();
     return opened;
+}
+
+void UserDialogs::unopened_address(QWidget* parent, const QString& title, const QString& invitation,
+                                   const QString& address) {
+    message(parent, title,
+            QStringLiteral("No web browser could be opened for this address.\n") + invitation +
+                '\n' + address);
 }
 
 QString UserDialogs::next_file_name(const QString& request) {

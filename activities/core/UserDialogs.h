@@ -9,8 +9,8 @@
 class QWidget;
 
 // The one way the program shows message boxes, asks for files and opens web pages, so tests can
-// answer in the user's place. Every box shows its text as plain text: texts from outside (an AI
-// answer, a server's message, a file name) are never rendered as markup.
+// answer in the user's place. Every box shows its text as plain text that can be selected: texts
+// from outside (an AI answer, a server's message, a file name) are never rendered as markup.
 //
 // In test mode nothing is shown: boxes are recorded, and each file dialog or browser call takes
 // the next queued answer. A file dialog without a queued answer aborts the test at once instead
@@ -42,6 +42,10 @@ public:
 
     // Hands the address to the system's web browser; false when that failed.
     static bool open_url(const QUrl& url);
+    // The box without an icon for an address open_url could not open: it says so, then
+    // invitation on a line of its own, then the address to copy.
+    static void unopened_address(QWidget* parent, const QString& title, const QString& invitation,
+                                 const QString& address);
 
     // Test mode: on from the first call until the process ends.
     static void begin_test_mode();

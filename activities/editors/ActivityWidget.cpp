@@ -1,5 +1,6 @@
 #include "ActivityWidget.h"
 
+#include "ContentScrollArea.h"
 #include "PlayerTextTable.h"
 #include "WheelGuard.h"
 
@@ -21,18 +22,22 @@ void ActivityWidget::setup_base_ui() {
     auto* title = new QLabel(activity_name + QStringLiteral(" Generator"));
     title->setFont(QFont(QStringLiteral("Arial"), 16, QFont::Bold));
     title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true); // a narrow editor shows its title in two lines rather than cut
     main_layout->addWidget(title);
 
     tab_widget = new QTabWidget;
     main_layout->addWidget(tab_widget);
 
+    // Each tab scrolls as a whole, in the one vertical scroll bar of the page.
     settings_tab = new QWidget;
     settings_layout = new QVBoxLayout(settings_tab);
-    tab_widget->addTab(settings_tab, QStringLiteral("Settings"));
+    tab_widget->addTab(new ContentScrollArea(settings_tab, Qt::Horizontal),
+                       QStringLiteral("Settings"));
 
     content_tab = new QWidget;
     content_layout = new QVBoxLayout(content_tab);
-    tab_widget->addTab(content_tab, QStringLiteral("Content"));
+    tab_widget->addTab(new ContentScrollArea(content_tab, Qt::Horizontal),
+                       QStringLiteral("Content"));
 }
 
 void ActivityWidget::export_h5p() {}
@@ -42,11 +47,11 @@ Json ActivityWidget::get_activity_data() {
 }
 
 ActivityWidget::RowsArea ActivityWidget::add_rows_area() {
-    RowsArea area{new QScrollArea, new QWidget, nullptr};
-    area.layout = new QVBoxLayout(area.widget);
-    area.layout->addStretch(1); // rows stack from the top; ItemRows inserts them before this
-    area.scroll->setWidgetResizable(true);
-    area.scroll->setWidget(area.widget);
+    auto* widget = new QWidget;
+    auto* layout = new QVBoxLayout(widget);
+    layout->addStretch(1); // rows stack from the top; ItemRows inserts them before this
+    // The rows take their whole height: the tab scrolls them.
+    RowsArea area{new ContentScrollArea(widget, Qt::Horizontal | Qt::Vertical), widget, layout};
     content_layout->addWidget(area.scroll);
     return area;
 }

@@ -14,7 +14,8 @@
 class PlayerTextTable;
 
 // Base of every activity editor: a framed panel with a title and the tabs "Settings" and
-// "Content", which the concrete editor fills.
+// "Content", which the concrete editor fills. Each tab page is a scroll area around
+// settings_tab or content_tab.
 class ActivityWidget : public QFrame {
     Q_OBJECT
 
@@ -45,7 +46,7 @@ protected:
         QVBoxLayout* layout;
     };
     // A resizable scroll area on the "Content" tab whose layout holds the item rows, stacked
-    // from the top above a closing stretch.
+    // from the top above a closing stretch. It shows all its rows; the tab scrolls them.
     RowsArea add_rows_area();
 
     // Opens a fresh settings store, keeps it in morvish and reads the output language from it.

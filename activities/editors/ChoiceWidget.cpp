@@ -1,6 +1,7 @@
 #include "ChoiceWidget.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 ChoiceWidget::ChoiceWidget(int choice_number)
     : ChoiceFields(choice_number, QStringLiteral("Hint"), nullptr) {
@@ -18,9 +19,16 @@ void ChoiceWidget::setup_ui() {
     for (QLineEdit* input : {choice_text, tip, chosen_feedback, not_chosen_feedback})
         input->setCursorPosition(0);
 
-    auto* layout = new QHBoxLayout(this);
-    for (QWidget* input : {static_cast<QWidget*>(choice_text), static_cast<QWidget*>(is_correct),
-                           static_cast<QWidget*>(tip), static_cast<QWidget*>(chosen_feedback),
-                           static_cast<QWidget*>(not_chosen_feedback)})
-        layout->addWidget(input);
+    // The inputs of one line in their order, wrapped into two so that each field has room for
+    // its text in a narrow editor: the answer, its flag and its tip, then its two feedbacks.
+    auto* layout = new QVBoxLayout(this);
+    auto* answer_line = new QHBoxLayout;
+    answer_line->addWidget(choice_text);
+    answer_line->addWidget(is_correct);
+    answer_line->addWidget(tip);
+    layout->addLayout(answer_line);
+    auto* feedback_line = new QHBoxLayout;
+    feedback_line->addWidget(chosen_feedback);
+    feedback_line->addWidget(not_chosen_feedback);
+    layout->addLayout(feedback_line);
 }

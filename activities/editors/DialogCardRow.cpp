@@ -6,7 +6,7 @@
 
 static QTextEdit* card_side(const QString& text) {
     auto* side = new QTextEdit;
-    side->setMaximumHeight(60);
+    side->setMaximumHeight(80);
     side->setPlainText(text);
     return side;
 }

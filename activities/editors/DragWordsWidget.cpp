@@ -4,18 +4,12 @@
 #include "EditorForms.h"
 #include "ItemRows.h"
 #include "RecordFields.h"
+#include "WordMarks.h"
 
 #include <QFont>
 #include <QFormLayout>
-#include <QRegularExpression>
 
 namespace {
-
-// "(*", the shortest run without a line break, "*)"; '.' stops at line breaks by default.
-const QRegularExpression& mark_pattern() {
-    static const QRegularExpression pattern(QStringLiteral(R"(\(\*(.*?)\*\))"));
-    return pattern;
-}
 
 // The player texts that stand in the record before "behaviour", in record order.
 constexpr const char* texts_before_behaviour[] = {"checkAnswer",
@@ -72,6 +66,7 @@ void DragWordsWidget::setup_drag_words_ui() {
 void DragWordsWidget::add_basic_group() {
     basic_group = new QGroupBox(QStringLiteral("Exercise Settings"));
     auto* form = new QFormLayout(basic_group);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows); // the counts below their label when narrow
     task_description =
         EditorForms::text_edit(QStringLiteral("Drag the words into the correct boxes"), 80);
     form->addRow(QStringLiteral("Task Description:"), task_description);
@@ -134,19 +129,17 @@ void DragWordsWidget::add_row_areas() {
 QLabel* DragWordsWidget::add_heading(const QString& text) {
     auto* label = new QLabel(text);
     label->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
+    label->setWordWrap(true); // wider than a narrow editor
     content_layout->addWidget(label);
     return label;
 }
 
 QStringList DragWordsWidget::marked_words(const QString& text) {
-    QStringList words;
-    for (const QRegularExpressionMatch& match : mark_pattern().globalMatch(text))
-        words.append(match.captured(1));
-    return words;
+    return WordMarks::words(text);
 }
 
 QString DragWordsWidget::player_text_field(const QString& text) {
-    return QString(text).replace(mark_pattern(), QStringLiteral("*\\1*"));
+    return WordMarks::as_player_marks(text);
 }
 
 std::string DragWordsWidget::distractors_value(const QStringList& distractors) {

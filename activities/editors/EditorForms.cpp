@@ -1,9 +1,10 @@
 #include "EditorForms.h"
 
+#include "WrappingLine.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -41,14 +42,17 @@ QGroupBox* EditorForms::form_group(const QString& title,
                                    const QList<QPair<QString, QWidget*>>& rows) {
     auto* group = new QGroupBox(title);
     auto* form = new QFormLayout;
+    // A row too narrow for its label beside its field puts the field below the label.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     for (const auto& [label, widget] : rows)
         form->addRow(label, widget);
     group->setLayout(form);
     return group;
 }
 
-static QHBoxLayout* line_of(const QList<QWidget*>& widgets) {
-    auto* line = new QHBoxLayout;
+// Wraps where the group is too narrow for the whole line.
+static WrappingLine* line_of(const QList<QWidget*>& widgets) {
+    auto* line = new WrappingLine;
     for (QWidget* widget : widgets)
         line->addWidget(widget);
     return line;

@@ -41,10 +41,12 @@ public:
     static QCheckBox* check_box(const QString& label, bool ticked);
     static QTextEdit* text_edit(const QString& plain_text, int maximum_height);
 
-    // A group box with a form layout of labelled widgets, in the order given.
+    // A group box with a form layout of labelled widgets, in the order given; where a label and
+    // its widget do not fit side by side, the widget goes below its label.
     static QGroupBox* form_group(const QString& title, const QList<QPair<QString, QWidget*>>& rows);
-    // A group box with one horizontal line of widgets per entry; a single line is the group's
-    // own layout, several lines stack in a vertical layout.
+    // A group box with one horizontal line of widgets per entry, each wrapping where the group
+    // is too narrow for it; a single line is the group's own layout, several lines stack in a
+    // vertical layout.
     static QGroupBox* lines_group(const QString& title, const QList<QList<QWidget*>>& lines);
 
     // A form_group of labelled line edits, each made and kept as its entry says.

@@ -69,7 +69,7 @@ void MarkWordsWidget::add_behaviour_settings() {
 
 void MarkWordsWidget::add_overall_feedback() {
     overall_feedback =
-        EditorForms::text_edit(QStringLiteral("You got @score of @total points."), 60);
+        EditorForms::text_edit(QStringLiteral("You got @score of @total points."), 80);
     content_layout->addWidget(
         EditorForms::form_group(QStringLiteral("Overall Feedback"),
                                 {{QStringLiteral("Feedback Text:"), overall_feedback}}));

@@ -1,7 +1,8 @@
 #include "MultipleChoiceQuestionWidget.h"
 
+#include "WrappingLine.h"
+
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -27,10 +28,9 @@ void MultipleChoiceQuestionWidget::setup_ui() {
     choices_layout = new QVBoxLayout(choices_container);
     layout->addWidget(choices_container);
 
-    auto* flags = new QHBoxLayout;
+    auto* flags = new WrappingLine; // the second below the first in a narrow editor
     flags->addWidget(single_point);
     flags->addWidget(random_answers);
-    flags->addStretch();
     auto* settings = new QFormLayout;
     settings->addRow(QStringLiteral("Settings:"), flags);
     layout->addLayout(settings);

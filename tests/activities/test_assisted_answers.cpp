@@ -2,6 +2,8 @@
 #include "BoxChecks.h"
 #include "UserDialogs.h"
 
+#include <QAbstractSpinBox>
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace assisted_widgets;
@@ -167,6 +169,18 @@ void text_field_rows() {
                R"({"task_description": "Fill", "text_with_blanks": "A *cat* sat."})", success_title,
                "Fill in the blanks exercise generated successfully!",
                R"({"/task_description": "Fill", "/text_content": "A *cat* sat."})");
+    answer_row("fill_blanks", "bracketed marks lose their brackets",
+               R"({"text_with_blanks": "El (*cuerpo*) humano tiene (*206*) huesos.\n(*Dos*)."})",
+               success_title, "Fill in the blanks exercise generated successfully!",
+               R"({"/text_content": "El *cuerpo* humano tiene *206* huesos.\n*Dos*."})");
+    answer_row("fill_blanks", "a compound mark keeps its inner stars",
+               R"({"text_with_blanks": "The (*United* *States*) and (*a*)(*b*)."})", success_title,
+               "Fill in the blanks exercise generated successfully!",
+               R"({"/text_content": "The *United* *States* and *a**b*."})");
+    answer_row("fill_blanks", "text without marks, brackets and stars alone stay",
+               R"({"text_with_blanks": "No marks (here) * or (*\n*) there."})", success_title,
+               "Fill in the blanks exercise generated successfully!",
+               R"({"/text_content": "No marks (here) * or (*\n*) there."})");
     answer_row("fill_blanks", "marker in another case is text", R"({"task_description": "Error"})",
                success_title, "Fill in the blanks exercise generated successfully!",
                R"({"/task_description": "Error"})");
@@ -299,6 +313,13 @@ void multiple_choice_rows() {
                   "while parsing value - unexpected end of input; expected '[', '{', or a literal");
 }
 
+// Every one-line field of a filled editor shows the start of its text, however long.
+void check_text_starts_shown(const QWidget& editor) {
+    for (const QLineEdit* field : editor.findChildren<QLineEdit*>())
+        if (!qobject_cast<const QAbstractSpinBox*>(field->parent()))
+            QVERIFY2(field->cursorPosition() == 0, qPrintable(field->text()));
+}
+
 } // namespace
 
 class TestAssistedAnswers : public QObject {
@@ -353,6 +374,8 @@ private slots:
         const Json actual = assisted.snapshot(*widget);
         QVERIFY2(actual == expected, (actual.dump(1) + "\n!=\n" + expected.dump(1)).c_str());
         check_boxes_shown(title, text, widget.get());
+        if (!change_list.empty())
+            check_text_starts_shown(*widget);
     }
 
     // A crossword answer that is no JSON is shown with the text exactly as received.

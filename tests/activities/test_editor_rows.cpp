@@ -120,7 +120,7 @@ private slots:
     void rows_stack_from_the_top() {
         QFETCH(QString, area);
         const FewRows rows = few_rows(area);
-        rows.editor->tab_widget->setCurrentWidget(rows.editor->content_tab);
+        rows.editor->tab_widget->setCurrentIndex(1);
         rows.editor->resize(900, 2400); // far more height than the rows need
         rows.editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(rows.editor.get()));

@@ -1,4 +1,4 @@
-#include "CutTexts.h"
+#include "EditorPanelChecks.h"
 #include "EnhancedUnifiedQuorvane.h"
 #include "Morvish.h"
 #include "ThemeManager.h"
@@ -127,11 +127,11 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->size(), size);
-        for (int page = 0; page < window->activity_combo()->count(); ++page) {
-            window->activity_combo()->setCurrentIndex(page);
-            const QStringList cut = cut_texts::of(*window);
-            QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
-        }
+        // From 1024x768 on every one-line field has room for its text; in a smaller window its
+        // text may scroll within it.
+        const QStringList cut = editor_panel::cut_in_pages(
+            *window, *window->activity_stack(), *window->activity_stack(), size.width() >= 1024);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
     void all_nine_editors_share_the_window_store() {

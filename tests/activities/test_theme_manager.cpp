@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QtTest>
 
 namespace {
@@ -57,6 +60,40 @@ const QString light_sheet = QStringLiteral(R"qss(
             padding: 8px;
             color: #111827;
             font-size: 15px;
+        }
+
+        QSpinBox::up-button, QSpinBox::down-button {
+            subcontrol-origin: border;
+            width: 20px;
+            background-color: #fdfdfd;
+            border-left: 1px solid #e5e7eb;
+        }
+
+        QSpinBox::up-button {
+            subcontrol-position: top right;
+            border-top-right-radius: 4px;
+        }
+
+        QSpinBox::down-button {
+            subcontrol-position: bottom right;
+            border-bottom-right-radius: 4px;
+        }
+
+        QSpinBox::up-button:hover, QSpinBox::down-button:hover {
+            background-color: #e5e7eb;
+        }
+
+        QSpinBox::up-arrow, QSpinBox::down-arrow {
+            width: 10px;
+            height: 6px;
+        }
+
+        QSpinBox::up-arrow {
+            image: url(:/core/data/spin_up.png);
+        }
+
+        QSpinBox::down-arrow {
+            image: url(:/core/data/spin_down.png);
         }
 
         QCheckBox::indicator {
@@ -189,6 +226,40 @@ const QString dark_sheet = QStringLiteral(R"qss(
             font-size: 15px;
         }
 
+        QSpinBox::up-button, QSpinBox::down-button {
+            subcontrol-origin: border;
+            width: 20px;
+            background-color: #0f172a;
+            border-left: 1px solid #334155;
+        }
+
+        QSpinBox::up-button {
+            subcontrol-position: top right;
+            border-top-right-radius: 4px;
+        }
+
+        QSpinBox::down-button {
+            subcontrol-position: bottom right;
+            border-bottom-right-radius: 4px;
+        }
+
+        QSpinBox::up-button:hover, QSpinBox::down-button:hover {
+            background-color: #334155;
+        }
+
+        QSpinBox::up-arrow, QSpinBox::down-arrow {
+            width: 10px;
+            height: 6px;
+        }
+
+        QSpinBox::up-arrow {
+            image: url(:/core/data/spin_up.png);
+        }
+
+        QSpinBox::down-arrow {
+            image: url(:/core/data/spin_down.png);
+        }
+
         QCheckBox::indicator {
             width: 14px;
             height: 14px;
@@ -267,6 +338,33 @@ const QString dark_sheet = QStringLiteral(R"qss(
         }
         )qss");
 
+QRect button_rect(const QSpinBox& box, QStyle::SubControl part) {
+    QStyleOptionSpinBox option;
+    option.initFrom(&box);
+    option.rect = box.rect();
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = box.buttonSymbols();
+    option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+    option.frame = box.hasFrame();
+    const qreal scale = box.devicePixelRatio();
+    const QRect rect = box.style()->subControlRect(QStyle::CC_SpinBox, &option, part, &box);
+    return QRect(rect.topLeft() * scale, rect.size() * scale);
+}
+
+// The pixels of image inside area within a small distance of colour.
+int pixels_near(const QImage& image, const QRect& area, const QColor& colour) {
+    int near = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            near += std::abs(pixel.red() - colour.red()) +
+                        std::abs(pixel.green() - colour.green()) +
+                        std::abs(pixel.blue() - colour.blue()) <
+                    60;
+        }
+    return near;
+}
+
 } // namespace
 
 class StyleChangeCounter : public QObject {
@@ -292,7 +390,7 @@ private slots:
     void sheets_are_exact() {
         QFETCH(bool, dark);
         QFETCH(QString, expected);
-        QCOMPARE(expected.size(), 3117); // 2921 characters and 28 colours of 7
+        QCOMPARE(expected.size(), 3999); // 3782 characters and 31 colours of 7
         ThemeManager::apply_theme(*qApp, dark);
         QCOMPARE(qApp->styleSheet(), expected);
     }
@@ -313,6 +411,29 @@ private slots:
         qApp->setStyleSheet(QString());
         QVERIFY(theme.is_dark());
         QCOMPARE(&ThemeManager::of(*qApp), &theme);
+    }
+
+    // Each button of a spin box shows its arrow, in a grey that stands out in either theme.
+    void spin_box_arrows_are_drawn_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void spin_box_arrows_are_drawn() {
+        QFETCH(bool, dark);
+        ThemeManager::apply_theme(*qApp, dark);
+        QSpinBox box;
+        box.setRange(0, 100);
+        box.setValue(50);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        const QImage image = box.grab().toImage();
+        const QColor arrow(0x6b, 0x72, 0x80);
+        for (const auto part : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+            const QRect button = button_rect(box, part);
+            QVERIFY(!button.isEmpty());
+            QVERIFY2(pixels_near(image, button, arrow) >= 10, qPrintable(QString::number(part)));
+        }
     }
 
     void light_is_the_default_and_replaces_dark() {

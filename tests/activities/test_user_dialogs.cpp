@@ -10,12 +10,15 @@ class TestUserDialogs : public QObject {
     Q_OBJECT
 
 private slots:
-    void a_real_box_shows_markup_as_plain_text() {
+    void a_real_box_shows_markup_as_selectable_plain_text() {
         QString format_seen;
         QTimer::singleShot(0, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             format_seen = box->textFormat() == Qt::PlainText ? "plain" : "other";
+            const auto flags = box->textInteractionFlags();
+            QVERIFY(flags.testFlag(Qt::TextSelectableByMouse));
+            QVERIFY(flags.testFlag(Qt::TextSelectableByKeyboard));
             QCOMPARE(box->text(), QString("<b>bold</b>"));
             QCOMPARE(box->windowTitle(), QString("Error"));
             QCOMPARE(box->icon(), QMessageBox::Critical);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSize>
@@ -12,9 +13,9 @@
 
 #include <algorithm>
 
-// The buttons and labels of a shown window whose text does not show whole: wider than the room
-// the widget gives it, or hidden at the side by a widget around it. Widgets inside
-// scrolled_area are only checked against their own room: the area scrolls to the rest.
+// The buttons, check boxes and labels of a shown window whose text does not show whole: wider
+// than the room the widget gives it, or hidden at the side by a widget around it, be it the
+// viewport of a scroll area.
 namespace cut_texts {
 
 // The room a button gives its text and icon, as its style lays them out.
@@ -45,6 +46,17 @@ inline int width_in_sight(const QWidget& widget, const QWidget& window) {
     return std::max(right - left, 0);
 }
 
+inline int room_of(const QCheckBox& box) {
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    option.text = box.text();
+    return box.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &box).width();
+}
+
+inline int text_width(const QAbstractButton& button) {
+    return button.fontMetrics().horizontalAdvance(button.text());
+}
+
 inline int text_width(const QLabel& label) {
     int widest = 0;
     for (const QString& line : label.text().split(QLatin1Char('\n')))
@@ -59,19 +71,20 @@ inline QString described(const QWidget& widget, const QString& text, int needed,
         .arg(room);
 }
 
-inline QStringList of(const QWidget& window, const QWidget* scrolled_area = nullptr) {
+inline QStringList of(const QWidget& window) {
     QStringList cut;
     const auto check = [&](const QWidget& widget, const QString& text, int needed, int room) {
         if (!widget.isVisibleTo(&window) || text.isEmpty())
             return;
         if (needed > room)
             cut << described(widget, text, needed, room);
-        const bool scrolls = scrolled_area && scrolled_area->isAncestorOf(&widget);
-        if (!scrolls && width_in_sight(widget, window) < widget.width())
+        if (width_in_sight(widget, window) < widget.width())
             cut << described(widget, text, widget.width(), width_in_sight(widget, window));
     };
     for (const QPushButton* button : window.findChildren<QPushButton*>())
         check(*button, button->text(), text_width(*button), room_of(*button));
+    for (const QCheckBox* box : window.findChildren<QCheckBox*>())
+        check(*box, box->text(), text_width(*box), room_of(*box));
     for (const QLabel* label : window.findChildren<QLabel*>())
         if (!label->wordWrap() && label->textFormat() != Qt::RichText)
             check(*label, label->text(), text_width(*label), label->contentsRect().width());

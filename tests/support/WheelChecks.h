@@ -66,7 +66,10 @@ inline void bring_into_view(QWidget* box) {
     for (QWidget* parent = box; parent->parentWidget(); parent = parent->parentWidget())
         if (auto* pages = qobject_cast<QStackedWidget*>(parent->parentWidget()))
             pages->setCurrentWidget(parent);
-    QCoreApplication::processEvents(); // lays out the pages just shown
+    // Lays out the pages just shown; each area around a tab's rows passes their new size on to
+    // the area around it in an event round of its own.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::processEvents();
     for (QAbstractScrollArea* area : scroll_areas_around(box))
         if (auto* scroll = qobject_cast<QScrollArea*>(area))
             scroll->ensureWidgetVisible(box, 0, 0);

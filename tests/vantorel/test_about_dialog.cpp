@@ -76,7 +76,9 @@ private slots:
         QCOMPARE(boxes.size(), 1u);
         QCOMPARE(boxes[0].icon, UserDialogs::Icon::None);
         QCOMPARE(boxes[0].title, QString("Contact Information"));
-        QCOMPARE(boxes[0].text, "Please visit our contact page:\n" + address);
+        QCOMPARE(boxes[0].text, "No web browser could be opened for this address.\n"
+                                "Please visit our contact page:\n" +
+                                    address);
         QCOMPARE(boxes[0].parent, &dialog);
         QVERIFY(dialog.isVisible());
         QCOMPARE(output.lines().size(), 1);

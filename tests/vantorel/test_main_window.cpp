@@ -2,7 +2,7 @@
 #include "ActivityWidget.h"
 #include "AssistedActivity.h"
 #include "CapturedOutput.h"
-#include "CutTexts.h"
+#include "EditorPanelChecks.h"
 #include "EnhancedCrosswordWidget.h"
 #include "EnhancedDialogCardsWidget.h"
 #include "EnhancedDragWordsWidget.h"
@@ -214,11 +214,11 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), size);
-        for (int page = 0; page < window.activity_combo()->count(); ++page) {
-            window.activity_combo()->setCurrentIndex(page);
-            const QStringList cut = cut_texts::of(window, window.activity_scroll);
-            QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
-        }
+        // From 1024x768 on every one-line field has room for its text; in a smaller window its
+        // text may scroll within it.
+        const QStringList cut = editor_panel::cut_in_pages(
+            window, *window.activity_stack(), *window.activity_scroll, size.width() >= 1024);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
     void theme_button_shows_the_other_theme_data() {
@@ -503,7 +503,9 @@ private slots:
         QCOMPARE(boxes.size(), 1u);
         QCOMPARE(boxes[0].icon, UserDialogs::Icon::None);
         QCOMPARE(boxes[0].title, QString("tutos Information"));
-        QCOMPARE(boxes[0].text, "Please visit our tutos page:\n" + address);
+        QCOMPARE(boxes[0].text, "No web browser could be opened for this address.\n"
+                                "Please visit our tutos page:\n" +
+                                    address);
         QCOMPARE(output.lines().size(), 1);
         QVERIFY(output.lines()[0].startsWith("Could not open tutos page: "));
     }

@@ -123,6 +123,6 @@ void AboutDialog::open_contact_page() {
     }
     std::cout << "Could not open contact page: the system's web browser could not be started"
               << std::endl;
-    UserDialogs::message(this, QStringLiteral("Contact Information"),
-                         QStringLiteral("Please visit our contact page:\n") + address);
+    UserDialogs::unopened_address(this, QStringLiteral("Contact Information"),
+                                  QStringLiteral("Please visit our contact page:"), address);
 }

@@ -144,6 +144,8 @@ QScrollArea* MainWindow::create_controls_column() {
 QGroupBox* MainWindow::create_language_group() {
     auto* group = new QGroupBox(QStringLiteral("Output Language"));
     auto* layout = new QFormLayout(group);
+    // The label goes above the wide box rather than keep the column, and so the editors, wide.
+    layout->setRowWrapPolicy(QFormLayout::WrapLongRows);
     language_combo = new QComboBox;
     const QStringList names = OutputLanguages::display_names();
     language_combo->addItems(names);
@@ -257,8 +259,8 @@ void MainWindow::tutorials_link() {
     std::cout << "Could not open tutos page: the system's web browser could not "
                  "be started"
               << std::endl;
-    UserDialogs::message(this, QStringLiteral("tutos Information"),
-                         QStringLiteral("Please visit our tutos page:\n") + address);
+    UserDialogs::unopened_address(this, QStringLiteral("tutos Information"),
+                                  QStringLiteral("Please visit our tutos page:"), address);
 }
 
 void MainWindow::about_win() {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+// Widgets side by side in their order, going on in a new line wherever the next one would not
+// fit: in a narrow editor a line of check boxes wraps instead of cutting their texts.
+class WrappingLine : public QLayout {
+public:
+    WrappingLine() = default;
+    ~WrappingLine() override;
+    WrappingLine(const WrappingLine&) = delete;
+    WrappingLine& operator=(const WrappingLine&) = delete;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+
+    Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    // Lays the items out in rect, or only measures when placing is false; the height used.
+    int arrange(const QRect& rect, bool placing) const;
+
+    QList<QLayoutItem*> items_;
+};
