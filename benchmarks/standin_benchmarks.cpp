@@ -8,6 +8,7 @@
 // addresses (medians within 10 percent), a request while 300 clients trickle theirs in (served,
 // where it once waited until they left), and the stop of an idle stand-in (goal 0.2 s).
 
+#include "PromptValues.h"
 #include "QuestionGenerator.h"
 
 #include <httplib.h>
@@ -147,17 +148,7 @@ QString lesson_of(qsizetype characters) {
 
 // One of the program's own prompts of a type, built by its template to characters characters.
 std::string real_prompt(const QString& type, qsizetype characters) {
-    std::map<QString, QString> values = {
-        {"lesson_text", ""},
-        {"instructions", "Keep it short."},
-        {"language", "French"},
-        {"num_words", "10"},
-        {"num_cards", "10"},
-        {"num_questions", "10"},
-        {"num_blanks", "10"},
-        {"num_distractors", "3"},
-        {"question_count", "2"},
-        {"requirements", "Question 1: exactly 4 choices\nQuestion 2: exactly 3 choices"}};
+    std::map<QString, QString> values = benchmark_prompt_values(QString());
     const qsizetype frame = QuestionGenerator::build_prompt(type, values).size();
     values["lesson_text"] = lesson_of(characters - frame);
     return QuestionGenerator::build_prompt(type, values).toStdString();
