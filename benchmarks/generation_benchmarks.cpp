@@ -3,6 +3,7 @@
 
 #include "AnswerCleaner.h"
 #include "H5PExporter.h"
+#include "PromptValues.h"
 #include "QuestionGenerator.h"
 #include "TalvernLibrary.h"
 
@@ -62,18 +63,7 @@ void stub_free(char* text) {
 }
 
 void build_prompt(benchmark::State& state, const char* name) {
-    const QString lesson = lesson_text();
-    const std::map<QString, QString> values = {
-        {"lesson_text", lesson},
-        {"instructions", "Keep it short."},
-        {"language", "French"},
-        {"num_words", "10"},
-        {"num_cards", "10"},
-        {"num_questions", "10"},
-        {"num_blanks", "10"},
-        {"num_distractors", "3"},
-        {"question_count", "2"},
-        {"requirements", "Question 1: exactly 4 choices\nQuestion 2: exactly 3 choices"}};
+    const std::map<QString, QString> values = benchmark_prompt_values(lesson_text());
     for (auto _ : state)
         benchmark::DoNotOptimize(QuestionGenerator::build_prompt(name, values));
     state.SetBytesProcessed(state.iterations() * lesson_bytes);

@@ -16,6 +16,7 @@
 // stand-in's peak and resident memory under 200 parallel 6 MB prompts (goal under 300 MB, given
 // back after), each beside the same on an idle stand-in.
 
+#include "PromptValues.h"
 #include "QuestionGenerator.h"
 
 #include <httplib.h>
@@ -161,17 +162,7 @@ QString lesson_of(qsizetype characters) {
 
 // One of the program's own prompts of a type, built by its template to characters characters.
 std::string real_prompt(const QString& type, qsizetype characters) {
-    std::map<QString, QString> values = {
-        {"lesson_text", ""},
-        {"instructions", "Keep it short."},
-        {"language", "French"},
-        {"num_words", "10"},
-        {"num_cards", "10"},
-        {"num_questions", "10"},
-        {"num_blanks", "10"},
-        {"num_distractors", "3"},
-        {"question_count", "2"},
-        {"requirements", "Question 1: exactly 4 choices\nQuestion 2: exactly 3 choices"}};
+    std::map<QString, QString> values = benchmark_prompt_values(QString());
     const qsizetype frame = QuestionGenerator::build_prompt(type, values).size();
     values["lesson_text"] = lesson_of(characters - frame);
     return QuestionGenerator::build_prompt(type, values).toStdString();
