@@ -87,6 +87,8 @@ int main(int argc, char* argv[]) {
     // A shell starts background jobs with SIGINT ignored, and an ignored signal never reaches
     // sigwait.
     std::signal(SIGTERM, SIG_DFL);
+    // Writing to a client that has gone fails; it never ends the server.
+    std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, SIG_DFL);
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
