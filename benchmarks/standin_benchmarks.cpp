@@ -600,6 +600,7 @@ private:
 };
 
 void request_during_a_keep_alive_hog_vs_alone(benchmark::State& state) {
+    std::signal(SIGPIPE, SIG_IGN);
     const RunningStandin standin;
     if (standin.port() <= 0)
         return state.SkipWithError("the stand-in did not start");
@@ -659,6 +660,7 @@ void send_prompts(int port, int clients, const std::string& prompt, std::atomic<
 
 void memory_under_parallel_6_mb_prompts_vs_one(benchmark::State& state) {
     const std::string prompt = Json{{"message", std::string(6 * 1000 * 1000, 'a')}}.dump();
+    std::signal(SIGPIPE, SIG_IGN);
     for (auto _ : state) {
         RunningStandin standin;
         if (standin.port() <= 0)

@@ -132,6 +132,17 @@ bool refused_unbounded_body(const httplib::Request& request, httplib::Response& 
     return true;
 }
 
+// The library reads a body for these methods; without a length or chunks, until the connection
+// ends, beyond every bound.
+bool refused_endless_body(const httplib::Request& request, httplib::Response& response) {
+    static const std::set<std::string> with_body{"POST", "PUT", "PATCH", "DELETE", "PRI"};
+    if (!with_body.contains(request.method) || request.has_header("Content-Length") ||
+        request.has_header("Transfer-Encoding"))
+        return false;
+    refuse_and_close(response, 411, "The request body needs a Content-Length");
+    return true;
+}
+
 // Checked beforehand to hold at most 9 digits.
 std::size_t declared_length(const httplib::Request& request) {
     return request.has_header("Content-Length")
@@ -170,7 +181,7 @@ StandinServer::StandinServer(const std::string& certificate_file, const std::str
         bytes_->give_back();
         deadlines_->headers_read();
         const bool refused =
-            refused_declared_length(request, response) ||
+            refused_declared_length(request, response) || refused_endless_body(request, response) ||
             (!bounded_paths_.contains(request.path) && refused_unbounded_body(request, response));
         if (!refused && !bytes_->take(declared_length(request)))
             refuse_while_busy(response);

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <thread>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -87,6 +88,11 @@ int main(int argc, char* argv[]) {
     // A shell starts background jobs with SIGINT ignored, and an ignored signal never reaches
     // sigwait.
     std::signal(SIGTERM, SIG_DFL);
+    // Writing to a client that has gone fails; it never ends the server.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Request bodies and answers above this are mapped on their own and go back to the system
+    // when freed, instead of staying in the allocator's arena of each connection thread.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     std::signal(SIGINT, SIG_DFL);
     sigset_t stop_signals;
     sigemptyset(&stop_signals);

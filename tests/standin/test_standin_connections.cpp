@@ -130,6 +130,8 @@ private slots:
         QTest::newRow("411 for chunks on an account path")
             << post_head("/api/login", "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n"
             << QByteArray("411");
+        QTest::newRow("411 for a body without a length")
+            << post_head("/api/login", "") << QByteArray("411");
         QTest::newRow("415 for a compressed body")
             << with_length("/api/login", "Content-Encoding: gzip\r\n", hidden_request)
             << QByteArray("415");
