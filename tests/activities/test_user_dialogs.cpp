@@ -12,13 +12,12 @@ class TestUserDialogs : public QObject {
 private slots:
     void a_real_box_shows_markup_as_selectable_plain_text() {
         QString format_seen;
+        Qt::TextInteractionFlags flags_seen;
         QTimer::singleShot(0, this, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             format_seen = box->textFormat() == Qt::PlainText ? "plain" : "other";
-            const auto flags = box->textInteractionFlags();
-            QVERIFY(flags.testFlag(Qt::TextSelectableByMouse));
-            QVERIFY(flags.testFlag(Qt::TextSelectableByKeyboard));
+            flags_seen = box->textInteractionFlags();
             QCOMPARE(box->text(), QString("<b>bold</b>"));
             QCOMPARE(box->windowTitle(), QString("Error"));
             QCOMPARE(box->icon(), QMessageBox::Critical);
@@ -26,6 +25,9 @@ private slots:
         });
         UserDialogs::critical(nullptr, "Error", "<b>bold</b>");
         QCOMPARE(format_seen, QString("plain"));
+        // The text can be copied: an address to open by hand, an error to pass on.
+        QVERIFY(flags_seen.testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(flags_seen.testFlag(Qt::TextSelectableByKeyboard));
     }
 
     void boxes_are_recorded_in_test_mode() {
