@@ -283,8 +283,8 @@ void correct_sign_in_during_a_sign_up_flood_vs_alone(benchmark::State& state) {
     state.counters["flood_ms"] = 1000 * median(flooded);
     state.counters["flood_max_ms"] = 1000 * *std::max_element(flooded.begin(), flooded.end());
     state.counters["goal_ms"] = 1000;
-    state.counters["accounts_created"] = created;
-    state.counters["sign_ups_refused"] = refused;
+    state.counters["accounts_created"] = created.load();
+    state.counters["sign_ups_refused"] = refused.load();
 }
 
 // Numbered mails as the stand-in writes them, readable by their owner only.
