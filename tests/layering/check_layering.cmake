@@ -2,8 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 
 # Proves that the build keeps the layers of cmake/Layers.cmake apart. For every target, a probe
 # is preprocessed with the very flags the build uses for the target's own sources (from
-# compile_commands.json) and asks for every header of every layer: each must be found exactly
-# when the target's folder may include it. No source may include a path that climbs out of its
+# compile_commands.json) and asks for every header of every layer: none may be found that the
+# target's folder may not include, and each one it may include is found by some target of it. No source may include a path that climbs out of its
 # folder ("../"), which would reach any folder whatever the include paths say.
 #
 # cmake -DSOURCE_DIR=<source> -DBINARY_DIR=<build> -DPROBE_DIR=<folder> -P check_layering.cmake
@@ -67,6 +67,7 @@ file(READ ${BINARY_DIR}/compile_commands.json commands)
 string(JSON command_count LENGTH "${commands}")
 math(EXPR last_command "${command_count} - 1")
 set(targets)
+set(probed_folders)
 foreach(index RANGE ${last_command})
     string(JSON entry GET "${commands}" ${index})
     string(JSON command GET "${entry}" command)
@@ -134,9 +135,18 @@ foreach(target ${targets})
             fail("${target} in ${folder} sees ${header}, which it does not use")
         endif()
     endforeach()
+    list(APPEND found_in_${folder} ${found})
+    list(APPEND probed_folders ${folder})
+endforeach()
+
+# A target may see less than its folder uses (a small program beside a library), but each header
+# the folder uses is seen by one of its targets, so the probes are known to use the build's paths.
+list(REMOVE_DUPLICATES probed_folders)
+foreach(folder ${probed_folders})
+    allowed_headers(${folder} allowed)
     foreach(header ${allowed})
-        if(NOT header IN_LIST found)
-            fail("${target} in ${folder} does not see ${header}, which it uses")
+        if(NOT header IN_LIST found_in_${folder})
+            fail("no target in ${folder} sees ${header}, which it uses")
         endif()
     endforeach()
 endforeach()
