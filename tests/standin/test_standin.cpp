@@ -47,6 +47,8 @@ class TestStandin : public QObject {
 
 private slots:
     void initTestCase() {
+        // Writing on after the stand-in closed a connection must fail, not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
         standin = std::make_unique<StandinProcess>();
         port = standin->wait_until_listening();
         QVERIFY(port > 0);

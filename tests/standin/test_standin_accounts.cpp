@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -88,6 +89,8 @@ class TestStandinAccounts : public QObject {
 
 private slots:
     void initTestCase() {
+        // Writing on after the stand-in closed a connection must fail, not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
         // So that a file made without explicit permissions would be readable by others.
         ::umask(022);
         QVERIFY(temporary.isValid());

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 // The account flows end to end: the dialog against the stand-in's account service, with the
@@ -24,6 +25,8 @@ class TestAccountFlows : public QObject {
 
 private slots:
     void initTestCase() {
+        // Writing on after the stand-in closed a connection must fail, not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
         QVERIFY(data.isValid());
         start_standin();
         demo_email = standin->printed_value("Demo account");
