@@ -15,6 +15,7 @@
 #include "LessonFileReader.h"
 #include "LessonFiles.h"
 #include "LessonTextLimit.h"
+#include "ProcessMemory.h"
 #include "ZipArchive.h"
 
 #include <QElapsedTimer>
@@ -252,23 +253,6 @@ void BM_read_text_lesson_at_the_bound_vs_100_ms(benchmark::State& state) {
     state.counters["characters"] = double(characters);
 }
 
-qint64 status_kb(const QByteArray& field) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Lets the peak memory start again from the memory in use now.
-void reset_peak_memory() {
-    QFile clear_refs("/proc/self/clear_refs");
-    if (clear_refs.open(QIODevice::WriteOnly))
-        clear_refs.write("5");
-}
-
 // A document made to cost its reader as much as it can, at the size that once cost the most.
 struct HostileLesson {
     const char* label;
@@ -329,14 +313,14 @@ void BM_read_hostile_lesson(benchmark::State& state) {
     qint64 growth_kb = 0;
     Cost read{};
     for (auto _ : state) {
-        reset_peak_memory();
-        const qint64 before_kb = status_kb("VmRSS");
+        process_memory::reset_peak_memory();
+        const qint64 before_kb = process_memory::status_kb("VmRSS");
         read = cost_of([&] {
             const LessonReading reading = LessonFileReader::read(path);
             said = reading.problem() ? reading.problem()->text
                                      : QString("read %1 characters").arg(reading.text()->size());
         });
-        growth_kb = status_kb("VmHWM") - before_kb;
+        growth_kb = process_memory::status_kb("VmHWM") - before_kb;
     }
     const bool pdf = path.endsWith(".pdf");
     state.counters["read_ms"] = read.wall_ms;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessMemory.h"
+
 #include <QEvent>
 #include <QFile>
 #include <QObject>
@@ -28,16 +30,7 @@ inline long long processor_ns() {
     return spent.tv_sec * 1000000000LL + spent.tv_nsec;
 }
 
-// A memory figure of this process in kilobytes, by its name in /proc/self/status.
-inline long long status_kb(const QByteArray& field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
+using process_memory::status_kb;
 
 // Resident memory of this process in kilobytes.
 inline long long resident_kb() {

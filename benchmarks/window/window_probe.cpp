@@ -235,8 +235,7 @@ int print_request_times(int& argc, char** argv) {
 
 // Sets the peak resident memory back to the present one.
 void reset_peak_memory() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+    if (!process_memory::reset_peak_memory())
         std::fprintf(stderr, "cannot reset the peak memory\n");
 }
 

@@ -4,6 +4,7 @@
 #include "LessonDocumentXml.h"
 #include "LessonReaderEntry.h"
 #include "LessonTextLimit.h"
+#include "ProcessMemory.h"
 #include "ZipArchive.h"
 
 #include <QCoreApplication>
@@ -24,23 +25,6 @@ constexpr qint64 memory_goal_kb = 150 * 1024;
 // About the size of document.xml that a Word lesson of under 1 MB once expanded to.
 constexpr qsizetype hostile_xml_bytes = 180 * 1000 * 1000;
 
-qint64 status_kb(const QByteArray& field) {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// Lets the peak memory start again from the memory in use now.
-void reset_peak_memory() {
-    QFile clear_refs("/proc/self/clear_refs");
-    if (clear_refs.open(QIODevice::WriteOnly))
-        clear_refs.write("5");
-}
-
 // Reads the file and prints how far the peak memory rose above the memory in use before, in
 // kB, and the reader's failure, if any.
 int peak_probe(const QString& kind, const QString& path) {
@@ -49,10 +33,10 @@ int peak_probe(const QString& kind, const QString& path) {
         return 1;
     QString text;
     QString error;
-    reset_peak_memory();
-    const qint64 before = status_kb("VmRSS");
+    process_memory::reset_peak_memory();
+    const qint64 before = process_memory::status_kb("VmRSS");
     const bool read = lesson_entry(kind)(&file, &text, &error);
-    std::cout << status_kb("VmHWM") - before << '\n'
+    std::cout << process_memory::status_kb("VmHWM") - before << '\n'
               << (read ? "read" : "failed: " + error.toStdString()) << std::endl;
     return 0;
 }

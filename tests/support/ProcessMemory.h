@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Memory figures of this process, read from /proc, for the tests and benchmarks that measure it.
+namespace process_memory {
+
+// A figure in kilobytes by its name in /proc/self/status ("VmRSS", "VmHWM"), or -1.
+inline long long status_kb(const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Lets the peak memory start again from the memory in use now; false when it cannot.
+inline bool reset_peak_memory() {
+    QFile clear_refs(QStringLiteral("/proc/self/clear_refs"));
+    return clear_refs.open(QIODevice::WriteOnly) && clear_refs.write("5") == 1;
+}
+
+} // namespace process_memory
