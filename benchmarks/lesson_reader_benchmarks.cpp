@@ -1,9 +1,9 @@
 // Figures for reading lesson files as the program reads them, a document in the lesson reader
 // program, each printed beside its floor in the same run:
-// - a 200-page PDF against pdftotext on the same file, both timed as whole processes, several
-//   times and interleaved: the minimum and median of each side and of their ratio (goal: at most
-//   1.2 times); the same for PDFs of 2,000, 10,000 and 40,000 one-word pages, of which those
-//   past the PDF reader's page bound are refused at once;
+// - a 200-page PDF against pdftotext writing the same file's text to a pipe, both timed as whole
+//   processes, several times and interleaved: the minimum, median and maximum of each side and of
+//   their ratio (goal: at most 1.2 times); the same for PDFs of 2,000, 10,000 and 40,000 one-word
+//   pages, of which those past the PDF reader's page bound are refused at once;
 // - a .docx of the same text against unzip piped into xmllint (goal: at most 1.5 times);
 // - a .txt just under the lesson text bound against the 100 ms it must stay well under;
 // - hostile documents at their full size, each read once: processor time (this process and the
@@ -45,7 +45,7 @@ constexpr int line_width = 80;
 // Accepted, but only just: a thousand characters under the bound.
 constexpr qsizetype text_lesson_characters = LessonTextLimit::max_characters - 1000;
 // Runs of each side of an interleaved figure.
-constexpr int interleaved_runs = 7;
+constexpr int interleaved_runs = 11;
 // A floor still running after this long is cut off, and its figure says so.
 constexpr int floor_cutoff_seconds = 60;
 
@@ -156,6 +156,18 @@ Cost cost_of(const std::function<void()>& run) {
     return {double(timer.nsecsElapsed()) / 1e6, cpu_milliseconds() - cpu_before};
 }
 
+// One run of a program as a whole process, its output read and dropped; false when it failed or
+// was cut off.
+bool run_program(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    const bool ended = process.waitForFinished(floor_cutoff_seconds * 1000);
+    if (!ended)
+        process.kill();
+    process.waitForFinished();
+    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 // One run of a shell command; false when it failed or was cut off.
 bool run_command(const QString& command) {
     QProcess process;
@@ -166,28 +178,31 @@ bool run_command(const QString& command) {
            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// The minimum and the median of some runs' figures.
+// The minimum, median and maximum of some runs' figures.
 struct Spread {
     double min;
     double median;
+    double max;
 };
 
 Spread spread_of(std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2]};
+    return {values.front(), values[values.size() / 2], values.back()};
 }
 
 void report(benchmark::State& state, const std::string& name, std::vector<double> values) {
     const Spread spread = spread_of(std::move(values));
     state.counters[name + "_min"] = spread.min;
     state.counters[name + "_median"] = spread.median;
+    state.counters[name + "_max"] = spread.max;
 }
 
-// The lesson at path read as the program reads it and the floor command, run one after the other
-// several times: the minimum and median of each side and of their ratio, in wall clock and
+// The lesson at path read as the program reads it and the floor, run one after the other several
+// times: the minimum, median and maximum of each side and of their ratio, in wall clock and
 // processor time. characters is what the reading gave, -1 for a refusal.
 void read_interleaved_with_floor(benchmark::State& state, const QString& path,
-                                 const QString& floor_command, double goal) {
+                                 const std::function<bool()>& floor, const QString& floor_name,
+                                 double goal) {
     std::vector<double> read_wall, read_cpu, floor_wall, floor_cpu, wall_ratio, cpu_ratio;
     qint64 characters = 0;
     for (auto _ : state) {
@@ -196,16 +211,16 @@ void read_interleaved_with_floor(benchmark::State& state, const QString& path,
                 const LessonReading reading = LessonFileReader::read(path);
                 characters = reading.text() ? reading.text()->size() : -1;
             });
-            const Cost floor = cost_of([&] {
-                if (!run_command(floor_command))
-                    qFatal("floor command failed: %s", qPrintable(floor_command));
+            const Cost floor_cost = cost_of([&] {
+                if (!floor())
+                    qFatal("floor failed: %s", qPrintable(floor_name));
             });
             read_wall.push_back(read.wall_ms);
             read_cpu.push_back(read.cpu_ms);
-            floor_wall.push_back(floor.wall_ms);
-            floor_cpu.push_back(floor.cpu_ms);
-            wall_ratio.push_back(read.wall_ms / floor.wall_ms);
-            cpu_ratio.push_back(read.cpu_ms / floor.cpu_ms);
+            floor_wall.push_back(floor_cost.wall_ms);
+            floor_cpu.push_back(floor_cost.cpu_ms);
+            wall_ratio.push_back(read.wall_ms / floor_cost.wall_ms);
+            cpu_ratio.push_back(read.cpu_ms / floor_cost.cpu_ms);
         }
     }
     report(state, "read_ms", read_wall);
@@ -222,22 +237,32 @@ QString pdftotext_command(const QString& pdf) {
     return "pdftotext '" + pdf + "' /dev/null";
 }
 
+// pdftotext as a whole process, its text written to a pipe as the lesson reader program's is.
+std::function<bool()> pdftotext_floor(const QString& pdf) {
+    return [pdf] { return run_program("pdftotext", {pdf, "-"}); };
+}
+
+std::function<bool()> command_floor(const QString& command) {
+    return [command] { return run_command(command); };
+}
+
 QString unzip_xmllint_command(const QString& archive, const QString& member) {
     return "sh -c \"unzip -p '" + archive + "' " + member + " | xmllint --noout -\"";
 }
 
 void BM_read_pdf_lesson_vs_pdftotext(benchmark::State& state) {
-    read_interleaved_with_floor(state, lessons().pdf, pdftotext_command(lessons().pdf), 1.2);
+    read_interleaved_with_floor(state, lessons().pdf, pdftotext_floor(lessons().pdf), "pdftotext",
+                                1.2);
 }
 
 void BM_read_one_word_pages_vs_pdftotext(benchmark::State& state) {
     const QString pdf = one_word_pages_lesson(int(state.range(0)));
-    read_interleaved_with_floor(state, pdf, pdftotext_command(pdf), 2.0);
+    read_interleaved_with_floor(state, pdf, pdftotext_floor(pdf), "pdftotext", 2.0);
 }
 
 void BM_read_docx_lesson_vs_unzip_xmllint(benchmark::State& state) {
-    read_interleaved_with_floor(state, lessons().docx,
-                                unzip_xmllint_command(lessons().docx, "word/document.xml"), 1.5);
+    const QString floor = unzip_xmllint_command(lessons().docx, "word/document.xml");
+    read_interleaved_with_floor(state, lessons().docx, command_floor(floor), floor, 1.5);
 }
 
 // The floor here is the bound itself: 100 ms. characters shows that the lesson was accepted.

@@ -15,8 +15,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -75,9 +77,9 @@ bool write_all(const char* data, qsizetype size) {
 }
 
 int write_outcome(char kind, const QString& text) {
-    QByteArray outcome(1, kind);
-    outcome.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    return write_all(outcome.constData(), outcome.size()) ? 0 : write_failed_status;
+    const bool written = write_all(&kind, 1) &&
+                         write_all(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return written ? 0 : write_failed_status;
 }
 
 int read_document(const char* symbol) {
@@ -98,12 +100,21 @@ int read_document(const char* symbol) {
                                            : write_outcome(lesson_outcome_failure, error);
 }
 
+// The process reads one document and ends: memory it frees is kept for its next allocations
+// instead of going back to the system and being faulted in again, page by page.
+void keep_freed_memory() {
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4)
         return usage_status;
     hold_to_limits(argv[2], argv[3]);
+    keep_freed_memory();
     // The outcome is written unbuffered: nothing is left for the libraries' teardown to do, so
     // the process ends at once.
     _exit(read_document(argv[1]));

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -107,10 +106,9 @@ private:
     pid_t pid_ = -1;
 };
 
-// Everything the child writes until it closes its output, or the stop.
-QByteArray child_output(int output, const LessonReadingStop* stop) {
-    QByteArray bytes;
-    char buffer[65536];
+// Reads once from the child's output into room bytes at into, when there is something to read;
+// 0 once the child closed it. Throws when stop was called.
+qsizetype read_some(int output, char* into, qsizetype room, const LessonReadingStop* stop) {
     for (;;) {
         pollfd watched[2] = {{output, POLLIN, 0}, {stop ? stop->descriptor() : -1, POLLIN, 0}};
         if (poll(watched, 2, -1) < 0 && errno != EINTR)
@@ -118,15 +116,41 @@ QByteArray child_output(int output, const LessonReadingStop* stop) {
                                   qt_error_string(errno));
         if (stop && stop->stopped())
             throw reading_failure(QStringLiteral("The reading was stopped."));
-        const ssize_t count = ::read(output, buffer, sizeof buffer);
+        const ssize_t count = ::read(output, into, size_t(room));
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (count <= 0)
-            return bytes;
-        if (bytes.size() + count > max_outcome_bytes)
-            throw reading_failure(LessonTextLimit::too_long_text());
-        bytes.append(buffer, count);
+        return count < 0 ? 0 : qsizetype(count);
     }
+}
+
+// What the child wrote until it closed its output: how many bytes, the first of them, and those
+// after it read straight into the text, so that a long text is copied nowhere.
+struct ChildOutput {
+    qsizetype size = 0;
+    char kind = 0;
+    QString text;
+};
+
+ChildOutput child_output(int output, const LessonReadingStop* stop) {
+    constexpr qsizetype chunk_bytes = 65536;
+    ChildOutput written;
+    written.size = read_some(output, &written.kind, 1, stop);
+    if (written.size == 0)
+        return written;
+    qsizetype text_bytes = 0;
+    for (;;) {
+        written.text.resize((text_bytes + chunk_bytes + 1) / 2);
+        char* free_space = reinterpret_cast<char*>(written.text.data()) + text_bytes;
+        const qsizetype count = read_some(output, free_space, chunk_bytes, stop);
+        if (count == 0)
+            break;
+        text_bytes += count;
+        if (1 + text_bytes > max_outcome_bytes)
+            throw reading_failure(LessonTextLimit::too_long_text());
+    }
+    written.size += text_bytes;
+    written.text.truncate(text_bytes / 2);
+    return written;
 }
 
 // Throws the text that says how a child that handed back no outcome ended.
@@ -139,19 +163,11 @@ QByteArray child_output(int output, const LessonReadingStop* stop) {
     throw reading_failure(lesson_reader_died_text);
 }
 
-LessonReaderChild::Outcome parsed_outcome(const QByteArray& bytes) {
-    const qsizetype characters = (bytes.size() - 1) / 2;
-    QString text(characters, Qt::Uninitialized);
-    std::memcpy(text.data(), bytes.constData() + 1, size_t(characters) * 2);
-    return {bytes.front(), text};
-}
-
-bool is_outcome(const QByteArray& bytes) {
-    if (bytes.isEmpty() || bytes.size() % 2 != 1)
+bool is_outcome(const ChildOutput& written) {
+    if (written.size % 2 != 1)
         return false;
-    const char kind = bytes.front();
-    return kind == lesson_outcome_text || kind == lesson_outcome_failure ||
-           kind == lesson_outcome_no_module;
+    return written.kind == lesson_outcome_text || written.kind == lesson_outcome_failure ||
+           written.kind == lesson_outcome_no_module;
 }
 
 } // namespace
@@ -165,11 +181,11 @@ LessonReaderChild::Outcome LessonReaderChild::read(const QString& program, int d
                         QString::number(address_space_limit.load())},
                        document, pipe.write_end);
     pipe.close_write_end();
-    const QByteArray bytes = child_output(pipe.read_end, stop);
+    ChildOutput written = child_output(pipe.read_end, stop);
     const auto [status, cpu_seconds] = child.reap();
-    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0 && is_outcome(bytes)))
+    if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0 && is_outcome(written)))
         throw_child_end(status, cpu_seconds);
-    return parsed_outcome(bytes);
+    return {written.kind, std::move(written.text)};
 }
 
 void LessonReaderChild::use_limits_for_tests(Limits limits) {

@@ -1,4 +1,5 @@
 #include "FailingDevice.h"
+#include "HostileLessons.h"
 #include "LessonReaderEntry.h"
 #include "LessonTextLimit.h"
 #include "PdfDocumentReader.h"
@@ -140,10 +141,10 @@ private slots:
     }
 
     void page_bound() {
-        const QList<QStringList> at_bound(PdfDocumentReader::max_pages, {"word"});
-        QCOMPARE(read_pdf_bytes(pdf_of_pages(at_bound)).count("word"),
+        using hostile_lessons::many_pages_pdf;
+        QCOMPARE(read_pdf_bytes(many_pages_pdf(PdfDocumentReader::max_pages)).count("word"),
                  PdfDocumentReader::max_pages);
-        QCOMPARE(read_pdf_bytes(pdf_of_pages(at_bound + QList<QStringList>{{"word"}})),
+        QCOMPARE(read_pdf_bytes(many_pages_pdf(PdfDocumentReader::max_pages + 1)),
                  "failed: The lesson is too long: the PDF document has more than 2,000 pages. "
                  "Please use a shorter lesson.");
     }

@@ -5,6 +5,7 @@
 #include "LessonReaderEntry.h"
 #include "LessonTextLimit.h"
 #include "ProcessMemory.h"
+#include "RepeatedArchive.h"
 #include "ZipArchive.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ const char* peak_probe_argument = "--peak-probe";
 constexpr qint64 memory_goal_kb = 150 * 1024;
 // About the size of document.xml that a Word lesson of under 1 MB once expanded to.
 constexpr qsizetype hostile_xml_bytes = 180 * 1000 * 1000;
+constexpr qsizetype repeated_part_bytes = 1000 * 1000;
 
 // Reads the file and prints how far the peak memory rose above the memory in use before, in
 // kB, and the reader's failure, if any.
@@ -53,23 +55,34 @@ QByteArray varied_sentence() {
     return sentence;
 }
 
-QByteArray word_paragraphs(qsizetype size) {
+// About a megabyte of numbered paragraphs, repeated to make up a member.
+QByteArray word_paragraphs() {
     const QByteArray sentence = varied_sentence();
     QByteArray body;
-    body.reserve(size + 1000);
-    for (int number = 0; body.size() < size; ++number)
+    for (int number = 0; body.size() < repeated_part_bytes; ++number)
         body +=
             "<w:p><w:r><w:t>" + QByteArray::number(number) + ' ' + sentence + "</w:t></w:r></w:p>";
     return body;
 }
 
-QByteArray one_word_text(qsizetype size) {
+// About a megabyte of one paragraph's text, repeated to make up a member.
+QByteArray one_word_text() {
     const QByteArray sentence = varied_sentence();
-    QByteArray text = "<w:p><w:r><w:t>";
-    text.reserve(size + 1000);
-    for (int number = 0; text.size() < size; ++number)
+    QByteArray text;
+    for (int number = 0; text.size() < repeated_part_bytes; ++number)
         text += sentence + QByteArray::number(number);
-    return text + "</w:t></w:r></w:p>";
+    return text;
+}
+
+// A Word document whose document.xml holds head, middle repeated to hostile_xml_bytes, and tail
+// within its body.
+QByteArray hostile_word_document(const QByteArray& head, const QByteArray& middle,
+                                 const QByteArray& tail) {
+    const QByteArray around = word_xml("|");
+    const qsizetype body = around.indexOf('|');
+    return repeated_archive::archive("word/document.xml", around.left(body) + head, middle,
+                                     hostile_xml_bytes / middle.size(),
+                                     tail + around.mid(body + 1));
 }
 
 } // namespace
@@ -80,11 +93,10 @@ class TestReaderMemory : public QObject {
 private:
     QTemporaryDir lessons_;
 
-    QString write_archive(const QString& name, const QString& member, const QByteArray& xml) {
+    QString write_file(const QString& name, const QByteArray& bytes) {
         const QString path = lessons_.filePath(name);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            !file.write(ZipArchive::write({{member, xml}}, QDateTime::currentDateTime())))
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
@@ -97,16 +109,18 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::newRow("docx of 180 MB of paragraphs")
             << "docx"
-            << write_archive("paragraphs.docx", "word/document.xml",
-                             word_xml(word_paragraphs(hostile_xml_bytes)));
+            << write_file("paragraphs.docx", hostile_word_document("", word_paragraphs(), ""));
         QTest::newRow("docx of one text of 180 MB")
             << "docx"
-            << write_archive("text.docx", "word/document.xml",
-                             word_xml(one_word_text(hostile_xml_bytes)));
+            << write_file("text.docx", hostile_word_document("<w:p><w:r><w:t>", one_word_text(),
+                                                             "</w:t></w:r></w:p>"));
         QTest::newRow("odt of 100 million spaces")
             << "odt"
-            << write_archive("spaces.odt", "content.xml",
-                             odt_xml("<text:p><text:s text:c=\"100000000\"/></text:p>"));
+            << write_file("spaces.odt",
+                          ZipArchive::write({{"content.xml", odt_xml("<text:p><text:s "
+                                                                     "text:c=\"100000000\"/>"
+                                                                     "</text:p>")}},
+                                            QDateTime::currentDateTime()));
     }
     void hostile_documents_within_the_memory_goal() {
         QFETCH(QString, kind);

@@ -54,6 +54,24 @@ inline QByteArray nested_form_pdf(int depth, int fan_out,
     return pdf_of_objects(objects);
 }
 
+// A PDF of that many pages, each the word "word": the pages share one content stream and one
+// font, so that a document of thousands of pages costs poppler little more than its page tree.
+inline QByteArray many_pages_pdf(int pages) {
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
+                              "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                              pdf_stream("", "BT /F 12 Tf 72 72 Td (word) Tj ET")};
+    const qsizetype first_page = objects.size() + 1;
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page) {
+        kids += QByteArray::number(first_page + page) + " 0 R ";
+        objects.append("<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /MediaBox [0 0 612 792] /Resources << /Font << /F 3 0 R >> >> "
+                 "/Count " +
+                 QByteArray::number(pages) + " /Kids [" + kids + "] >>";
+    return pdf_of_objects(objects);
+}
+
 // A PDF whose reading takes hours of processor time and no more memory than a small one: a
 // hundred million drawings of nothing.
 inline QByteArray endless_pdf() {
