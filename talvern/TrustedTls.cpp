@@ -28,9 +28,14 @@ QList<QSslCertificate> without_repeats(const QList<QSslCertificate>& certificate
     return kept;
 }
 
+bool roots_named_by_environment() {
+    return !qEnvironmentVariableIsEmpty("SSL_CERT_DIR") ||
+           !qEnvironmentVariableIsEmpty("SSL_CERT_FILE");
+}
+
 // As OpenSSL reads them: SSL_CERT_DIR takes the place of the store's folders, and the file of
 // SSL_CERT_FILE comes beside them.
-QList<QSslCertificate> load_system_roots() {
+QList<QSslCertificate> load_environment_roots() {
     const QString folders = qEnvironmentVariable("SSL_CERT_DIR");
     const QString file = qEnvironmentVariable("SSL_CERT_FILE");
     QList<QSslCertificate> roots = folders.isEmpty() ? QSslConfiguration::systemCaCertificates()
@@ -40,8 +45,8 @@ QList<QSslCertificate> load_system_roots() {
     return without_repeats(roots);
 }
 
-const QList<QSslCertificate>& system_roots() {
-    static const QList<QSslCertificate> roots = load_system_roots();
+const QList<QSslCertificate>& environment_roots() {
+    static const QList<QSslCertificate> roots = load_environment_roots();
     return roots;
 }
 
@@ -49,10 +54,13 @@ const QList<QSslCertificate>& system_roots() {
 
 void load_trusted_roots_in_background() {
     QThreadPool::globalInstance()->start([] {
-        // Nothing may leave the pool's thread; a failed reading is met again by the first
-        // request, which reports it.
+        // Nothing may leave the pool's thread; a failure is met again by the first request,
+        // which reports it.
         try {
-            system_roots();
+            if (roots_named_by_environment())
+                environment_roots();
+            else
+                QSslConfiguration::defaultConfiguration();
         } catch (...) {
         }
     });
@@ -61,11 +69,12 @@ void load_trusted_roots_in_background() {
 QSslConfiguration trusted_tls_configuration(const QString& extra_ca_file) {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    // Adding to the default set would switch off Qt's loading of the system's roots on demand,
-    // so the whole set is given: the system's roots and the extra authority.
-    QList<QSslCertificate> roots = system_roots();
+    // A whole set given switches off the loading of the platform's roots on demand.
+    if (roots_named_by_environment())
+        configuration.setCaCertificates(environment_roots());
+    // Added as a file, unlike a list of certificates, the extra authority leaves that loading
+    // on.
     if (!extra_ca_file.isEmpty())
-        roots += QSslCertificate::fromPath(extra_ca_file);
-    configuration.setCaCertificates(roots);
+        configuration.addCaCertificates(extra_ca_file);
     return configuration;
 }

@@ -11,7 +11,6 @@
 #include <QThreadPool>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 
 using Certificate = TestHttpsServer::Certificate;
@@ -47,16 +46,6 @@ bool client_gets_through(const QString& url) {
     return !QString::fromStdString(result.value("error", "")).startsWith("Request failed");
 }
 
-// Adding an authority to Qt's default set would drop the platform's roots it loads on demand.
-bool platform_roots_stay_beside(const QString& extra_ca_file) {
-    const QList<QSslCertificate> platform = QSslConfiguration::systemCaCertificates();
-    const QList<QSslCertificate> trusted =
-        trusted_tls_configuration(extra_ca_file).caCertificates();
-    const auto is_trusted = [&](const QSslCertificate& root) { return trusted.contains(root); };
-    return !platform.isEmpty() && std::all_of(platform.begin(), platform.end(), is_trusted) &&
-           is_trusted(QSslCertificate::fromPath(extra_ca_file).value(0));
-}
-
 // What a request finds when the system's store went away after start: the roots read then.
 bool handshake_after_the_store_is_removed(const QString& url, bool read_in_background) {
     if (read_in_background) {
@@ -67,7 +56,6 @@ bool handshake_after_the_store_is_removed(const QString& url, bool read_in_backg
     return handshake_succeeds(url, test_paths::ca_file);
 }
 
-// An empty url asks whether the platform's roots are all kept.
 int run_trust_probe(const QString& url, const QString& extra_ca_file) {
     QTextStream out(stdout);
     if (extra_ca_file == probe_after_background_reading ||
@@ -76,8 +64,6 @@ int run_trust_probe(const QString& url, const QString& extra_ca_file) {
                                                               probe_after_background_reading)
                     ? "accepted"
                     : "refused");
-    else if (url.isEmpty())
-        out << (platform_roots_stay_beside(extra_ca_file) ? "all kept" : "some dropped");
     else if (extra_ca_file == probe_through_client)
         out << (client_gets_through(url) ? "accepted" : "refused");
     else
@@ -85,15 +71,44 @@ int run_trust_probe(const QString& url, const QString& extra_ca_file) {
     return 0;
 }
 
-// Runs the probe in a copy of this test whose system store is what environment names.
+// The folder where Qt's TLS backend looks up the platform's roots by their hashed names.
+const QString platform_store_folder = QStringLiteral("/etc/ssl/certs");
+
+// Runs the probe in a copy of this test whose system store is what environment names or, when
+// store_folder is given, the platform's store with that folder in its place, in a mount
+// namespace of the probe's own.
 QString probe_outcome(const QProcessEnvironment& environment, const QString& url,
-                      const QString& extra_ca_file) {
+                      const QString& extra_ca_file, const QString& store_folder = QString()) {
     QProcess probe;
     probe.setProcessEnvironment(environment);
-    probe.start(QCoreApplication::applicationFilePath(), {trust_probe_option, url, extra_ca_file});
+    const QStringList arguments{QCoreApplication::applicationFilePath(), trust_probe_option, url,
+                                extra_ca_file};
+    if (store_folder.isEmpty())
+        probe.start(arguments.first(), arguments.mid(1));
+    else
+        probe.start("unshare", QStringList{"--map-root-user", "--mount", "sh", "-c",
+                                           "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"",
+                                           store_folder, platform_store_folder} +
+                                   arguments);
     if (!probe.waitForFinished(30000))
         return QStringLiteral("probe did not end");
     return QString::fromUtf8(probe.readAllStandardOutput());
+}
+
+// A store folder as the platform keeps it: each root beside a link under its hashed name.
+bool make_store_folder(const QString& folder) {
+    QProcess rehash;
+    rehash.start("openssl", {"rehash", folder});
+    return rehash.waitForFinished(30000) && rehash.exitCode() == 0;
+}
+
+// Whether this machine lets a process see a folder of its own in the platform store's place.
+bool store_can_be_replaced() {
+    QProcess probe;
+    probe.start("unshare", {"--map-root-user", "--mount", "sh", "-c", "mount --bind /tmp \"$0\"",
+                            platform_store_folder});
+    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
 }
 
 // This environment without OpenSSL's variables, so that the platform's store is used.
@@ -104,7 +119,9 @@ QProcessEnvironment platform_store_environment() {
     return environment;
 }
 
-enum class SystemStore { PrivateRootFile, PrivateRootFolder, Platform };
+// The private root named by SSL_CERT_FILE or SSL_CERT_DIR; the machine's platform store; or a
+// platform store that holds the private root alone.
+enum class SystemStore { PrivateRootFile, PrivateRootFolder, Platform, PrivateRootPlatform };
 
 } // namespace
 
@@ -136,6 +153,19 @@ private slots:
         QTest::newRow("unknown root") << Certificate::Untrusted << file << build_ca << "refused";
         QTest::newRow("root unknown to the platform's store")
             << Certificate::PrivateRoot << SystemStore::Platform << build_ca << "refused";
+        // Roots the platform's store holds are trusted beside the extra authority: adding it
+        // must not switch off their loading on demand.
+        const auto platform = SystemStore::PrivateRootPlatform;
+        QTest::newRow("root in the platform's store")
+            << Certificate::PrivateRoot << platform << build_ca << "accepted";
+        QTest::newRow("extra authority beside the platform's store")
+            << Certificate::Trusted << platform << build_ca << "accepted";
+        QTest::newRow("missing extra file keeps the platform's store")
+            << Certificate::PrivateRoot << platform << missing << "accepted";
+        QTest::newRow("unknown root beside the platform's store")
+            << Certificate::Untrusted << platform << build_ca << "refused";
+        QTest::newRow("proxy client trusts the platform's store")
+            << Certificate::PrivateRoot << platform << probe_through_client << "accepted";
         QTest::newRow("proxy client trusts the system's roots")
             << Certificate::PrivateRoot << file << probe_through_client << "accepted";
         QTest::newRow("roots read in the background at start")
@@ -158,13 +188,16 @@ private slots:
             environment.insert("SSL_CERT_FILE", folder.filePath("root.pem"));
         if (store == SystemStore::PrivateRootFolder)
             environment.insert("SSL_CERT_DIR", folder.path());
-        QCOMPARE(probe_outcome(environment, server.url("/api/gemini-proxy"), extra_ca_file),
+        QString store_folder;
+        if (store == SystemStore::PrivateRootPlatform) {
+            if (!store_can_be_replaced())
+                QSKIP("this machine lets no process put a folder in the platform store's place");
+            QVERIFY(make_store_folder(folder.path()));
+            store_folder = folder.path();
+        }
+        QCOMPARE(probe_outcome(environment, server.url("/api/gemini-proxy"), extra_ca_file,
+                               store_folder),
                  outcome);
-    }
-
-    void the_platform_roots_stay_beside_the_extra_authority() {
-        QCOMPARE(probe_outcome(platform_store_environment(), QString(), test_paths::ca_file),
-                 QString("all kept"));
     }
 };
 
