@@ -1,9 +1,12 @@
 #include "TrustedTls.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QSslCertificate>
 #include <QThreadPool>
+
+#include <openssl/x509.h>
 
 namespace {
 
@@ -28,16 +31,35 @@ QList<QSslCertificate> without_repeats(const QList<QSslCertificate>& certificate
     return kept;
 }
 
+// The value of OpenSSL's variable, or the empty text when it names no more than OpenSSL's own
+// default, which is the platform's store, the one Qt's backend reads: a list of folders names
+// it when each of them is that folder.
+QString named_beyond_default(const char* variable, const char* default_path) {
+    const QString named = qEnvironmentVariable(variable);
+    const QString platform = QFileInfo(QString::fromLocal8Bit(default_path)).canonicalFilePath();
+    for (const QString& path : named.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (platform.isEmpty() || QFileInfo(path).canonicalFilePath() != platform)
+            return named;
+    return QString();
+}
+
+QString named_folders() {
+    return named_beyond_default(X509_get_default_cert_dir_env(), X509_get_default_cert_dir());
+}
+
+QString named_file() {
+    return named_beyond_default(X509_get_default_cert_file_env(), X509_get_default_cert_file());
+}
+
 bool roots_named_by_environment() {
-    return !qEnvironmentVariableIsEmpty("SSL_CERT_DIR") ||
-           !qEnvironmentVariableIsEmpty("SSL_CERT_FILE");
+    return !named_folders().isEmpty() || !named_file().isEmpty();
 }
 
 // As OpenSSL reads them: SSL_CERT_DIR takes the place of the store's folders, and the file of
 // SSL_CERT_FILE comes beside them.
 QList<QSslCertificate> load_environment_roots() {
-    const QString folders = qEnvironmentVariable("SSL_CERT_DIR");
-    const QString file = qEnvironmentVariable("SSL_CERT_FILE");
+    const QString folders = named_folders();
+    const QString file = named_file();
     QList<QSslCertificate> roots = folders.isEmpty() ? QSslConfiguration::systemCaCertificates()
                                                      : certificates_in_folders(folders);
     if (!file.isEmpty())

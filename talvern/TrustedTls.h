@@ -9,9 +9,9 @@
 //
 // The system's roots are the platform's store, which Qt's TLS backend reads as OpenSSL does:
 // only the roots a handshake asks for, by their hashed names in the store's folders. Where
-// OpenSSL's standard SSL_CERT_FILE or SSL_CERT_DIR is set, the roots they name are read whole
-// instead, once per process: in the background from load_trusted_roots_in_background, else by
-// the first request.
+// OpenSSL's standard SSL_CERT_FILE or SSL_CERT_DIR names more than OpenSSL's own default (which
+// is that store), the roots they name are read whole instead, once per process: in the
+// background from load_trusted_roots_in_background, else by the first request.
 QSslConfiguration
 trusted_tls_configuration(const QString& extra_ca_file = QStringLiteral(QUORVANE_CA_FILE));
 

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <openssl/x509.h>
+
 using Certificate = TestHttpsServer::Certificate;
 
 namespace {
@@ -27,6 +29,18 @@ const QString probe_through_client = QStringLiteral("client");
 // the background at start or not.
 const QString probe_after_background_reading = QStringLiteral("read in the background");
 const QString probe_without_background_reading = QStringLiteral("not read in the background");
+// Or the build's authority, after the platform's store has gained the private root.
+const QString probe_root_added_after_start = QStringLiteral("root added after start");
+
+// The folder where Qt's TLS backend looks up the platform's roots by their hashed names.
+const QString platform_store_folder = QStringLiteral("/etc/ssl/certs");
+
+// A store folder as the platform keeps it: each root beside a link under its hashed name.
+bool make_store_folder(const QString& folder) {
+    QProcess rehash;
+    rehash.start("openssl", {"rehash", folder});
+    return rehash.waitForFinished(30000) && rehash.exitCode() == 0;
+}
 
 bool handshake_succeeds(const QString& url, const QString& extra_ca_file) {
     QNetworkRequest request{QUrl(url)};
@@ -56,10 +70,21 @@ bool handshake_after_the_store_is_removed(const QString& url, bool read_in_backg
     return handshake_succeeds(url, test_paths::ca_file);
 }
 
+// What a request finds when the platform's store gained the private root after start, once
+// everything read at start has been read.
+bool handshake_after_the_store_gains_the_root(const QString& url) {
+    load_trusted_roots_in_background();
+    QThreadPool::globalInstance()->waitForDone();
+    return QFile::copy(test_paths::private_root, platform_store_folder + "/private-root.pem") &&
+           make_store_folder(platform_store_folder) && handshake_succeeds(url, test_paths::ca_file);
+}
+
 int run_trust_probe(const QString& url, const QString& extra_ca_file) {
     QTextStream out(stdout);
-    if (extra_ca_file == probe_after_background_reading ||
-        extra_ca_file == probe_without_background_reading)
+    if (extra_ca_file == probe_root_added_after_start)
+        out << (handshake_after_the_store_gains_the_root(url) ? "accepted" : "refused");
+    else if (extra_ca_file == probe_after_background_reading ||
+             extra_ca_file == probe_without_background_reading)
         out << (handshake_after_the_store_is_removed(url, extra_ca_file ==
                                                               probe_after_background_reading)
                     ? "accepted"
@@ -70,9 +95,6 @@ int run_trust_probe(const QString& url, const QString& extra_ca_file) {
         out << (handshake_succeeds(url, extra_ca_file) ? "accepted" : "refused");
     return 0;
 }
-
-// The folder where Qt's TLS backend looks up the platform's roots by their hashed names.
-const QString platform_store_folder = QStringLiteral("/etc/ssl/certs");
 
 // Runs the probe in a copy of this test whose system store is what environment names or, when
 // store_folder is given, the platform's store with that folder in its place, in a mount
@@ -95,22 +117,6 @@ QString probe_outcome(const QProcessEnvironment& environment, const QString& url
     return QString::fromUtf8(probe.readAllStandardOutput());
 }
 
-// A store folder as the platform keeps it: each root beside a link under its hashed name.
-bool make_store_folder(const QString& folder) {
-    QProcess rehash;
-    rehash.start("openssl", {"rehash", folder});
-    return rehash.waitForFinished(30000) && rehash.exitCode() == 0;
-}
-
-// Whether this machine lets a process see a folder of its own in the platform store's place.
-bool store_can_be_replaced() {
-    QProcess probe;
-    probe.start("unshare", {"--map-root-user", "--mount", "sh", "-c", "mount --bind /tmp \"$0\"",
-                            platform_store_folder});
-    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit &&
-           probe.exitCode() == 0;
-}
-
 // This environment without OpenSSL's variables, so that the platform's store is used.
 QProcessEnvironment platform_store_environment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -119,9 +125,62 @@ QProcessEnvironment platform_store_environment() {
     return environment;
 }
 
+// The same with OpenSSL's variables naming OpenSSL's own defaults, as some systems set them.
+QProcessEnvironment defaults_named_environment() {
+    QProcessEnvironment environment = platform_store_environment();
+    environment.insert("SSL_CERT_DIR", X509_get_default_cert_dir());
+    environment.insert("SSL_CERT_FILE", X509_get_default_cert_file());
+    return environment;
+}
+
+// OpenSSL's default bundle is a file of the platform store's folder; its name there, or the
+// empty text where it lies elsewhere.
+QString default_bundle_name() {
+    const QFileInfo bundle(QFileInfo(X509_get_default_cert_file()).canonicalFilePath());
+    return bundle.absolutePath() == QFileInfo(platform_store_folder).canonicalFilePath()
+               ? bundle.fileName()
+               : QString();
+}
+
+// Why a probe cannot see a platform store of its own; the empty text when it can.
+QString why_the_store_cannot_be_replaced() {
+    QProcess probe;
+    probe.start("unshare", {"--map-root-user", "--mount", "sh", "-c", "mount --bind /tmp \"$0\"",
+                            platform_store_folder});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        return QStringLiteral("this machine lets no process put a folder in the platform "
+                              "store's place");
+    if (default_bundle_name().isEmpty())
+        return QStringLiteral("OpenSSL's default bundle lies outside the platform store's folder");
+    return QString();
+}
+
+// A platform store in folder: the roots of files, each also in the default bundle's place.
+bool make_platform_store(const QString& folder, const QStringList& files) {
+    QByteArray bundle;
+    for (const QString& file : files) {
+        QFile root(file);
+        if (!root.open(QIODevice::ReadOnly) ||
+            !QFile::copy(file, QDir(folder).filePath(QFileInfo(file).fileName())))
+            return false;
+        bundle += root.readAll();
+    }
+    QFile bundle_file(QDir(folder).filePath(default_bundle_name()));
+    return bundle_file.open(QIODevice::WriteOnly) && bundle_file.write(bundle) == bundle.size() &&
+           make_store_folder(folder);
+}
+
 // The private root named by SSL_CERT_FILE or SSL_CERT_DIR; the machine's platform store; or a
-// platform store that holds the private root alone.
-enum class SystemStore { PrivateRootFile, PrivateRootFolder, Platform, PrivateRootPlatform };
+// platform store that holds the private root alone, unnamed or named by OpenSSL's variables
+// as OpenSSL's defaults.
+enum class SystemStore {
+    PrivateRootFile,
+    PrivateRootFolder,
+    Platform,
+    PrivateRootPlatform,
+    PrivateRootPlatformNamed
+};
 
 } // namespace
 
@@ -166,6 +225,11 @@ private slots:
             << Certificate::Untrusted << platform << build_ca << "refused";
         QTest::newRow("proxy client trusts the platform's store")
             << Certificate::PrivateRoot << platform << probe_through_client << "accepted";
+        const auto named = SystemStore::PrivateRootPlatformNamed;
+        QTest::newRow("root in the platform's store named as the default")
+            << Certificate::PrivateRoot << named << build_ca << "accepted";
+        QTest::newRow("unknown root beside the platform's store named as the default")
+            << Certificate::Untrusted << named << build_ca << "refused";
         QTest::newRow("proxy client trusts the system's roots")
             << Certificate::PrivateRoot << file << probe_through_client << "accepted";
         QTest::newRow("roots read in the background at start")
@@ -189,15 +253,46 @@ private slots:
         if (store == SystemStore::PrivateRootFolder)
             environment.insert("SSL_CERT_DIR", folder.path());
         QString store_folder;
-        if (store == SystemStore::PrivateRootPlatform) {
-            if (!store_can_be_replaced())
-                QSKIP("this machine lets no process put a folder in the platform store's place");
-            QVERIFY(make_store_folder(folder.path()));
-            store_folder = folder.path();
+        if (store == SystemStore::PrivateRootPlatform ||
+            store == SystemStore::PrivateRootPlatformNamed) {
+            if (const QString why = why_the_store_cannot_be_replaced(); !why.isEmpty())
+                QSKIP(qPrintable(why));
+            QTemporaryDir platform_store;
+            QVERIFY(make_platform_store(platform_store.path(), {test_paths::private_root}));
+            store_folder = platform_store.path();
+            if (store == SystemStore::PrivateRootPlatformNamed)
+                environment = defaults_named_environment();
+            // The folder lives until the probe has ended.
+            QCOMPARE(probe_outcome(environment, server.url("/api/gemini-proxy"), extra_ca_file,
+                                   store_folder),
+                     outcome);
+            return;
         }
-        QCOMPARE(probe_outcome(environment, server.url("/api/gemini-proxy"), extra_ca_file,
-                               store_folder),
+        QCOMPARE(probe_outcome(environment, server.url("/api/gemini-proxy"), extra_ca_file),
                  outcome);
+    }
+
+    // The platform's roots are looked up as a handshake asks for them, not read whole at start:
+    // a root the store gains after start is trusted.
+    void platform_roots_are_looked_up_when_asked_for_data() {
+        QTest::addColumn<bool>("defaults_named");
+        QTest::newRow("OpenSSL's variables unset") << false;
+        QTest::newRow("OpenSSL's variables naming its defaults") << true;
+    }
+    void platform_roots_are_looked_up_when_asked_for() {
+        QFETCH(bool, defaults_named);
+        if (const QString why = why_the_store_cannot_be_replaced(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        TestHttpsServer server(Certificate::PrivateRoot);
+        server.set_reply({200, "{}"});
+        // Another root, so that the store is one of hashed names from the start.
+        QTemporaryDir platform_store;
+        QVERIFY(make_platform_store(platform_store.path(), {test_paths::untrusted_certificate}));
+        QCOMPARE(probe_outcome(defaults_named ? defaults_named_environment()
+                                              : platform_store_environment(),
+                               server.url("/api/gemini-proxy"), probe_root_added_after_start,
+                               platform_store.path()),
+                 QString("accepted"));
     }
 };
 
