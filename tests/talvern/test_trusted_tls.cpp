@@ -20,7 +20,8 @@ using Certificate = TestHttpsServer::Certificate;
 namespace {
 
 // The test runs itself again with a system store of its own, named through OpenSSL's standard
-// variables, so the machine's store is never touched. The copy reports what it trusted.
+// variables or seen in the platform store's place in a mount namespace of the copy's own, so the
+// machine's store is never touched. The copy reports what it trusted.
 const QString trust_probe_option = QStringLiteral("--probe");
 
 // What the copy uses: the configuration with an extra authority file, or the proxy client.
