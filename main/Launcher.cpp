@@ -45,9 +45,11 @@ void Launcher::set_up() {
     QApplication::setApplicationName(QStringLiteral("MainWindow"));
     std::cout << "🔐 Quorvane Application\n"
               << "🔒 All communications are encrypted with HTTPS" << std::endl;
-    // Ready long before the user has typed a password.
-    load_trusted_roots_in_background();
 }
+
+// Ready by the time the first request can be sent, even one sent at once: started as soon as the
+// application's core exists, it runs while the rest of the application starts.
+Q_COREAPP_STARTUP_FUNCTION(load_trusted_roots_in_background)
 
 int Launcher::run(int& argc, char** argv) {
     // MainWindow comes from the main-window library, which the program is linked

@@ -5,7 +5,8 @@
 # window against a bare Qt window, the longest event-loop stall from the click while generations run against the
 # stand-in (nine activities, and one lesson of each type beside the idle loop's own stall), the
 # peak memory of each lesson's reading above the program's own, and the first request of a
-# process against later ones. Uses the display when there is one, else a virtual one.
+# process, sent at once or later after start, against later ones. The start is timed under the
+# display when there is one, else a virtual one, and offscreen.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -41,9 +42,10 @@ errors=$work/errors.log
 # Starts each command in turn, runs times, so that the machine's other work sways them alike;
 # writes one line a run and command: the run, the command's number, the milliseconds from its
 # start to its dialog's first paint and the processor milliseconds of the window's thread until
-# then.
+# then. The lines go to the file named first.
 start_ms() {
-    local results=$work/starts
+    local results=$1
+    shift
     : >"$results"
     for run in $(seq "$runs"); do
         local command=0
@@ -65,24 +67,60 @@ spread() {
     sort -n | awk '{a[NR] = $1} END {printf "%.2f %.2f %.2f", a[1], a[int((NR + 1) / 2)], a[NR]}'
 }
 
-# The spread of a start figure (3: wall, 4: processor) of command c, and of its ratio to the same
-# run's figure of command f.
+# The spread of a start figure (3: wall, 4: processor) of command c in the file of start_ms, and
+# of its ratio to the same run's figure of command f.
 start_spreads() {
-    local c=$1 f=$2 column=$3
-    awk -v c="$c" -v k="$column" '$2 == c {print $k}' "$work/starts" | spread
+    local starts=$1 c=$2 f=$3 column=$4
+    awk -v c="$c" -v k="$column" '$2 == c {print $k}' "$starts" | spread
     printf " | "
-    awk -v f="$f" -v k="$column" '$2 == f {print $k}' "$work/starts" | spread
+    awk -v f="$f" -v k="$column" '$2 == f {print $k}' "$starts" | spread
     printf " | "
     awk -v c="$c" -v f="$f" -v k="$column" '$2 == c {own[$1] = $k} $2 == f {floor[$1] = $k}
-        END {for (r in own) if (floor[r] > 0) print own[r] / floor[r]}' "$work/starts" | spread
+        END {for (r in own) if (floor[r] > 0) print own[r] / floor[r]}' "$starts" | spread
+}
+
+# The first sign-in request of a process sent 0, 150 and 1,000 ms after start, each delay in a
+# process of its own, run after run; writes one line a request: the run, the delay, the
+# request's number in its process and its milliseconds.
+first_requests() {
+    local results=$1
+    : >"$results"
+    for run in $(seq "$runs"); do
+        for delay in 0 150 1000; do
+            # The stand-in soon refuses these sign-ins as too many, the first and the later ones
+            # alike.
+            "$bin/quorvane-window-probe" requests "$delay" 2>>"$work/first-requests.log" |
+                awk -v r="$run" -v d="$delay" '$1 == "request_ms" && $2 == "sign-in" {
+                    print r, d, $3, $4 }' >>"$results"
+        done
+    done
+}
+
+# The spread over the runs of the first request sent delay ms after start less the median of the
+# later ones of its process, from the file of first_requests.
+first_request_extras() {
+    local requests=$1 delay=$2
+    awk -v d="$delay" '$2 == d && $3 == 0 {first[$1] = $4}
+        $2 == d && $3 > 0 {later[$1] = later[$1] " " $4}
+        END {
+            for (r in first) {
+                n = split(later[r], l, " ")
+                for (i = 1; i <= n; ++i)
+                    for (j = i + 1; j <= n; ++j)
+                        if (l[j] < l[i]) { t = l[i]; l[i] = l[j]; l[j] = t }
+                print first[r] - (n % 2 ? l[(n + 1) / 2] : (l[n / 2] + l[n / 2 + 1]) / 2)
+            }
+        }' "$requests" | spread
 }
 
 resident_mb() {
     "$@" 2>>"$errors" | awk '/^resident_kb/ {printf "%.1f", $2/1024}'
 }
 
-start_ms "$bin/quorvane-window-probe start" "$bin/quorvane-sign-in-probe" \
+start_ms "$work/starts" "$bin/quorvane-window-probe start" "$bin/quorvane-sign-in-probe" \
     "$bin/quorvane-bare-probe dialog"
+QT_QPA_PLATFORM=offscreen start_ms "$work/starts-offscreen" "$bin/quorvane-window-probe start" \
+    "$bin/quorvane-sign-in-probe"
 window_memory=$(resident_mb "$bin/quorvane-window-probe" memory)
 bare_memory=$(resident_mb "$bin/quorvane-bare-probe" window)
 
@@ -108,9 +146,14 @@ idle=$(awk '/^idle_stall_ms/ {print $2}' "$work/stall.txt")
 printf '%-44s %12s   %s\n' "figure" "measured" "floor and goal"
 # min median max: the program | the sign-in library alone | the ratio, run by run.
 printf '%-44s %s\n' "start to the sign-in dialog's first paint, ms" \
-    "$(start_spreads 0 1 3)   goal ratio <= 1.3"
-printf '%-44s %s\n' "    processor ms of the window thread" "$(start_spreads 0 1 4)   goal ratio <= 1.5"
-printf '%-44s %s\n' "    bare Qt dialog instead of the floor, ms" "$(start_spreads 0 2 3)"
+    "$(start_spreads "$work/starts" 0 1 3)   goal ratio <= 1.3"
+printf '%-44s %s\n' "    processor ms of the window thread" \
+    "$(start_spreads "$work/starts" 0 1 4)   goal ratio <= 1.5"
+printf '%-44s %s\n' "    bare Qt dialog instead of the floor, ms" \
+    "$(start_spreads "$work/starts" 0 2 3)"
+printf '%-44s %s\n' "    offscreen, ms" "$(start_spreads "$work/starts-offscreen" 0 1 3)   goal ratio <= 1.3"
+printf '%-44s %s\n' "    offscreen, processor ms" \
+    "$(start_spreads "$work/starts-offscreen" 0 1 4)   goal ratio <= 1.5"
 awk -v w="$window_memory" -v b="$bare_memory" 'BEGIN {
     printf "%-44s %9.1f MB   bare Qt window %.1f MB; goal <= +60 MB = %.1f MB (+%.1f MB)\n",
         "resident memory, main window + nine editors", w, b, b + 60, w - b }'
@@ -131,6 +174,12 @@ for kind in sign-in proxy; do
         printf "%-44s %9.1f ms   later ones (median of %d) %.1f ms; goal <= +50 ms = %.1f ms (%+.1f ms)\n",
             "first " k " request of the process", f, later[2], later[1], later[1] + 50,
             f - later[1] }'
+done
+# min median max over the runs of the first request less the later ones of its process.
+first_requests "$work/first-requests"
+for delay in 0 150 1000; do
+    printf '%-44s %s\n' "first sign-in $delay ms after start, ms over later" \
+        "$(first_request_extras "$work/first-requests" "$delay")   goal <= +50 ms"
 done
 
 # One generation from each lesson: its stall beside the idle loop's, its peak memory beside the

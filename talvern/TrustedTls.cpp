@@ -1,9 +1,12 @@
 #include "TrustedTls.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QSslCertificate>
 #include <QThreadPool>
+
+#include <openssl/x509.h>
 
 namespace {
 
@@ -28,11 +31,35 @@ QList<QSslCertificate> without_repeats(const QList<QSslCertificate>& certificate
     return kept;
 }
 
+// The value of OpenSSL's variable, or the empty text when it names no more than OpenSSL's own
+// default, which is the platform's store, the one Qt's backend reads: a list of folders names
+// it when each of them is that folder.
+QString named_beyond_default(const char* variable, const char* default_path) {
+    const QString named = qEnvironmentVariable(variable);
+    const QString platform = QFileInfo(QString::fromLocal8Bit(default_path)).canonicalFilePath();
+    for (const QString& path : named.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (platform.isEmpty() || QFileInfo(path).canonicalFilePath() != platform)
+            return named;
+    return QString();
+}
+
+QString named_folders() {
+    return named_beyond_default(X509_get_default_cert_dir_env(), X509_get_default_cert_dir());
+}
+
+QString named_file() {
+    return named_beyond_default(X509_get_default_cert_file_env(), X509_get_default_cert_file());
+}
+
+bool roots_named_by_environment() {
+    return !named_folders().isEmpty() || !named_file().isEmpty();
+}
+
 // As OpenSSL reads them: SSL_CERT_DIR takes the place of the store's folders, and the file of
 // SSL_CERT_FILE comes beside them.
-QList<QSslCertificate> load_system_roots() {
-    const QString folders = qEnvironmentVariable("SSL_CERT_DIR");
-    const QString file = qEnvironmentVariable("SSL_CERT_FILE");
+QList<QSslCertificate> load_environment_roots() {
+    const QString folders = named_folders();
+    const QString file = named_file();
     QList<QSslCertificate> roots = folders.isEmpty() ? QSslConfiguration::systemCaCertificates()
                                                      : certificates_in_folders(folders);
     if (!file.isEmpty())
@@ -40,8 +67,8 @@ QList<QSslCertificate> load_system_roots() {
     return without_repeats(roots);
 }
 
-const QList<QSslCertificate>& system_roots() {
-    static const QList<QSslCertificate> roots = load_system_roots();
+const QList<QSslCertificate>& environment_roots() {
+    static const QList<QSslCertificate> roots = load_environment_roots();
     return roots;
 }
 
@@ -49,10 +76,13 @@ const QList<QSslCertificate>& system_roots() {
 
 void load_trusted_roots_in_background() {
     QThreadPool::globalInstance()->start([] {
-        // Nothing may leave the pool's thread; a failed reading is met again by the first
-        // request, which reports it.
+        // Nothing may leave the pool's thread; a failure is met again by the first request,
+        // which reports it.
         try {
-            system_roots();
+            if (roots_named_by_environment())
+                environment_roots();
+            else
+                QSslConfiguration::defaultConfiguration();
         } catch (...) {
         }
     });
@@ -61,11 +91,12 @@ void load_trusted_roots_in_background() {
 QSslConfiguration trusted_tls_configuration(const QString& extra_ca_file) {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    // Adding to the default set would switch off Qt's loading of the system's roots on demand,
-    // so the whole set is given: the system's roots and the extra authority.
-    QList<QSslCertificate> roots = system_roots();
+    // A whole set given switches off the loading of the platform's roots on demand.
+    if (roots_named_by_environment())
+        configuration.setCaCertificates(environment_roots());
+    // Added as a file, unlike a list of certificates, the extra authority leaves that loading
+    // on.
     if (!extra_ca_file.isEmpty())
-        roots += QSslCertificate::fromPath(extra_ca_file);
-    configuration.setCaCertificates(roots);
+        configuration.addCaCertificates(extra_ca_file);
     return configuration;
 }

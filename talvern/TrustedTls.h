@@ -7,14 +7,16 @@
 // system's trusted roots and, beside them, the extra certificate authority in extra_ca_file (by
 // default the one the build names, the stand-in's). A missing or empty extra file adds nothing.
 //
-// The system's roots are the platform's store, or what OpenSSL's standard SSL_CERT_FILE and
-// SSL_CERT_DIR name when they are set; they are read once per process: in the background from
-// load_trusted_roots_in_background, else by the first request.
+// The system's roots are the platform's store, which Qt's TLS backend reads as OpenSSL does:
+// only the roots a handshake asks for, by their hashed names in the store's folders. Where
+// OpenSSL's standard SSL_CERT_FILE or SSL_CERT_DIR names more than OpenSSL's own default (which
+// is that store), the roots they name are read whole instead, once per process: in the
+// background from load_trusted_roots_in_background, else by the first request.
 QSslConfiguration
 trusted_tls_configuration(const QString& extra_ca_file = QStringLiteral(QUORVANE_CA_FILE));
 
-// Reads the system's roots on a thread of Qt's global pool, which the application waits for when
-// it ends, so that the first request finds them ready instead of reading them itself (a few
-// hundred certificates, about a third of a second); a request made meanwhile waits for this one
-// reading. Call it once the application object exists.
+// Sets up Qt's TLS backend, or reads the roots the environment names, on a thread of Qt's
+// global pool, which the application waits for when it ends, so that the first request finds
+// them ready; a request made meanwhile waits for this one setting up. Call it once the
+// application object exists.
 void load_trusted_roots_in_background();

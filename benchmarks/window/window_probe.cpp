@@ -6,9 +6,10 @@
 //   stall LESSON  generates every activity from LESSON against the running stand-in and prints
 //                 the longest time the event loop did not get to run, from the click on; first
 //                 the idle loop's stall
-//   requests      started as the program starts, times one request after another against the
+//   requests [MS] started as the program starts, times one request after another against the
 //                 running stand-in: sign-ins to the account backend, then prompts to the AI
-//                 proxy; the first comes a second after start, as a quick user's would
+//                 proxy; the first comes MS milliseconds after start (by default a second, as a
+//                 quick user's would; a remembered sign-in can come at once)
 //   lessons DIR   writes a lesson of each type into DIR (pages of about 3,000 characters; PDFs of
 //                 200 and 1,000 pages, a 199 MB .txt) and prints, over three generations from
 //                 each, the median longest stall from the click and the highest peak memory above
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -219,12 +221,12 @@ double proxy_request_ms() {
     return static_cast<double>(taken.nsecsElapsed()) / 1e6;
 }
 
-int print_request_times(int& argc, char** argv) {
+int print_request_times(int& argc, char** argv, int delay_ms) {
     Launcher::load_libraries(LibraryLocation::folder());
     QApplication app(argc, argv);
     Launcher::set_up();
     QEventLoop typing;
-    QTimer::singleShot(1000, &typing, &QEventLoop::quit);
+    QTimer::singleShot(delay_ms, &typing, &QEventLoop::quit);
     typing.exec();
     for (int i = 0; i < requests_of_each_kind; ++i)
         std::printf("request_ms sign-in %d %.1f\n", i, sign_in_request_ms());
@@ -367,7 +369,7 @@ int main(int argc, char* argv[]) {
         return show_sign_in_alone(argc, argv);
     }
     if (mode == "requests")
-        return print_request_times(argc, argv);
+        return print_request_times(argc, argv, argc > 2 ? std::atoi(argv[2]) : 1000);
     MainWindow::use_sign_in_for_tests([] { return std::optional<Json>(probe_user); });
     // Generations start as in the program: the AI proxy client library loaded and the trusted
     // roots being read.
@@ -387,9 +389,10 @@ int main(int argc, char* argv[]) {
         return print_lesson_figures(QString::fromLocal8Bit(argv[2]));
     if (mode == "lesson" && argc > 3)
         return print_lesson_figure(QString::fromLocal8Bit(argv[2]), QString::fromUtf8(argv[3]));
-    std::fprintf(stderr,
-                 "usage: %s start | sign-in | memory | stall LESSON | requests | lessons DIR | "
-                 "lesson FILE LABEL\n",
-                 argv[0]);
+    std::fprintf(
+        stderr,
+        "usage: %s start | sign-in | memory | stall LESSON | requests [MS] | lessons DIR | "
+        "lesson FILE LABEL\n",
+        argv[0]);
     return 2;
 }

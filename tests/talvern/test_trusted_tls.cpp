@@ -11,15 +11,17 @@
 #include <QThreadPool>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
+
+#include <openssl/x509.h>
 
 using Certificate = TestHttpsServer::Certificate;
 
 namespace {
 
 // The test runs itself again with a system store of its own, named through OpenSSL's standard
-// variables, so the machine's store is never touched. The copy reports what it trusted.
+// variables or seen in the platform store's place in a mount namespace of the copy's own, so the
+// machine's store is never touched. The copy reports what it trusted.
 const QString trust_probe_option = QStringLiteral("--probe");
 
 // What the copy uses: the configuration with an extra authority file, or the proxy client.
@@ -28,6 +30,18 @@ const QString probe_through_client = QStringLiteral("client");
 // the background at start or not.
 const QString probe_after_background_reading = QStringLiteral("read in the background");
 const QString probe_without_background_reading = QStringLiteral("not read in the background");
+// Or the build's authority, after the platform's store has gained the private root.
+const QString probe_root_added_after_start = QStringLiteral("root added after start");
+
+// The folder where Qt's TLS backend looks up the platform's roots by their hashed names.
+const QString platform_store_folder = QStringLiteral("/etc/ssl/certs");
+
+// A store folder as the platform keeps it: each root beside a link under its hashed name.
+bool make_store_folder(const QString& folder) {
+    QProcess rehash;
+    rehash.start("openssl", {"rehash", folder});
+    return rehash.waitForFinished(30000) && rehash.exitCode() == 0;
+}
 
 bool handshake_succeeds(const QString& url, const QString& extra_ca_file) {
     QNetworkRequest request{QUrl(url)};
@@ -47,16 +61,6 @@ bool client_gets_through(const QString& url) {
     return !QString::fromStdString(result.value("error", "")).startsWith("Request failed");
 }
 
-// Adding an authority to Qt's default set would drop the platform's roots it loads on demand.
-bool platform_roots_stay_beside(const QString& extra_ca_file) {
-    const QList<QSslCertificate> platform = QSslConfiguration::systemCaCertificates();
-    const QList<QSslCertificate> trusted =
-        trusted_tls_configuration(extra_ca_file).caCertificates();
-    const auto is_trusted = [&](const QSslCertificate& root) { return trusted.contains(root); };
-    return !platform.isEmpty() && std::all_of(platform.begin(), platform.end(), is_trusted) &&
-           is_trusted(QSslCertificate::fromPath(extra_ca_file).value(0));
-}
-
 // What a request finds when the system's store went away after start: the roots read then.
 bool handshake_after_the_store_is_removed(const QString& url, bool read_in_background) {
     if (read_in_background) {
@@ -67,17 +71,25 @@ bool handshake_after_the_store_is_removed(const QString& url, bool read_in_backg
     return handshake_succeeds(url, test_paths::ca_file);
 }
 
-// An empty url asks whether the platform's roots are all kept.
+// What a request finds when the platform's store gained the private root after start, once
+// everything read at start has been read.
+bool handshake_after_the_store_gains_the_root(const QString& url) {
+    load_trusted_roots_in_background();
+    QThreadPool::globalInstance()->waitForDone();
+    return QFile::copy(test_paths::private_root, platform_store_folder + "/private-root.pem") &&
+           make_store_folder(platform_store_folder) && handshake_succeeds(url, test_paths::ca_file);
+}
+
 int run_trust_probe(const QString& url, const QString& extra_ca_file) {
     QTextStream out(stdout);
-    if (extra_ca_file == probe_after_background_reading ||
-        extra_ca_file == probe_without_background_reading)
+    if (extra_ca_file == probe_root_added_after_start)
+        out << (handshake_after_the_store_gains_the_root(url) ? "accepted" : "refused");
+    else if (extra_ca_file == probe_after_background_reading ||
+             extra_ca_file == probe_without_background_reading)
         out << (handshake_after_the_store_is_removed(url, extra_ca_file ==
                                                               probe_after_background_reading)
                     ? "accepted"
                     : "refused");
-    else if (url.isEmpty())
-        out << (platform_roots_stay_beside(extra_ca_file) ? "all kept" : "some dropped");
     else if (extra_ca_file == probe_through_client)
         out << (client_gets_through(url) ? "accepted" : "refused");
     else
@@ -85,12 +97,22 @@ int run_trust_probe(const QString& url, const QString& extra_ca_file) {
     return 0;
 }
 
-// Runs the probe in a copy of this test whose system store is what environment names.
+// Runs the probe in a copy of this test whose system store is what environment names or, when
+// store_folder is given, the platform's store with that folder in its place, in a mount
+// namespace of the probe's own.
 QString probe_outcome(const QProcessEnvironment& environment, const QString& url,
-                      const QString& extra_ca_file) {
+                      const QString& extra_ca_file, const QString& store_folder = QString()) {
     QProcess probe;
     probe.setProcessEnvironment(environment);
-    probe.start(QCoreApplication::applicationFilePath(), {trust_probe_option, url, extra_ca_file});
+    const QStringList arguments{QCoreApplication::applicationFilePath(), trust_probe_option, url,
+                                extra_ca_file};
+    if (store_folder.isEmpty())
+        probe.start(arguments.first(), arguments.mid(1));
+    else
+        probe.start("unshare", QStringList{"--map-root-user", "--mount", "sh", "-c",
+                                           "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"",
+                                           store_folder, platform_store_folder} +
+                                   arguments);
     if (!probe.waitForFinished(30000))
         return QStringLiteral("probe did not end");
     return QString::fromUtf8(probe.readAllStandardOutput());
@@ -104,7 +126,62 @@ QProcessEnvironment platform_store_environment() {
     return environment;
 }
 
-enum class SystemStore { PrivateRootFile, PrivateRootFolder, Platform };
+// The same with OpenSSL's variables naming OpenSSL's own defaults, as some systems set them.
+QProcessEnvironment defaults_named_environment() {
+    QProcessEnvironment environment = platform_store_environment();
+    environment.insert("SSL_CERT_DIR", X509_get_default_cert_dir());
+    environment.insert("SSL_CERT_FILE", X509_get_default_cert_file());
+    return environment;
+}
+
+// OpenSSL's default bundle is a file of the platform store's folder; its name there, or the
+// empty text where it lies elsewhere.
+QString default_bundle_name() {
+    const QFileInfo bundle(QFileInfo(X509_get_default_cert_file()).canonicalFilePath());
+    return bundle.absolutePath() == QFileInfo(platform_store_folder).canonicalFilePath()
+               ? bundle.fileName()
+               : QString();
+}
+
+// Why a probe cannot see a platform store of its own; the empty text when it can.
+QString why_the_store_cannot_be_replaced() {
+    QProcess probe;
+    probe.start("unshare", {"--map-root-user", "--mount", "sh", "-c", "mount --bind /tmp \"$0\"",
+                            platform_store_folder});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        return QStringLiteral("this machine lets no process put a folder in the platform "
+                              "store's place");
+    if (default_bundle_name().isEmpty())
+        return QStringLiteral("OpenSSL's default bundle lies outside the platform store's folder");
+    return QString();
+}
+
+// A platform store in folder: the roots of files, each also in the default bundle's place.
+bool make_platform_store(const QString& folder, const QStringList& files) {
+    QByteArray bundle;
+    for (const QString& file : files) {
+        QFile root(file);
+        if (!root.open(QIODevice::ReadOnly) ||
+            !QFile::copy(file, QDir(folder).filePath(QFileInfo(file).fileName())))
+            return false;
+        bundle += root.readAll();
+    }
+    QFile bundle_file(QDir(folder).filePath(default_bundle_name()));
+    return bundle_file.open(QIODevice::WriteOnly) && bundle_file.write(bundle) == bundle.size() &&
+           make_store_folder(folder);
+}
+
+// The private root named by SSL_CERT_FILE or SSL_CERT_DIR; the machine's platform store; or a
+// platform store that holds the private root alone, unnamed or named by OpenSSL's variables
+// as OpenSSL's defaults.
+enum class SystemStore {
+    PrivateRootFile,
+    PrivateRootFolder,
+    Platform,
+    PrivateRootPlatform,
+    PrivateRootPlatformNamed
+};
 
 } // namespace
 
@@ -136,6 +213,24 @@ private slots:
         QTest::newRow("unknown root") << Certificate::Untrusted << file << build_ca << "refused";
         QTest::newRow("root unknown to the platform's store")
             << Certificate::PrivateRoot << SystemStore::Platform << build_ca << "refused";
+        // Roots the platform's store holds are trusted beside the extra authority: adding it
+        // must not switch off their loading on demand.
+        const auto platform = SystemStore::PrivateRootPlatform;
+        QTest::newRow("root in the platform's store")
+            << Certificate::PrivateRoot << platform << build_ca << "accepted";
+        QTest::newRow("extra authority beside the platform's store")
+            << Certificate::Trusted << platform << build_ca << "accepted";
+        QTest::newRow("missing extra file keeps the platform's store")
+            << Certificate::PrivateRoot << platform << missing << "accepted";
+        QTest::newRow("unknown root beside the platform's store")
+            << Certificate::Untrusted << platform << build_ca << "refused";
+        QTest::newRow("proxy client trusts the platform's store")
+            << Certificate::PrivateRoot << platform << probe_through_client << "accepted";
+        const auto named = SystemStore::PrivateRootPlatformNamed;
+        QTest::newRow("root in the platform's store named as the default")
+            << Certificate::PrivateRoot << named << build_ca << "accepted";
+        QTest::newRow("unknown root beside the platform's store named as the default")
+            << Certificate::Untrusted << named << build_ca << "refused";
         QTest::newRow("proxy client trusts the system's roots")
             << Certificate::PrivateRoot << file << probe_through_client << "accepted";
         QTest::newRow("roots read in the background at start")
@@ -158,13 +253,47 @@ private slots:
             environment.insert("SSL_CERT_FILE", folder.filePath("root.pem"));
         if (store == SystemStore::PrivateRootFolder)
             environment.insert("SSL_CERT_DIR", folder.path());
+        QString store_folder;
+        if (store == SystemStore::PrivateRootPlatform ||
+            store == SystemStore::PrivateRootPlatformNamed) {
+            if (const QString why = why_the_store_cannot_be_replaced(); !why.isEmpty())
+                QSKIP(qPrintable(why));
+            QTemporaryDir platform_store;
+            QVERIFY(make_platform_store(platform_store.path(), {test_paths::private_root}));
+            store_folder = platform_store.path();
+            if (store == SystemStore::PrivateRootPlatformNamed)
+                environment = defaults_named_environment();
+            // The folder lives until the probe has ended.
+            QCOMPARE(probe_outcome(environment, server.url("/api/gemini-proxy"), extra_ca_file,
+                                   store_folder),
+                     outcome);
+            return;
+        }
         QCOMPARE(probe_outcome(environment, server.url("/api/gemini-proxy"), extra_ca_file),
                  outcome);
     }
 
-    void the_platform_roots_stay_beside_the_extra_authority() {
-        QCOMPARE(probe_outcome(platform_store_environment(), QString(), test_paths::ca_file),
-                 QString("all kept"));
+    // The platform's roots are looked up as a handshake asks for them, not read whole at start:
+    // a root the store gains after start is trusted.
+    void platform_roots_are_looked_up_when_asked_for_data() {
+        QTest::addColumn<bool>("defaults_named");
+        QTest::newRow("OpenSSL's variables unset") << false;
+        QTest::newRow("OpenSSL's variables naming its defaults") << true;
+    }
+    void platform_roots_are_looked_up_when_asked_for() {
+        QFETCH(bool, defaults_named);
+        if (const QString why = why_the_store_cannot_be_replaced(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        TestHttpsServer server(Certificate::PrivateRoot);
+        server.set_reply({200, "{}"});
+        // Another root, so that the store is one of hashed names from the start.
+        QTemporaryDir platform_store;
+        QVERIFY(make_platform_store(platform_store.path(), {test_paths::untrusted_certificate}));
+        QCOMPARE(probe_outcome(defaults_named ? defaults_named_environment()
+                                              : platform_store_environment(),
+                               server.url("/api/gemini-proxy"), probe_root_added_after_start,
+                               platform_store.path()),
+                 QString("accepted"));
     }
 };
 

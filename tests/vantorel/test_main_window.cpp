@@ -95,6 +95,64 @@ private:
     QTimer poll_;
 };
 
+// Signs in the sign-in dialog at start through its own handling of a successful reply: as soon
+// as it is shown, before its first paint, or once the window behind it has been built (giving up
+// after a while); notes what had been built of the window at the dialog's first paint and at the
+// sign-in.
+class StartSignIn : public QObject {
+public:
+    explicit StartSignIn(bool before_paint)
+        : before_paint_(before_paint) {
+        qApp->installEventFilter(this);
+        poll_.callOnTimeout(this, &StartSignIn::sign_in_once_built);
+    }
+    ~StartSignIn() override { qApp->removeEventFilter(this); }
+
+    bool painted = false;
+    bool built_at_first_paint = false;
+    bool built_at_sign_in = false;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<SecureLoginDialog*>(watched);
+        if (!dialog)
+            return false;
+        if (event->type() == QEvent::Show && !dialog_) {
+            dialog_ = dialog;
+            waited_.start();
+            if (before_paint_)
+                QMetaObject::invokeMethod(this, &StartSignIn::sign_in, Qt::QueuedConnection);
+            else
+                poll_.start(10);
+        }
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            built_at_first_paint = window_built();
+        }
+        return false;
+    }
+
+private:
+    bool window_built() const {
+        const auto* window = qobject_cast<QMainWindow*>(dialog_->parentWidget());
+        return window && window->centralWidget();
+    }
+    void sign_in_once_built() {
+        if (window_built() || waited_.elapsed() > 20000) {
+            poll_.stop();
+            sign_in();
+        }
+    }
+    void sign_in() {
+        built_at_sign_in = window_built();
+        dialog_->handle_secure_login_response({{"success", true}, {"user", teacher}});
+    }
+
+    const bool before_paint_;
+    QPointer<SecureLoginDialog> dialog_;
+    QTimer poll_;
+    QElapsedTimer waited_;
+};
+
 QStringList group_titles(const QWidget& window) {
     QStringList titles;
     const QWidget* column = window.findChild<QScrollArea*>("controls_scroll")->widget();
@@ -160,6 +218,33 @@ private slots:
         QCOMPARE(group_titles(window),
                  QStringList({"Select Activity Type", "Lesson Content", "Output Language",
                               "Generation", "Account", ""}));
+    }
+
+    // The sign-in dialog comes up before anything of the window is built; the window is built
+    // while it waits, or as a sign-in that comes first ends.
+    void sign_in_dialog_comes_before_the_window_data() {
+        QTest::addColumn<bool>("before_paint");
+        QTest::newRow("signed in once the window is built") << false;
+        QTest::newRow("signed in before the dialog is painted") << true;
+    }
+    void sign_in_dialog_comes_before_the_window() {
+        QFETCH(bool, before_paint);
+        MainWindow::use_sign_in_for_tests({});
+        StartSignIn sign_in(before_paint);
+        MainWindow window;
+        if (!before_paint) {
+            QVERIFY(sign_in.painted);
+            QVERIFY(!sign_in.built_at_first_paint);
+        }
+        QCOMPARE(sign_in.built_at_sign_in, !before_paint);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.user_data, teacher);
+        QCOMPARE(window.user_label->text(), QString("👤 User: teacher@example.org"));
+        QCOMPARE(window.session_status->text(), QString("🟢 Online"));
+        QCOMPARE(window.activity_stack()->count(), 9);
+        QCOMPARE(window.current_activity(), window.activity_pages()[0]);
+        QVERIFY(!window.windowIcon().isNull());
+        QCOMPARE(live_sign_in_dialogs(), 0);
     }
 
     void pages_follow_the_activity_table() {

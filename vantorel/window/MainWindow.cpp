@@ -53,26 +53,32 @@ QString theme_symbol(bool dark_mode) {
 
 } // namespace
 
+// Only what the sign-in dialog needs comes before it: the window itself is built once the dialog
+// has been painted, while it waits for the user (or as the sign-in ends, whichever comes first).
 MainWindow::MainWindow() {
-    setWindowIcon(QIcon(resource_path(QStringLiteral("resources/icon.ico"))));
     morvish = std::make_shared<Morvish>();
     setWindowTitle(QStringLiteral("Quorvane"));
     setMinimumSize(700, 500);
     resize(800, 600);
     api_base_url = BackendAddress::base();
-    init_ui();
-    WheelGuard::protect(this);
-    apply_theme(morvish->is_dark_mode());
-    // The pages are made while the sign-in dialog waits for the user, so that it comes up
-    // sooner; those still missing once the user has signed in are made then, before the window
-    // is first shown.
-    activity_panel_->add_pages_while_waiting();
     show_secure_login_dialog();
     if (!sign_in_refused_)
         add_activity_pages();
 }
 
 MainWindow::~MainWindow() = default;
+
+// The pages are made while the sign-in dialog waits for the user, one at a time; those still
+// missing once the user has signed in are made then, before the window is first shown.
+void MainWindow::build() {
+    if (activity_panel_)
+        return;
+    setWindowIcon(QIcon(resource_path(QStringLiteral("resources/icon.ico"))));
+    init_ui();
+    WheelGuard::protect(this);
+    apply_theme(morvish->is_dark_mode());
+    activity_panel_->add_pages_while_waiting();
+}
 
 void MainWindow::init_ui() {
     activity_panel_ = std::make_unique<ActivityPanel>(

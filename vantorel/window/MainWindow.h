@@ -37,8 +37,9 @@ class QVBoxLayout;
 
 // The program's one window: the activity, lesson, instructions and language
 // controls on the left, the nine AI-assisted editors as pages on the right. Its
-// constructor runs the sign-in; when that is refused the window must not be
-// shown (sign_in_refused()).
+// constructor runs the sign-in, and builds the window while the sign-in dialog
+// waits; when the sign-in is refused the window must not be shown
+// (sign_in_refused()).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -120,6 +121,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void build();
     QHBoxLayout* create_header();
     QScrollArea* create_controls_column();
     QGroupBox* create_language_group();

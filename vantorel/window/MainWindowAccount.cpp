@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "AfterFirstPaint.h"
 #include "DarkThemeText.h"
 
 #include "SecureLoginDialog.h"
@@ -81,8 +82,11 @@ void MainWindow::show_secure_login_dialog() {
     close();
 }
 
+// The window is built by the time the sign-in ends.
 bool MainWindow::run_sign_in() {
     if (const SignInStub& stub = main_window_sign_in_stub()) {
+        // In place of a dialog that has been painted.
+        build();
         const std::optional<Json> user = stub();
         if (user)
             handle_secure_login_success(*user);
@@ -93,7 +97,10 @@ bool MainWindow::run_sign_in() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &SecureLoginDialog::login_successful, this,
             &MainWindow::handle_secure_login_success);
-    return dialog->exec() == QDialog::Accepted;
+    AfterFirstPaint::run(*dialog, [this] { build(); });
+    const bool signed_in = dialog->exec() == QDialog::Accepted;
+    build();
+    return signed_in;
 }
 
 void MainWindow::use_sign_in_for_tests(SignInStub stub) {
@@ -101,6 +108,7 @@ void MainWindow::use_sign_in_for_tests(SignInStub stub) {
 }
 
 void MainWindow::handle_secure_login_success(const Json& user_data) {
+    build();
     this->user_data = user_data;
     user_label->setText(user_line_text(user_data));
     session_status->setText(QStringLiteral("🟢 Online"));
