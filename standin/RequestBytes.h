@@ -10,9 +10,10 @@
 // request takes its share before its body is read and gives it back once answered. Each
 // connection's thread holds for one request at a time; one object per process.
 //
-// The allocator keeps a request's memory for the next one (see main), since mapping fresh pages
-// costs more than the work on them. Once the server has held nothing for quiet_time after
-// requests of at least least_trimmed bytes, that memory is returned to the system.
+// The allocator keeps a request's memory for the next one (see main), since faulting in fresh
+// pages costs more than the work on them. Once the server has held nothing for quiet_time after
+// requests of at least least_trimmed bytes, the free memory it keeps is returned to the system,
+// but for the top of each arena, which stays within the allocator's trim threshold.
 class RequestBytes {
 public:
     static constexpr std::chrono::milliseconds quiet_time{200};

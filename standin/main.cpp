@@ -92,11 +92,12 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     // A connection's thread keeps its request's memory for the next request: faulting in fresh
     // pages costs more than the work on a prompt. Only bodies far above a prompt with a lesson at
-    // its bound are mapped on their own. Few arenas bound what they keep under load, and
-    // RequestBytes returns it to the system once the server is quiet.
+    // its bound are mapped on their own. Each arena keeps at most the trim threshold at its top,
+    // and few arenas bound what they keep together; RequestBytes returns the rest once the
+    // server is quiet.
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
-    mallopt(M_ARENA_MAX, 8);
+    mallopt(M_ARENA_MAX, 4);
     std::signal(SIGINT, SIG_DFL);
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
