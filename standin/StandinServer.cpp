@@ -255,6 +255,7 @@ void StandinServer::serve_post(const std::string& path, BodyHandler handler) {
         std::size_t received = 0;
         // Chunked and compressed bodies take their bytes as they come.
         std::size_t taken = declared_length(request);
+        body.reserve(std::min(taken, largest_body));
         bool busy = false;
         const bool complete = read([&](const char* data, std::size_t length) {
             received += length;

@@ -90,9 +90,14 @@ int main(int argc, char* argv[]) {
     std::signal(SIGTERM, SIG_DFL);
     // Writing to a client that has gone fails; it never ends the server.
     std::signal(SIGPIPE, SIG_IGN);
-    // Request bodies and answers above this are mapped on their own and go back to the system
-    // when freed, instead of staying in the allocator's arena of each connection thread.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // A connection's thread keeps its request's memory for the next request: faulting in fresh
+    // pages costs more than the work on a prompt. Only bodies far above a prompt with a lesson at
+    // its bound are mapped on their own. Each arena keeps at most the trim threshold at its top,
+    // and few arenas bound what they keep together; RequestBytes returns the rest once the
+    // server is quiet.
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 4);
     std::signal(SIGINT, SIG_DFL);
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
