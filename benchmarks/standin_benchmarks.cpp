@@ -302,41 +302,69 @@ double demo_sign_in_seconds(const RunningStandin& standin) {
     });
 }
 
-// Repeats are the samples of the figures; each run starts its own stand-in.
+// The demo account's sign-ins, five alone and five during a flood, for each run.
+struct SignInSeconds {
+    std::vector<double> alone;
+    std::vector<double> flooded;
+};
+
+// One run: five sign-ins alone, then five while a thread from each flood address sends requests
+// without pause, one after another, once each thread could have had an answer. send makes one
+// request over the thread's client and tells whether it was answered.
+void sign_ins_alone_and_flooded(const RunningStandin& standin,
+                                const std::vector<std::string>& flood_addresses,
+                                const std::function<bool(httplib::SSLClient&)>& send,
+                                SignInSeconds& seconds) {
+    // The stand-in cuts connections beyond its bound per address.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int i = 0; i < 5; ++i)
+        seconds.alone.push_back(demo_sign_in_seconds(standin));
+    std::atomic<bool> stop = false;
+    std::atomic<std::size_t> answered = 0;
+    std::vector<std::thread> flood;
+    for (const std::string& address : flood_addresses)
+        flood.emplace_back([&, address] {
+            const auto client = client_from(standin.port(), address);
+            while (!stop)
+                if (send(*client))
+                    ++answered;
+        });
+    while (answered < flood_addresses.size())
+        std::this_thread::yield();
+    for (int i = 0; i < 5; ++i)
+        seconds.flooded.push_back(demo_sign_in_seconds(standin));
+    stop = true;
+    for (std::thread& thread : flood)
+        thread.join();
+}
+
+void count_sign_ins(benchmark::State& state, const SignInSeconds& seconds) {
+    const Spread flooded = spread_of(seconds.flooded);
+    state.counters["alone_ms"] = 1000 * median(seconds.alone);
+    state.counters["flood_min_ms"] = 1000 * flooded.least;
+    state.counters["flood_ms"] = 1000 * flooded.median;
+    state.counters["flood_max_ms"] = 1000 * flooded.most;
+    state.counters["goal_ms"] = 1000;
+}
+
+// Repeats are the samples of the figures; each run starts its own stand-in. 100 threads from one
+// address send wrong passwords.
 void correct_sign_in_during_a_flood_vs_alone(benchmark::State& state) {
     const RunningStandin standin;
     if (standin.port() <= 0)
         return state.SkipWithError("the stand-in did not start");
     sign_up(standin.port(), "flooded@example.com");
-    std::vector<double> alone;
-    std::vector<double> flooded;
-    for (auto _ : state) {
-        for (int i = 0; i < 5; ++i)
-            alone.push_back(demo_sign_in_seconds(standin));
-        std::atomic<bool> stop = false;
-        std::atomic<int> answered = 0;
-        std::vector<std::thread> flood;
-        const std::string flood_address = new_address();
-        for (int i = 0; i < 100; ++i)
-            flood.emplace_back([&] {
-                const auto client = client_from(standin.port(), flood_address);
-                while (!stop)
-                    if (client->Post("/api/login", sign_in_body("flooded@example.com", "Wrong1!pw"),
-                                     "application/json"))
-                        ++answered;
-            });
-        while (answered < 100)
-            std::this_thread::yield();
-        for (int i = 0; i < 5; ++i)
-            flooded.push_back(demo_sign_in_seconds(standin));
-        stop = true;
-        for (std::thread& thread : flood)
-            thread.join();
-    }
-    state.counters["alone_ms"] = 1000 * median(alone);
-    state.counters["flood_ms"] = 1000 * median(flooded);
-    state.counters["flood_max_ms"] = 1000 * *std::max_element(flooded.begin(), flooded.end());
-    state.counters["goal_ms"] = 1000;
+    SignInSeconds seconds;
+    for (auto _ : state)
+        sign_ins_alone_and_flooded(
+            standin, std::vector<std::string>(100, new_address()),
+            [](httplib::SSLClient& client) {
+                return bool(client.Post("/api/login",
+                                        sign_in_body("flooded@example.com", "Wrong1!pw"),
+                                        "application/json"));
+            },
+            seconds);
+    count_sign_ins(state, seconds);
 }
 
 // Sign-ups are limited per address; 50 addresses each send them without pause, one after another.
@@ -344,47 +372,30 @@ void correct_sign_in_during_a_sign_up_flood_vs_alone(benchmark::State& state) {
     const RunningStandin standin;
     if (standin.port() <= 0)
         return state.SkipWithError("the stand-in did not start");
-    std::vector<double> alone;
-    std::vector<double> flooded;
+    SignInSeconds seconds;
     std::atomic<int> created = 0;
     std::atomic<int> refused = 0;
     std::atomic<int> accounts = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < 5; ++i)
-            alone.push_back(demo_sign_in_seconds(standin));
-        std::atomic<bool> stop = false;
-        std::atomic<int> answered = 0;
-        std::vector<std::thread> flood;
-        for (int i = 0; i < 50; ++i)
-            flood.emplace_back([&, address = new_address()] {
-                const auto client = client_from(standin.port(), address);
-                while (!stop) {
-                    const auto answer = client->Post(
-                        "/api/signup",
+    const auto send = [&](httplib::SSLClient& client) {
+        const auto answer =
+            client.Post("/api/signup",
                         Json{{"email", "flood" + std::to_string(++accounts) + "@example.com"},
                              {"password", "Strong1!pw"},
                              {"device_mac_address", "00:11:22:33:44:55"},
                              {"version", "main_version"}}
                             .dump(),
                         "application/json");
-                    if (!answer)
-                        continue;
-                    ++answered;
-                    ++(answer->status == 201 ? created : refused);
-                }
-            });
-        while (answered < 50)
-            std::this_thread::yield();
-        for (int i = 0; i < 5; ++i)
-            flooded.push_back(demo_sign_in_seconds(standin));
-        stop = true;
-        for (std::thread& thread : flood)
-            thread.join();
+        if (answer)
+            ++(answer->status == 201 ? created : refused);
+        return bool(answer);
+    };
+    for (auto _ : state) {
+        std::vector<std::string> addresses;
+        for (int i = 0; i < 50; ++i)
+            addresses.push_back(new_address());
+        sign_ins_alone_and_flooded(standin, addresses, send, seconds);
     }
-    state.counters["alone_ms"] = 1000 * median(alone);
-    state.counters["flood_ms"] = 1000 * median(flooded);
-    state.counters["flood_max_ms"] = 1000 * *std::max_element(flooded.begin(), flooded.end());
-    state.counters["goal_ms"] = 1000;
+    count_sign_ins(state, seconds);
     state.counters["accounts_created"] = created.load();
     state.counters["sign_ups_refused"] = refused.load();
 }

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <sys/socket.h>
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -175,6 +177,10 @@ StandinServer::StandinServer(const std::string& certificate_file, const std::str
             most_connections, {[this](std::size_t count) { deadlines_->threads_wanted(count); },
                                [this] { bytes_->give_back(); }});
     };
+    server_->set_socket_options([this](int socket) {
+        httplib::default_socket_options(socket);
+        listening_socket_ = socket;
+    });
     server_->set_payload_max_length(largest_body);
     server_->set_pre_routing_handler([this](const httplib::Request& request,
                                             httplib::Response& response) {
@@ -210,7 +216,10 @@ StandinServer::~StandinServer() = default;
 int StandinServer::bind(const std::string& host, int port) {
     const int bound = port == 0 ? server_->bind_to_any_port(host.c_str())
                                 : (server_->bind_to_port(host.c_str(), port) ? port : -1);
-    if (bound <= 0)
+    // The library listens with a queue of 5 new connections: beyond it the system drops them, and
+    // their clients try again only a second or more later, as in a flood of clients that each
+    // connect anew. Listening again makes the queue as long as the system allows.
+    if (bound <= 0 || ::listen(listening_socket_, SOMAXCONN) != 0)
         throw std::runtime_error("Cannot listen on " + host + ":" + std::to_string(port));
     return bound;
 }

@@ -26,7 +26,9 @@ class RequestDeadlines;
 // others. One client address holds a few connections at most, and idle kept-alive connections
 // give their threads back when others wait for one. The request bytes held at once are bounded:
 // beyond them a request gets 503 with a Retry-After before its body is read. A reply that says
-// "Connection: close" ends the connection; nothing the client sent after it is served.
+// "Connection: close" ends the connection; nothing the client sent after it is served. New
+// connections wait in the system's queue, as long as the system allows, while the server is busy
+// taking others.
 class StandinServer {
 public:
     // Longest wait for the next bytes of a request, the TLS handshake or an idle connection's
@@ -75,5 +77,6 @@ private:
     // Declared after the server, whose TLS context it follows.
     std::unique_ptr<RequestDeadlines> deadlines_;
     std::set<std::string> bounded_paths_;
+    int listening_socket_ = -1;
     ProxyAnswerWriter writer_;
 };

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <future>
 #include <memory>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -158,6 +161,28 @@ private slots:
         QVERIFY2(!peer.received().contains("Privacy"), peer.received().constData());
         QCOMPARE(peer.received().count("HTTP/1.1 "), 1);
         QCOMPARE(peer.received().count("Connection: close"), 1);
+    }
+
+    void new_connections_wait_while_the_stand_in_takes_none() {
+        // Stopped, the stand-in accepts nothing: only the system's queue of its listening socket
+        // holds the new connections. One that did not fit would be dropped and retried by its
+        // client a second or more later.
+        ::kill(pid_t(standin->process.processId()), SIGSTOP);
+        const auto go_on =
+            qScopeGuard([&] { ::kill(pid_t(standin->process.processId()), SIGCONT); });
+        // A burst beyond what 50 clients connecting anew at once bring.
+        std::vector<std::unique_ptr<QTcpSocket>> burst;
+        for (int i = 0; i < 100; ++i) {
+            burst.push_back(std::make_unique<QTcpSocket>());
+            burst.back()->bind(QHostAddress("127.0.4.1"), 0);
+            burst.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
+        }
+        const auto connected = [&burst] {
+            return std::count_if(burst.begin(), burst.end(), [](const auto& socket) {
+                return socket->state() == QAbstractSocket::ConnectedState;
+            });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(connected(), long(burst.size()), 20000);
     }
 
     void request_bytes_held_at_once_are_bounded() {
