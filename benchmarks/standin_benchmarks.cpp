@@ -253,6 +253,8 @@ std::unique_ptr<httplib::SSLClient> client_from(int port, const std::string& add
     client->enable_server_certificate_verification(true);
     client->set_interface(address);
     client->set_read_timeout(60);
+    // As the program's own client does: a small request is not held back for an acknowledgement.
+    client->set_tcp_nodelay(true);
     return client;
 }
 
@@ -683,6 +685,9 @@ void memory_under_parallel_6_mb_prompts_vs_one(benchmark::State& state) {
             seconds_of([&] { send_prompts(standin.port(), 200, prompt, refused); });
         state.counters["parallel_peak_mb"] = memory_mb(standin, "VmHWM:");
         state.counters["after_mb"] = memory_mb(standin, "VmRSS:");
+        // The stand-in gives memory back once it has held no request for a moment.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        state.counters["after_quiet_mb"] = memory_mb(standin, "VmRSS:");
         state.counters["refused_503"] = refused.load();
         state.counters["all_answered_s"] = seconds;
     }
