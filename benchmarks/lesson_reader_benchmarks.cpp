@@ -16,6 +16,7 @@
 #include "LessonFiles.h"
 #include "LessonTextLimit.h"
 #include "ProcessMemory.h"
+#include "Spread.h"
 #include "ZipArchive.h"
 
 #include <QElapsedTimer>
@@ -176,25 +177,6 @@ bool run_command(const QString& command) {
         {"-c", QString("exec timeout -s KILL %1 %2").arg(floor_cutoff_seconds).arg(command)});
     return process.waitForFinished((floor_cutoff_seconds + 10) * 1000) &&
            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// The minimum, median and maximum of some runs' figures.
-struct Spread {
-    double min;
-    double median;
-    double max;
-};
-
-Spread spread_of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
-void report(benchmark::State& state, const std::string& name, std::vector<double> values) {
-    const Spread spread = spread_of(std::move(values));
-    state.counters[name + "_min"] = spread.min;
-    state.counters[name + "_median"] = spread.median;
-    state.counters[name + "_max"] = spread.max;
 }
 
 // The lesson at path read as the program reads it and the floor, run one after the other several

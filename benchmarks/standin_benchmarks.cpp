@@ -18,6 +18,7 @@
 
 #include "PromptValues.h"
 #include "QuestionGenerator.h"
+#include "Spread.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -168,17 +169,6 @@ std::string real_prompt(const QString& type, qsizetype characters) {
     return QuestionGenerator::build_prompt(type, values).toStdString();
 }
 
-struct Spread {
-    double least;
-    double median;
-    double most;
-};
-
-Spread spread_of(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values.front(), values[values.size() / 2], values.back()};
-}
-
 // Milliseconds of one proxy request over client, which must be answered.
 double proxy_milliseconds(httplib::SSLClient& client, const std::string& body) {
     QElapsedTimer timer;
@@ -225,24 +215,15 @@ void real_prompts_beside_the_floor(benchmark::State& state) {
             const Spread r = spread_of(ratios);
             std::printf("%7lld chars %-17s stand-in %8.2f %8.2f %8.2f ms   floor %8.2f %8.2f "
                         "%8.2f ms   ratio %.2f %.2f %.2f (min median max)\n",
-                        static_cast<long long>(characters), qPrintable(type), s.least, s.median,
-                        s.most, f.least, f.median, f.most, r.least, r.median, r.most);
+                        static_cast<long long>(characters), qPrintable(type), s.min, s.median,
+                        s.max, f.min, f.median, f.max, r.min, r.median, r.max);
             all_standin.insert(all_standin.end(), standin_ms.begin(), standin_ms.end());
             all_floor.insert(all_floor.end(), floor_ms.begin(), floor_ms.end());
             all_ratios.insert(all_ratios.end(), ratios.begin(), ratios.end());
         }
-    const Spread s = spread_of(all_standin);
-    const Spread f = spread_of(all_floor);
-    const Spread r = spread_of(all_ratios);
-    state.counters["standin_min_ms"] = s.least;
-    state.counters["standin_median_ms"] = s.median;
-    state.counters["standin_max_ms"] = s.most;
-    state.counters["floor_min_ms"] = f.least;
-    state.counters["floor_median_ms"] = f.median;
-    state.counters["floor_max_ms"] = f.most;
-    state.counters["ratio_min"] = r.least;
-    state.counters["ratio_median"] = r.median;
-    state.counters["ratio_max"] = r.most;
+    report(state, "standin", all_standin, "_ms");
+    report(state, "floor", all_floor, "_ms");
+    report(state, "ratio", all_ratios);
     state.counters["ratio_goal"] = 0.5;
 }
 
@@ -343,9 +324,9 @@ void sign_ins_alone_and_flooded(const RunningStandin& standin,
 void count_sign_ins(benchmark::State& state, const SignInSeconds& seconds) {
     const Spread flooded = spread_of(seconds.flooded);
     state.counters["alone_ms"] = 1000 * median(seconds.alone);
-    state.counters["flood_min_ms"] = 1000 * flooded.least;
+    state.counters["flood_min_ms"] = 1000 * flooded.min;
     state.counters["flood_ms"] = 1000 * flooded.median;
-    state.counters["flood_max_ms"] = 1000 * flooded.most;
+    state.counters["flood_max_ms"] = 1000 * flooded.max;
     state.counters["goal_ms"] = 1000;
 }
 
