@@ -5,6 +5,9 @@ function(quorvane_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ARGS;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test quorvane_test_support ${ARG_LIBS})
+    # The libraries under test keep the build's optimisation; the tests' own code compiles a
+    # fifth faster without it.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O0>)
     add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS})
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
     set(env

@@ -11,7 +11,6 @@ name=${1:?usage: scripts/fuzz.sh NAME [libFuzzer options...]}
 shift
 
 bash scripts/install-deps.sh
-bash scripts/install-deps.sh deps/fuzz.list
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUORVANE_FUZZ=ON -DQUORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "fuzz_$name"

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs what is needed, checks the formatting, then builds and runs every test twice:
-# an optimised (Release) build, and one with AddressSanitizer and UndefinedBehaviorSanitizer.
+# an optimised (Release) build with g++, and one with AddressSanitizer and
+# UndefinedBehaviorSanitizer built with clang, so both compilers' warnings are checked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,19 +12,33 @@ bash scripts/install-deps.sh
 echo "== Formatting"
 git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
 
-build_and_test() {
+configure_and_build() {
     local dir=$1 type=$2
     shift 2
     echo "== Build $dir"
-    # No debug information: it doubles the build time of CI and the tests do not need it.
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" \
-        >/dev/null
+    # No debug information: it doubles the build time of CI and the tests do not need it. lld links
+    # the hundred test programs in a third of the time the default linker takes.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+        -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    echo "== Tests $dir"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-# Some warnings come only from the optimiser, so the program's own Release build is checked; it
-# costs about a fifth more compiler time than an unoptimised one.
-build_and_test build Release
-build_and_test build-sanitize "" -DQUORVANE_SANITIZE=ON
+run_tests() {
+    ctest --test-dir "$1" --output-on-failure -j "$jobs"
+}
+
+# Some warnings come only from the optimiser, so the program's own Release build is checked.
+configure_and_build build Release -DCMAKE_CXX_COMPILER=g++
+# The Release build's tests run while the sanitizer build compiles: they wait more than they work.
+release_log=$(mktemp)
+trap 'rm -f "$release_log"' EXIT
+run_tests build >"$release_log" 2>&1 &
+release_tests=$!
+configure_and_build build-sanitize "" -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_SANITIZE=ON
+release_status=0
+wait "$release_tests" || release_status=$?
+echo "== Tests build"
+cat "$release_log"
+[ "$release_status" -eq 0 ] || exit "$release_status"
+echo "== Tests build-sanitize"
+run_tests build-sanitize

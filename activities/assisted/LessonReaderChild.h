@@ -17,7 +17,7 @@ public:
     };
     // Within the 20 s of processor time and 512 MB that a reading may take in all. A sanitizer's
     // shadow memory takes far more address space than the reading itself: there it is left open.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUORVANE_ADDRESS_SANITIZER)
     static constexpr Limits default_limits{15, 0};
 #else
     static constexpr Limits default_limits{15, qint64(512) << 20};

@@ -368,7 +368,7 @@ private slots:
     // A reading that needs more memory than its process may have is refused as such. The limit
     // here lets a small document be read but not a token of several megabytes.
     void a_reading_past_its_memory_is_refused() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUORVANE_ADDRESS_SANITIZER)
         QSKIP("The sanitizer's shadow memory leaves no address space to bound");
 #endif
         const ReaderLimits limits({15, qint64(72) << 20});

@@ -94,8 +94,8 @@ private slots:
         // Queued one by one, so that their order of arrival is known.
         const std::vector<std::pair<std::string, std::string>> requests{
             {"flood", "flood 1"}, {"flood", "flood 2"}, {"flood", "flood 3"}, {"other", "other"}};
-        for (const auto& [client, name] : requests) {
-            clients.start([&, client, name] {
+        for (const auto& request : requests) {
+            clients.start([&, client = request.first, name = request.second] {
                 gate.run(client, [&] {
                     const std::lock_guard lock(order_mutex);
                     order << QString::fromStdString(name);

@@ -28,11 +28,13 @@ std::string json_request_of_size(std::size_t size) {
     return R"({"message":")" + std::string(size - frame.size(), 'a') + R"("})";
 }
 
-// Trusts the build's certificate authority only.
+// Trusts the build's certificate authority only. Waits as long as the stand-in below gives a
+// request: a body at the limit takes its time on a busy machine.
 void trust_build_ca(httplib::SSLClient& client) {
     client.set_ca_cert_path(test_paths::ca_file);
     client.enable_server_certificate_verification(true);
-    client.set_read_timeout(10);
+    client.set_read_timeout(60);
+    client.set_write_timeout(60);
 }
 
 // Hostile clients come from an address of their own: the stand-in caps connections per address.
