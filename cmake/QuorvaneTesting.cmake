@@ -5,6 +5,7 @@ function(quorvane_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ARGS;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test quorvane_test_support ${ARG_LIBS})
+    quorvane_reuse_test_headers(${name} ${ARG_LIBS})
     # The libraries under test keep the build's optimisation; the tests' own code compiles a
     # fifth faster without it.
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O0>)
@@ -26,4 +27,67 @@ function(quorvane_add_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
     file(MAKE_DIRECTORY ${home}/runtime)
     file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
+# Every test parses the same Qt and JSON headers, which cost a third of its compile time, so clang
+# precompiles them once for the tests with widgets and once for those without. (g++ reads the whole
+# of its 300 MB header into every compile, which costs more than it saves.) The test header picks
+# its main function by the Qt modules linked, so the two kinds cannot share one.
+function(quorvane_add_test_header_hosts)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        return()
+    endif()
+    set(headers <QtTest> <nlohmann/json.hpp>)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/test_headers_host.cpp "")
+    foreach(kind core widgets)
+        add_library(quorvane_test_headers_${kind} OBJECT
+                    ${CMAKE_CURRENT_BINARY_DIR}/test_headers_host.cpp)
+        target_link_libraries(quorvane_test_headers_${kind} PRIVATE Qt6::Test quorvane_test_support
+                              nlohmann_json::nlohmann_json)
+        set_target_properties(quorvane_test_headers_${kind} PROPERTIES AUTOMOC OFF)
+    endforeach()
+    target_link_libraries(quorvane_test_headers_widgets PRIVATE Qt6::Widgets)
+    target_precompile_headers(quorvane_test_headers_core PRIVATE ${headers})
+    target_precompile_headers(quorvane_test_headers_widgets PRIVATE ${headers} <QtWidgets>)
+endfunction()
+
+function(quorvane_reuse_test_headers name)
+    if(NOT TARGET quorvane_test_headers_core)
+        return()
+    endif()
+    # The test header's macros name the test's folder, so only tests beside the hosts share them.
+    get_target_property(host_folder quorvane_test_headers_core BINARY_DIR)
+    if(NOT host_folder STREQUAL CMAKE_CURRENT_BINARY_DIR)
+        return()
+    endif()
+    # The moc file of a test is nearly empty: loading the headers would cost more than it saves.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    quorvane_links_widgets(widgets ${ARGN})
+    if(widgets)
+        target_precompile_headers(${name} REUSE_FROM quorvane_test_headers_widgets)
+    else()
+        target_precompile_headers(${name} REUSE_FROM quorvane_test_headers_core)
+    endif()
+endfunction()
+
+# quorvane_links_widgets(RESULT TARGETS...): whether any of TARGETS links Qt Widgets, directly or
+# through the libraries it links.
+function(quorvane_links_widgets result)
+    set(found FALSE)
+    foreach(target ${ARGN})
+        if(target STREQUAL "Qt6::Widgets")
+            set(found TRUE)
+        elseif(TARGET ${target})
+            get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+            if(links)
+                string(REGEX REPLACE "\\$<LINK_ONLY:([^>]*)>" "\\1" links "${links}")
+                quorvane_links_widgets(found ${links})
+            endif()
+        endif()
+        if(found)
+            break()
+        endif()
+    endforeach()
+    set(${result} ${found} PARENT_SCOPE)
 endfunction()
