@@ -1,6 +1,6 @@
 #include "HashingGate.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
