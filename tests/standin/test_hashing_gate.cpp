@@ -95,7 +95,8 @@ private slots:
         const std::vector<std::pair<std::string, std::string>> requests{
             {"flood", "flood 1"}, {"flood", "flood 2"}, {"flood", "flood 3"}, {"other", "other"}};
         for (const auto& [client, name] : requests) {
-            clients.start([&, client, name] {
+            // Copied by name: Clang before 16 cannot capture a structured binding.
+            clients.start([&, client = client, name = name] {
                 gate.run(client, [&] {
                     const std::lock_guard lock(order_mutex);
                     order << QString::fromStdString(name);
