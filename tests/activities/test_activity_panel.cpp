@@ -4,7 +4,7 @@
 #include "Morvish.h"
 
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

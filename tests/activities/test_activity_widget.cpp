@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 class TestActivityWidget : public QObject {
     Q_OBJECT

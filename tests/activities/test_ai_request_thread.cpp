@@ -1,7 +1,8 @@
 #include "AIRequestThread.h"
 
 #include <QCoreApplication>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <stdexcept>
 

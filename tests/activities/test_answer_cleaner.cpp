@@ -1,7 +1,7 @@
 #include "AnswerCleaner.h"
 #include "NestedJson.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestAnswerCleaner : public QObject {
     Q_OBJECT

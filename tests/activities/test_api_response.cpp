@@ -1,7 +1,7 @@
 #include "ApiResponse.h"
 #include "CapturedOutput.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <iostream>
 #include <sstream>

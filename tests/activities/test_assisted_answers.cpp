@@ -4,7 +4,7 @@
 
 #include <QAbstractSpinBox>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 using namespace assisted_widgets;
 

@@ -9,9 +9,11 @@
 #include "UserDialogs.h"
 
 #include <QFile>
+#include <QFloat16>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 #include "QuestionInputWidget.h"
 
 #include <QComboBox>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <map>

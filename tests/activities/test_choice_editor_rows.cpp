@@ -2,9 +2,10 @@
 #include "QuestionInputWidget.h"
 #include "SingleChoiceSetWidget.h"
 
+#include <QFloat16>
 #include <QLabel>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 // The rows and panels of the choice editors: what a new one shows, how count changes treat what
 // was typed, and which single choice rows make it into the record.

@@ -3,7 +3,8 @@
 #include "FailureText.h"
 
 #include <QBuffer>
-#include <QtTest>
+#include <QTemporaryFile>
+#include <QTest>
 
 #include <memory>
 #include <stdexcept>

@@ -1,7 +1,8 @@
 #include "DragWordsWidget.h"
 #include "Morvish.h"
 
-#include <QtTest>
+#include <QFloat16>
+#include <QTest>
 
 namespace {
 

@@ -2,10 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFloat16>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextEdit>
-#include <QtTest>
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "EditorChecks.h"
 #include "SettingTypeError.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace editor_checks;
 

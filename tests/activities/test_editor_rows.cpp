@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextEdit>
-#include <QtTest>
 
 #include <functional>
 #include <memory>

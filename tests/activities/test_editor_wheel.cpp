@@ -3,7 +3,7 @@
 
 #include <QPointer>
 #include <QScrollArea>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

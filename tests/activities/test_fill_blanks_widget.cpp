@@ -2,8 +2,9 @@
 #include "FillBlanksWidget.h"
 #include "Morvish.h"
 
+#include <QFloat16>
 #include <QGroupBox>
-#include <QtTest>
+#include <QTest>
 
 using editor_checks::group_titles;
 

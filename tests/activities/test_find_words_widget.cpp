@@ -2,9 +2,10 @@
 #include "FindWordsWidget.h"
 #include "Morvish.h"
 
+#include <QFloat16>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QtTest>
+#include <QTest>
 
 using editor_checks::group_titles;
 using editor_checks::text_at;

@@ -5,7 +5,8 @@
 #include "NestedJson.h"
 #include "ZipArchive.h"
 
-#include <QtTest>
+#include <QFloat16>
+#include <QTest>
 
 #include <functional>
 #include <memory>

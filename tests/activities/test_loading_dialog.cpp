@@ -1,8 +1,8 @@
 #include "LoadingDialog.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QVBoxLayout>
-#include <QtTest>
 
 class TestLoadingDialog : public QObject {
     Q_OBJECT

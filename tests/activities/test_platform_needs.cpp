@@ -2,7 +2,7 @@
 #include "JsonValue.h"
 
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

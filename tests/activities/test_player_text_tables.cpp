@@ -4,7 +4,7 @@
 
 #include <QDirIterator>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 // Every player-text table of every editor: the fifteen languages in order, each with exactly
 // English's keys in English's order and the same placeholders in every text.

@@ -1,6 +1,6 @@
 #include "QuestionGenerator.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 #include "QuestionGenerator.h"
 #include "TalvernLibrary.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstdlib>
 #include <cstring>

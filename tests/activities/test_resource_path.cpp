@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class TestResourcePath : public QObject {
     Q_OBJECT

@@ -2,8 +2,9 @@
 #include "TestHttpsServer.h"
 
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTest>
 #include <QTextEdit>
-#include <QtTest>
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

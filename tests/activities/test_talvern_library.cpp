@@ -1,6 +1,7 @@
 #include "TalvernLibrary.h"
 
-#include <QtTest>
+#include <QFloat16>
+#include <QTest>
 
 #include <cstdlib>
 #include <cstring>

@@ -2,10 +2,11 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 // The real boxes first: test mode, once on, stays on for the process.
 class TestUserDialogs : public QObject {

@@ -1,7 +1,8 @@
 #include "PlayerTextTable.h"
 
+#include <QFloat16>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QtTest>
+#include <QTest>
 
 #include <new>
 #include <stdexcept>

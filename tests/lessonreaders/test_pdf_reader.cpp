@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <vector>

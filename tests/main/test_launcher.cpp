@@ -10,8 +10,8 @@
 #include <QProcess>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <iostream>
 

@@ -1,7 +1,8 @@
 #include "StandinProcess.h"
 #include "SyncRequest.h"
 
-#include <QtTest>
+#include <QFloat16>
+#include <QTest>
 
 #include <memory>
 

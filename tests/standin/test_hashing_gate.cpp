@@ -1,6 +1,6 @@
 #include "HashingGate.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -94,8 +94,9 @@ private slots:
         // Queued one by one, so that their order of arrival is known.
         const std::vector<std::pair<std::string, std::string>> requests{
             {"flood", "flood 1"}, {"flood", "flood 2"}, {"flood", "flood 3"}, {"other", "other"}};
-        for (const auto& request : requests) {
-            clients.start([&, client = request.first, name = request.second] {
+        for (const auto& [client, name] : requests) {
+            // Copied by name: Clang before 16 cannot capture a structured binding.
+            clients.start([&, client = client, name = name] {
                 gate.run(client, [&] {
                     const std::lock_guard lock(order_mutex);
                     order << QString::fromStdString(name);

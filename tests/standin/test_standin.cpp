@@ -10,10 +10,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFloat16>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <future>

@@ -6,12 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFloat16>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <array>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <csignal>

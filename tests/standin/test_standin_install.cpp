@@ -1,7 +1,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // What an install of the build holds: the program and its lesson reader, never the stand-in,
 // which is for development and tests only.

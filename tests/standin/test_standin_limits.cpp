@@ -5,11 +5,12 @@
 #include <httplib.h>
 
 #include <QDeadlineTimer>
+#include <QFloat16>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <algorithm>
 #include <csignal>

@@ -17,7 +17,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #include "GeminiResponseParser.h"
 #include "JsonKindError.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 

@@ -4,8 +4,8 @@
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
 
+#include <QTest>
 #include <QUrl>
-#include <QtTest>
 
 #include <memory>
 

@@ -5,8 +5,9 @@
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
 
+#include <QFloat16>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 using Reply = TestHttpsServer::Reply;
 

@@ -3,8 +3,9 @@
 #include "Talvern.h"
 #include "TestHttpsServer.h"
 
+#include <QFloat16>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -7,9 +7,9 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QThreadPool>
-#include <QtTest>
 
 #include <memory>
 

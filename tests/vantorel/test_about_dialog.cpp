@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestAboutDialog : public QObject {
     Q_OBJECT

@@ -7,13 +7,14 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFloat16>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 #include <memory>

@@ -19,13 +19,15 @@
 #include "UserDialogs.h"
 
 #include <QApplication>
+#include <QFloat16>
 #include <QGroupBox>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 #include <memory>
 

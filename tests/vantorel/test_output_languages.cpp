@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QTest>
 #include <QTextLayout>
-#include <QtTest>
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

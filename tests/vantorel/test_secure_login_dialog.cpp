@@ -7,13 +7,14 @@
 #include "UserDialogs.h"
 
 #include <QCheckBox>
+#include <QFloat16>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

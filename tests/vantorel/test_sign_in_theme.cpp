@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,8 @@
 #include "BackendAddress.h"
 #include "PasswordRules.h"
 
-#include <QtTest>
+#include <QFloat16>
+#include <QTest>
 
 class TestSigninRules : public QObject {
     Q_OBJECT

@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 namespace {
 

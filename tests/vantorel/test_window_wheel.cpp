@@ -5,7 +5,7 @@
 #include "UserDialogs.h"
 #include "WheelChecks.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 
