@@ -42,7 +42,8 @@ std::unique_ptr<httplib::SSLClient> client_from(int port, const std::string& add
     client->set_ca_cert_path(test_paths::ca_file);
     client->enable_server_certificate_verification(true);
     client->set_interface(address);
-    client->set_read_timeout(20);
+    // A password is hashed at full strength: on a busy machine that takes its time.
+    client->set_read_timeout(60);
     return client;
 }
 

@@ -204,6 +204,9 @@ private:
         auto https = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
         https->set_ca_cert_path(test_paths::ca_file);
         https->enable_server_certificate_verification(true);
+        // A password is hashed at full strength: on a busy machine that takes its time.
+        https->set_read_timeout(60);
+        https->set_write_timeout(60);
         return https;
     }
 

@@ -196,7 +196,7 @@ private slots:
                     pages_when_asked = window->activity_stack()->count();
                     // As the dialog's event loop would, while the user types.
                     pages_made_while_waiting = QTest::qWaitFor(
-                        [window] { return window->activity_stack()->count() == 9; }, 5000);
+                        [window] { return window->activity_stack()->count() == 9; }, 60000);
                 }
             return teacher;
         });
