@@ -37,7 +37,7 @@ function(quorvane_add_test_header_hosts)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         return()
     endif()
-    set(headers <QtTest> <nlohmann/json.hpp>)
+    set(headers <QTest> <nlohmann/json.hpp>)
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/test_headers_host.cpp "")
     foreach(kind core widgets)
         add_library(quorvane_test_headers_${kind} OBJECT
