@@ -5,6 +5,10 @@ function(quorvane_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ARGS;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test quorvane_test_support ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    foreach(source ${ARG_SOURCES})
+        quorvane_moc_test_source(${name} ${source})
+    endforeach()
     quorvane_reuse_test_headers(${name} ${ARG_LIBS})
     # The libraries under test keep the build's optimisation; the tests' own code compiles a
     # fifth faster without it.
@@ -60,9 +64,6 @@ function(quorvane_reuse_test_headers name)
     if(NOT host_folder STREQUAL CMAKE_CURRENT_BINARY_DIR)
         return()
     endif()
-    # The moc file of a test is nearly empty: loading the headers would cost more than it saves.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
-                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     quorvane_links_widgets(widgets ${ARGN})
     if(widgets)
         target_precompile_headers(${name} REUSE_FROM quorvane_test_headers_widgets)
@@ -90,4 +91,23 @@ function(quorvane_links_widgets result)
         endif()
     endforeach()
     set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+# Runs moc on a test source that includes its own moc file. A test's classes need nothing from the
+# headers it includes, so moc reads the source alone: AUTOMOC would follow every include, which
+# takes longer than compiling the moc file.
+function(quorvane_moc_test_source target source)
+    get_filename_component(source ${source} ABSOLUTE)
+    get_filename_component(base ${source} NAME_WE)
+    file(STRINGS ${source} includes_moc REGEX "^#include \"${base}\\.moc\"")
+    if(NOT includes_moc)
+        return()
+    endif()
+    set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+    add_custom_command(OUTPUT ${folder}/${base}.moc
+        COMMAND Qt6::moc ${source} -o ${folder}/${base}.moc
+        DEPENDS ${source} Qt6::moc
+        COMMENT "moc ${base}.cpp" VERBATIM)
+    target_sources(${target} PRIVATE ${folder}/${base}.moc)
+    target_include_directories(${target} PRIVATE ${folder})
 endfunction()
