@@ -12,7 +12,7 @@ bash scripts/install-deps.sh
 echo "== Formatting"
 git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
 
-configure_and_build() {
+build_and_test() {
     local dir=$1 type=$2
     shift 2
     echo "== Build $dir"
@@ -21,24 +21,27 @@ configure_and_build() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
         -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
+    echo "== Tests $dir"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-run_tests() {
-    ctest --test-dir "$1" --output-on-failure -j "$jobs"
-}
-
-# Some warnings come only from the optimiser, so the program's own Release build is checked.
-configure_and_build build Release -DCMAKE_CXX_COMPILER=g++
-# The Release build's tests run while the sanitizer build compiles: they wait more than they work.
+# The two builds run side by side, each with its tests after it, so that neither's slow end leaves
+# cores idle. The sanitizer build and its tests take longer, so they go first: the Release build
+# runs at a lower priority on the cores they leave, and its output follows theirs.
 release_log=$(mktemp)
 trap 'rm -f "$release_log"' EXIT
-run_tests build >"$release_log" 2>&1 &
-release_tests=$!
-configure_and_build build-sanitize "" -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_SANITIZE=ON
+build_and_test build-sanitize "" -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_SANITIZE=ON &
+sanitize=$!
+# Some warnings come only from the optimiser, so the program's own Release build is checked.
+(
+    renice -n 10 "$BASHPID" >/dev/null
+    build_and_test build Release -DCMAKE_CXX_COMPILER=g++
+) >"$release_log" 2>&1 &
+release=$!
+sanitize_status=0
+wait "$sanitize" || sanitize_status=$?
 release_status=0
-wait "$release_tests" || release_status=$?
-echo "== Tests build"
+wait "$release" || release_status=$?
 cat "$release_log"
-[ "$release_status" -eq 0 ] || exit "$release_status"
-echo "== Tests build-sanitize"
-run_tests build-sanitize
+[ "$sanitize_status" -eq 0 ] || exit "$sanitize_status"
+exit "$release_status"

@@ -1,5 +1,7 @@
 #include "LessonDigest.h"
 
+#include "AsciiSpace.h"
+
 #include <algorithm>
 #include <array>
 
@@ -52,11 +54,6 @@ bool all_digits(std::string_view word) {
     return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Whitespace as the C locale's isspace has it.
-bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool is_trimmed(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -104,7 +101,7 @@ LessonDigest::LessonDigest(std::string_view lesson_text)
         const bool line_end = c == '\n';
         const size_t length = i - sentence_begin + (line_end ? 0 : 1);
         const bool stop =
-            (is_sentence_end(c) && (i + 1 == text_.size() || is_space(text_[i + 1]))) ||
+            (is_sentence_end(c) && (i + 1 == text_.size() || is_ascii_space(text_[i + 1]))) ||
             length >= longest_sentence;
         if (stop || line_end || i + 1 == text_.size()) {
             end_sentence(sentence_begin, line_end ? i : i + 1);

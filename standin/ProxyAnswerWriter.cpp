@@ -1,21 +1,17 @@
 #include "ProxyAnswerWriter.h"
 
 #include "ActivityAnswers.h"
+#include "AsciiSpace.h"
 
 #include <utility>
 
 namespace {
 
-// Whitespace as the C locale has it.
-bool is_space(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Runs of text between whitespace.
 size_t word_count(const std::string& text) {
     size_t count = 0;
     for (size_t i = 0; i < text.size(); ++i)
-        if (!is_space(text[i]) && (i == 0 || is_space(text[i - 1])))
+        if (!is_ascii_space(text[i]) && (i == 0 || is_ascii_space(text[i - 1])))
             ++count;
     return count;
 }
