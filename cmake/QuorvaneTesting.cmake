@@ -49,6 +49,7 @@ function(quorvane_add_test_header_hosts)
         target_link_libraries(quorvane_test_headers_${kind} PRIVATE Qt6::Test quorvane_test_support
                               nlohmann_json::nlohmann_json)
         set_target_properties(quorvane_test_headers_${kind} PROPERTIES AUTOMOC OFF)
+        # A precompiled header is only read with the options it was made with: the tests' own.
         target_compile_options(quorvane_test_headers_${kind} PRIVATE $<$<CONFIG:Release>:-O0>)
     endforeach()
     target_link_libraries(quorvane_test_headers_widgets PRIVATE Qt6::Widgets)

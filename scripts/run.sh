@@ -12,7 +12,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 bash scripts/install-deps.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-release -j "${QUORVANE_JOBS:-$(nproc)}" --target quorvane talvern lessonreaders lessonpdfreader quorvane-standin \
     quorvane_resources
 exec bash scripts/start.sh build-release/bin build-release/standin-data

@@ -1,7 +1,6 @@
 #!/bin/bash
-# Installs what is needed, checks the formatting, then builds and runs every test twice:
-# an optimised (Release) build with g++, and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer built with clang, so both compilers' warnings are checked.
+# Installs what is needed, checks the formatting, then builds with clang and runs every test twice:
+# in an optimised (Release) build, and in one with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -35,7 +34,7 @@ sanitize=$!
 # Some warnings come only from the optimiser, so the program's own Release build is checked.
 (
     renice -n 10 "$BASHPID" >/dev/null
-    build_and_test build Release -DCMAKE_CXX_COMPILER=g++
+    build_and_test build Release -DCMAKE_CXX_COMPILER=clang++
 ) >"$release_log" 2>&1 &
 release=$!
 sanitize_status=0
