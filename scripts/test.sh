@@ -11,7 +11,7 @@ bash scripts/install-deps.sh
 echo "== Formatting"
 git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
 
-configure_and_build() {
+build_and_test() {
     local dir=$1 type=$2
     shift 2
     echo "== Build $dir"
@@ -20,27 +20,27 @@ configure_and_build() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
         -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
+    echo "== Tests $dir"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-run_tests() {
-    ctest --test-dir "$1" --output-on-failure -j "$jobs"
-}
-
-# The sanitizer tests take longest and wait more than they work, so they run while the Release
-# build compiles; their output follows the Release tests'.
-configure_and_build build-sanitize "" -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_SANITIZE=ON
-sanitize_log=$(mktemp)
-trap 'rm -f "$sanitize_log"' EXIT
-run_tests build-sanitize >"$sanitize_log" 2>&1 &
-sanitize_tests=$!
+# The two builds run side by side, each with its tests after it, so that neither's slow end leaves
+# cores idle. The sanitizer build and its tests take longer, so they go first: the Release build
+# runs at a lower priority on the cores they leave, and its output follows theirs.
+release_log=$(mktemp)
+trap 'rm -f "$release_log"' EXIT
+build_and_test build-sanitize "" -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_SANITIZE=ON &
+sanitize=$!
 # Some warnings come only from the optimiser, so the program's own Release build is checked.
-configure_and_build build Release -DCMAKE_CXX_COMPILER=clang++
-echo "== Tests build"
-release_status=0
-run_tests build || release_status=$?
+(
+    renice -n 10 "$BASHPID" >/dev/null
+    build_and_test build Release -DCMAKE_CXX_COMPILER=clang++
+) >"$release_log" 2>&1 &
+release=$!
 sanitize_status=0
-wait "$sanitize_tests" || sanitize_status=$?
-echo "== Tests build-sanitize"
-cat "$sanitize_log"
-[ "$release_status" -eq 0 ] || exit "$release_status"
-exit "$sanitize_status"
+wait "$sanitize" || sanitize_status=$?
+release_status=0
+wait "$release" || release_status=$?
+cat "$release_log"
+[ "$sanitize_status" -eq 0 ] || exit "$sanitize_status"
+exit "$release_status"
