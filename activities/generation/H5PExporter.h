@@ -33,7 +33,10 @@ public:
 
     // False only when nothing exists at template_path; every other failure throws. The package
     // is built in memory and written through a temporary file beside output_path, so a failure
-    // leaves whatever was at output_path untouched.
+    // leaves whatever was at output_path untouched. Only a regular file is replaced, keeping its
+    // mode and, as far as the user may give it, its owner; a link to one is written through and
+    // stays a link. Anything else at output_path (a folder, a named pipe, a device, a link to
+    // one of them or to nothing) is refused and left as it was.
     static bool _export_h5p(const Json& data, const QString& template_path,
                             const QString& output_path);
 

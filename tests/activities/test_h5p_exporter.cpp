@@ -11,6 +11,9 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // One entry of a ZIP archive's central directory, read independently of the code under test.
@@ -65,6 +68,33 @@ std::map<QString, QByteArray> files_of(const QString& package) {
     for (const ZipArchive::Entry& entry : ZipArchive::read(package))
         files[entry.name] = entry.data;
     return files;
+}
+
+// What identifies a file and what an export could change of it; a link's own when not followed.
+struct FileStatus {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t mode = 0;
+    dev_t special = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+
+    static FileStatus of(const QString& path, bool follow = true) {
+        struct stat status {};
+        const QByteArray name = QFile::encodeName(path);
+        if ((follow ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
+            return {};
+        return {status.st_dev,  status.st_ino, status.st_mode,
+                status.st_rdev, status.st_uid, status.st_gid};
+    }
+    bool operator==(const FileStatus&) const = default;
+};
+
+// What a link holds, as it was written.
+QString link_text(const QString& path) {
+    char text[4096];
+    const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return size < 0 ? QString() : QFile::decodeName(QByteArray(text, size));
 }
 
 using Exporter = bool (*)(const Json&, const QString&, QString*);
@@ -280,6 +310,103 @@ private slots:
         }
         QCOMPARE(file_bytes(path("a-file")), QByteArray("the user's file"));
         QVERIFY(!QFile::exists(path("missing-folder")));
+    }
+
+    // Only a regular file is replaced: whatever else the target is, or its link leads to, is
+    // refused and left as it was. made is put at the target, or at "special" when the target is
+    // a link to link_target.
+    void targets_other_than_regular_files_are_left_alone_data() {
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("link_target");
+        QTest::addColumn<QString>("reason");
+        const QString special = "it is not a regular file";
+        const QString broken = "it is a link that leads to no file";
+        QTest::newRow("named pipe") << "pipe" << QString() << special;
+        QTest::newRow("folder") << "folder" << QString() << special;
+        QTest::newRow("link to a named pipe") << "pipe"
+                                              << "special" << special;
+        QTest::newRow("link to a folder") << "folder"
+                                          << "special" << special;
+        QTest::newRow("link to a device") << QString() << "/dev/null" << special;
+        QTest::newRow("link to nothing") << QString() << "missing.h5p" << broken;
+        QTest::newRow("link to itself") << QString() << "out.h5p" << broken;
+    }
+
+    void targets_other_than_regular_files_are_left_alone() {
+        QFETCH(QString, made);
+        QFETCH(QString, link_target);
+        QFETCH(QString, reason);
+        const QString target = path("out.h5p");
+        const QString made_at = link_target.isEmpty() ? target : path("special");
+        if (made == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(made_at).constData(), 0644), 0);
+        else if (made == "folder")
+            QVERIFY(QDir().mkdir(made_at));
+        if (!link_target.isEmpty())
+            QVERIFY(QFile::link(link_target, target));
+        const QStringList files =
+            QDir(dir().path())
+                .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden);
+        const FileStatus before = FileStatus::of(target, false);
+        const FileStatus before_followed = FileStatus::of(target);
+
+        CapturedOutput output;
+        QString failure;
+        QVERIFY(!H5PExporter::export_crossword(record, target, &failure));
+        QCOMPARE(failure, "Cannot replace " + target + ": " + reason);
+        QCOMPARE(output.lines(), QStringList{"Error exporting crossword: " + failure});
+        QVERIFY(FileStatus::of(target, false) == before);
+        QVERIFY(FileStatus::of(target) == before_followed);
+        if (!link_target.isEmpty())
+            QCOMPARE(link_text(target), link_target);
+        QCOMPARE(
+            QDir(dir().path())
+                .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden),
+            files);
+    }
+
+    // A replaced file keeps its mode and owner, also when the target is a link to it, which
+    // stays a link.
+    void a_replaced_file_keeps_its_mode_and_owner_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("through_link");
+        QTest::newRow("0600") << 0600 << false;
+        QTest::newRow("0640") << 0640 << false;
+        QTest::newRow("set-group 02640") << 02640 << false;
+        QTest::newRow("set-user 04750") << 04750 << false;
+        QTest::newRow("0600 through a link") << 0600 << true;
+        QTest::newRow("0640 through a link") << 0640 << true;
+    }
+
+    void a_replaced_file_keeps_its_mode_and_owner() {
+        QFETCH(int, mode);
+        QFETCH(bool, through_link);
+        const QString package = path("package.h5p");
+        write_bytes(package, "an older package");
+        const QByteArray name = QFile::encodeName(package);
+        // An owner of another user, which only root may give; anyone else keeps their own.
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(name.constData(), 4321, 4321), 0);
+        QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+        const FileStatus before = FileStatus::of(package);
+        const QString target = through_link ? path("link.h5p") : package;
+        if (through_link)
+            QVERIFY(QFile::link("package.h5p", target));
+
+        QVERIFY(H5PExporter::export_crossword(record, target));
+        QCOMPARE(files_of(package).at("content/content.json"), H5PExporter::content_json(record));
+        const FileStatus after = FileStatus::of(package);
+        QVERIFY(S_ISREG(after.mode));
+        QCOMPARE(QString::number(after.mode & 07777, 8), QString::number(mode, 8));
+        QCOMPARE(after.owner, before.owner);
+        QCOMPARE(after.group, before.group);
+        if (through_link)
+            QCOMPARE(link_text(target), "package.h5p");
+        const QStringList left =
+            through_link ? QStringList{"link.h5p", "package.h5p"} : QStringList{"package.h5p"};
+        QCOMPARE(
+            QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+            left);
     }
 
     void refused_records_fail_and_write_nothing_data() {
