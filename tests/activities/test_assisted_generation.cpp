@@ -144,12 +144,13 @@ bool held_entry(QIODevice*, QString* text, QString*) {
     return true;
 }
 
-// While it lives, documents are read by the lesson reader program, held to a processor time far
-// past any test's: a reading of endless_pdf ends only when it is abandoned.
+// While it lives, documents are read by the lesson reader program, held to a processor time and
+// a time on the clock far past any test's: a reading of endless_pdf ends only when it is
+// abandoned.
 class RealReader {
 public:
     RealReader()
-        : limits_({600, LessonReaderChild::default_limits.address_space_bytes}) {
+        : limits_({600, LessonReaderChild::default_limits.address_space_bytes, 600}) {
         DocumentReaderLibrary::use_entry_for_tests(nullptr);
     }
     ~RealReader() { DocumentReaderLibrary::use_entry_for_tests(held_entry); }

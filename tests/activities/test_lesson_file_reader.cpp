@@ -359,7 +359,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        const ReaderLimits limits({1, LessonReaderChild::default_limits.address_space_bytes});
+        const ReaderLimits limits({1, LessonReaderChild::default_limits.address_space_bytes,
+                                   LessonReaderChild::default_limits.wall_seconds});
         check_problem(LessonFileReader::read(write_lesson(dir_, name, bytes)),
                       UserDialogs::Icon::Critical, "Error", expected);
         QVERIFY(lesson_reader_children().isEmpty());
@@ -371,7 +372,7 @@ private slots:
 #if defined(QUORVANE_ADDRESS_SANITIZER)
         QSKIP("The sanitizer's shadow memory leaves no address space to bound");
 #endif
-        const ReaderLimits limits({15, qint64(72) << 20});
+        const ReaderLimits limits({15, qint64(72) << 20, 600});
         QCOMPARE(text_of(LessonFileReader::read(
                      write_lesson(dir_, "small.docx", fixture_bytes("paragraphs.docx")))),
                  "Alpha beta\n\nTab\there\nnext line");
@@ -401,7 +402,8 @@ private slots:
     }
     void a_reader_that_dies() {
         QFETCH(int, signal);
-        const ReaderLimits limits({120, LessonReaderChild::default_limits.address_space_bytes});
+        const ReaderLimits limits(
+            {120, LessonReaderChild::default_limits.address_space_bytes, 600});
         const QString path = write_lesson(dir_, "dies.pdf", hostile_lessons::endless_pdf());
         auto reading = std::async(std::launch::async, [&] { return LessonFileReader::read(path); });
         QTRY_COMPARE_WITH_TIMEOUT(lesson_reader_children().size(), 1, 20000);
@@ -413,7 +415,8 @@ private slots:
 
     // Stopped from another thread, a reading ends at once and its process with it.
     void a_stopped_reading_ends() {
-        const ReaderLimits limits({120, LessonReaderChild::default_limits.address_space_bytes});
+        const ReaderLimits limits(
+            {120, LessonReaderChild::default_limits.address_space_bytes, 600});
         const QString path = write_lesson(dir_, "stopped.pdf", hostile_lessons::endless_pdf());
         LessonReadingStop stop;
         auto reading =

@@ -1,0 +1,99 @@
+#include "DocumentReaderLibrary.h"
+#include "FailureText.h"
+#include "LessonReaderChildren.h"
+#include "LessonReaderOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A shell script in folder, run in place of the lesson reader program.
+QString script(const QTemporaryDir& folder, const QString& name, const QString& commands) {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(("#!/bin/sh\n" + commands + "\n").toUtf8()) < 0)
+        qFatal("cannot write %s", qPrintable(path));
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+// This process's children, by process number.
+QList<pid_t> child_processes() {
+    QList<pid_t> found;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...", the name possibly holding spaces and brackets.
+        const QByteArray line = stat.readAll();
+        if (line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toInt() == getpid())
+            found.append(entry.toInt());
+    }
+    return found;
+}
+
+// What program hands back for a PDF reading, "kind: text", or why the reading failed.
+QString outcome_of(const QString& program) {
+    QFile document("/dev/null");
+    if (!document.open(QIODevice::ReadOnly))
+        qFatal("cannot open /dev/null");
+    QString outcome;
+    const QString failure = failure_text([&] {
+        const LessonReaderChild::Outcome read =
+            LessonReaderChild::read(program, document.handle(), read_pdf_symbol, nullptr);
+        outcome = QString(QLatin1Char(read.kind)) + ": " + read.text;
+    });
+    return outcome.isEmpty() ? failure : outcome;
+}
+
+} // namespace
+
+class TestLessonReaderChild : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir folder_;
+
+private slots:
+    void initTestCase() { QVERIFY(folder_.isValid()); }
+
+    // A child that takes no processor time, stopped or asleep, never ends by itself: its reading
+    // ends on the clock.
+    void a_child_that_never_ends_takes_too_long_data() {
+        QTest::addColumn<QString>("commands");
+        QTest::newRow("stopped") << "kill -STOP $$";
+        QTest::newRow("asleep") << "exec sleep 3600";
+    }
+    void a_child_that_never_ends_takes_too_long() {
+        QFETCH(QString, commands);
+        const ReaderLimits limits({15, 0, 1});
+        QCOMPARE(outcome_of(script(folder_, QTest::currentDataTag(), commands)),
+                 lesson_reader_too_long_text);
+        QCOMPARE(child_processes(), QList<pid_t>());
+    }
+
+    // A failed read of what the child writes is a failure, never the end of its text.
+    void a_failed_read_of_the_output_fails() {
+        // A folder can be polled, but not read.
+        const int folder = ::open(QFile::encodeName(folder_.path()).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folder >= 0);
+        const QString failure = failure_text([folder] {
+            LessonReaderOutput::read(folder, nullptr,
+                                     std::chrono::steady_clock::now() + std::chrono::minutes(1));
+        });
+        ::close(folder);
+        QCOMPARE(failure, "Cannot read the file: Is a directory");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLessonReaderChild)
+#include "test_lesson_reader_child.moc"
