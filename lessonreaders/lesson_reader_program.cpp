@@ -29,9 +29,15 @@ constexpr int usage_status = 2;
 constexpr int write_failed_status = 4;
 constexpr int died_status = 5;
 
-void hold_to(int resource, rlim_t value) {
-    const rlimit limit{value, value};
-    setrlimit(resource, &limit);
+// Why the process cannot hold itself to a limit, as the reading's failure.
+QString limit_failure(const char* what) {
+    return QStringLiteral("Cannot read the file: the reader could not %1 (%2).")
+        .arg(QString::fromLatin1(what), qt_error_string(errno));
+}
+
+bool hold_to(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit limit{soft, hard};
+    return setrlimit(resource, &limit) == 0;
 }
 
 // Libraries that abort when an allocation fails (poppler does) leave ENOMEM behind.
@@ -39,17 +45,22 @@ extern "C" void on_abort(int) {
     _exit(errno == ENOMEM ? lesson_reader_out_of_memory_status : died_status);
 }
 
-void hold_to_limits(const char* cpu_seconds, const char* address_space_bytes) {
+// Why the process cannot be held to the limits, or nothing when it is: a document is read only
+// within all of them.
+QString hold_to_limits(const char* cpu_seconds, const char* address_space_bytes) {
     // The process ends with the program that runs it, and leaves no core with the document's
     // content behind.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    hold_to(RLIMIT_CORE, 0);
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        return limit_failure("tie its end to the program's");
+    if (!hold_to(RLIMIT_CORE, 0, 0))
+        return limit_failure("turn off its core dumps");
     // Past its processor time it is sent SIGXCPU, a second later SIGKILL.
     const rlim_t cpu = std::strtoull(cpu_seconds, nullptr, 10);
-    const rlimit cpu_limit{cpu, cpu + 1};
-    setrlimit(RLIMIT_CPU, &cpu_limit);
-    if (const rlim_t bytes = std::strtoull(address_space_bytes, nullptr, 10))
-        hold_to(RLIMIT_AS, bytes);
+    if (!hold_to(RLIMIT_CPU, cpu, cpu + 1))
+        return limit_failure("limit its processor time");
+    const rlim_t bytes = std::strtoull(address_space_bytes, nullptr, 10);
+    if (bytes != 0 && !hold_to(RLIMIT_AS, bytes, bytes))
+        return limit_failure("limit its memory");
     struct sigaction action {};
     action.sa_handler = &on_abort;
     sigaction(SIGABRT, &action, nullptr);
@@ -57,6 +68,7 @@ void hold_to_limits(const char* cpu_seconds, const char* address_space_bytes) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    return QString();
 }
 
 QString own_folder() {
@@ -113,7 +125,8 @@ void keep_freed_memory() {
 int main(int argc, char** argv) {
     if (argc != 4)
         return usage_status;
-    hold_to_limits(argv[2], argv[3]);
+    if (const QString failure = hold_to_limits(argv[2], argv[3]); !failure.isEmpty())
+        _exit(write_outcome(lesson_outcome_failure, failure));
     keep_freed_memory();
     // The outcome is written unbuffered: nothing is left for the libraries' teardown to do, so
     // the process ends at once.

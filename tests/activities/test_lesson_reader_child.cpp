@@ -80,6 +80,30 @@ private slots:
         QCOMPARE(child_processes(), QList<pid_t>());
     }
 
+    // A reader that cannot hold itself to one of its limits refuses to read. Its hard limit is
+    // lowered below what it asks for; root, who may raise it again, gives up that right first.
+    void a_reader_without_its_limits_refuses_to_read_data() {
+        QTest::addColumn<QString>("lowered");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("processor time") << "--cpu=1:1"
+                                        << "limit its processor time";
+        // The sanitizer's build leaves the address space open.
+        if (LessonReaderChild::default_limits.address_space_bytes != 0)
+            QTest::newRow("memory") << "--as=268435456:268435456"
+                                    << "limit its memory";
+    }
+    void a_reader_without_its_limits_refuses_to_read() {
+        QFETCH(QString, lowered);
+        QFETCH(QString, limit);
+        const QString unprivileged =
+            ::geteuid() == 0 ? "setpriv --bounding-set=-sys_resource " : QString();
+        const QString program = script(folder_, "limited",
+                                       "exec " + unprivileged + "prlimit " + lowered + " '" +
+                                           DocumentReaderLibrary::program_path() + "' \"$@\"");
+        QCOMPARE(outcome_of(program), "F: Cannot read the file: the reader could not " + limit +
+                                          " (Operation not permitted).");
+    }
+
     // A failed read of what the child writes is a failure, never the end of its text.
     void a_failed_read_of_the_output_fails() {
         // A folder can be polled, but not read.
