@@ -1,5 +1,6 @@
 #include "PdfDocumentReader.h"
 
+#include "BidirectionalControls.h"
 #include "BoundedLessonText.h"
 #include "DeviceReader.h"
 #include "WatchedDevice.h"
@@ -25,13 +26,6 @@ void silence_poppler() {
         return true;
     }();
     (void)silenced;
-}
-
-// Marks, embeddings, overrides and isolates: poppler writes them around right-to-left runs.
-bool is_bidi_formatting(QChar character) {
-    const char16_t code = character.unicode();
-    return code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
-           (code >= 0x2066 && code <= 0x2069);
 }
 
 // Poppler lays a page out in columns and pads them with spaces; the lesson needs one space
@@ -112,7 +106,8 @@ QString PdfDocumentReader::lesson_page_text(const QString& page_text) {
     QString text;
     text.reserve(page_text.size());
     for (const QChar character : page_text) {
-        if (is_bidi_formatting(character) || is_layout_space(text, character) ||
+        // Poppler writes direction controls around right-to-left runs.
+        if (BidirectionalControls::contains(character) || is_layout_space(text, character) ||
             is_lone_mark(text, character))
             continue;
         if (character == u'\n')

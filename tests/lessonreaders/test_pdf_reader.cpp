@@ -1,3 +1,4 @@
+#include "BidirectionalControls.h"
 #include "FailingDevice.h"
 #include "HostileLessons.h"
 #include "LessonReaderEntry.h"
@@ -62,11 +63,7 @@ qsizetype edit_distance(const QString& from, const QString& to) {
 }
 
 bool has_bidi_formatting(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar character) {
-        const char16_t code = character.unicode();
-        return code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
-               (code >= 0x2066 && code <= 0x2069);
-    });
+    return std::any_of(text.begin(), text.end(), &BidirectionalControls::contains);
 }
 
 QString file_text(const QString& path) {
@@ -87,7 +84,7 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("bidirectional formatting left out")
             << QString::fromUtf8("\u202Bمرحبا\u202C \u202A100\u202C \u200E\u200F\u202D\u202E"
-                                 "\u2066\u2067\u2068\u2069x")
+                                 "\u2066\u2067\u2068\u2069\u061Cx")
             << QString::fromUtf8("مرحبا 100 x");
         QTest::newRow("column padding") << "  first    line   \n      second\n   "
                                         << "first line\nsecond\n";

@@ -1,21 +1,10 @@
 #include "AccountReplies.h"
 
+#include "BidirectionalControls.h"
+
 namespace {
 
 constexpr qsizetype longest_server_text = 300;
-
-// Embeddings, overrides, isolates and marks: each could move the dialog's own words around.
-bool is_bidirectional_control(QChar c) {
-    switch (c.unicode()) {
-    case 0x061C: // arabic letter mark
-    case 0x200E: // left-to-right mark
-    case 0x200F: // right-to-left mark
-        return true;
-    default:
-        return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) ||
-               (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
-    }
-}
 
 // The reply's error, its default when absent; no value when present but not text.
 std::optional<QString> reply_error(const Json& response, const char* default_error) {
@@ -34,7 +23,7 @@ bool mentions(const QString& text, const char* words) {
 } // namespace
 
 QString AccountReplies::server_text(QString text) {
-    text.removeIf(is_bidirectional_control);
+    text.removeIf(&BidirectionalControls::contains);
     if (text.size() <= longest_server_text)
         return text;
     const qsizetype cut = text.at(longest_server_text - 1).isHighSurrogate()
