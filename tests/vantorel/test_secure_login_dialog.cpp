@@ -453,14 +453,21 @@ private slots:
     }
 
     // The server's text keeps out of the dialog's own line and leaves the form its room.
+    void a_hostile_failure_text_is_isolated_and_cut_data() {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        const QString words = QStringLiteral("wrong ").repeated(80'000);
+        QTest::newRow("480,000 characters") << QStringLiteral("\u202E") + words << words.left(300);
+        QTest::newRow("300 lines") << QStringLiteral("\u202Ewrong\n").repeated(300)
+                                   << QStringLiteral("wrong\nwrong\nwrong");
+    }
     void a_hostile_failure_text_is_isolated_and_cut() {
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
         LoginFixture fixture;
         SecureLoginDialog& dialog = fixture.dialog;
-        const QString words = QStringLiteral("wrong ").repeated(80'000);
-        const QString error = QStringLiteral("\u202E") + words;
         dialog.handle_secure_login_response({{"success", false}, {"error", error.toStdString()}});
-        QCOMPARE(dialog.status_label->text(),
-                 words.left(300) + QStringLiteral("…\n🔄 4 attempts remaining"));
+        QCOMPARE(dialog.status_label->text(), shown + QStringLiteral("…\n🔄 4 attempts remaining"));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(dialog.tab_widget->height() >= dialog.tab_widget->minimumSizeHint().height());

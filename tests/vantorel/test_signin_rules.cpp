@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(AccountReplies::user_of(Json{{"user", "a@b.cd"}}), Json::object());
     }
 
-    void server_texts_lose_direction_controls_and_length_data() {
+    void server_texts_lose_direction_controls_and_are_cut_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         QTest::newRow("override") << QStringLiteral("\u202Eabc\u202C") << "abc";
@@ -137,8 +137,20 @@ private slots:
             << QStringLiteral("\u202E") + QString(300, u'a') << QString(300, u'a');
         QTest::newRow("no half of a pair")
             << QString(299, u'a') + QStringLiteral("😀b") << QString(299, u'a') + "…";
+        QTest::newRow("three lines whole") << "one\ntwo\nthree"
+                                           << "one\ntwo\nthree";
+        QTest::newRow("300 lines cut after three")
+            << QStringLiteral("line\n").repeated(300) << "line\nline\nline…";
+        QTest::newRow("every kind of line break")
+            << QStringLiteral("a\rb\u2028c\u2029d") << QStringLiteral("a\rb\u2028c…");
+        QTest::newRow("carriage return and line feed break one line") << "a\r\nb\r\nc\r\nd"
+                                                                      << "a\r\nb\r\nc…";
+        QTest::newRow("empty lines count") << "\n\n\nd"
+                                           << "\n\n…";
+        QTest::newRow("lines and length, whichever ends first")
+            << QString(299, u'a') + "\nb\nc" << QString(299, u'a') + "\n…";
     }
-    void server_texts_lose_direction_controls_and_length() {
+    void server_texts_lose_direction_controls_and_are_cut() {
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(AccountReplies::server_text(text), shown);

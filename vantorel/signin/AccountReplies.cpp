@@ -2,9 +2,28 @@
 
 #include "BidirectionalControls.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr qsizetype longest_server_text = 300;
+constexpr int most_server_lines = 3;
+
+bool is_line_break(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// Where the text's first most_server_lines lines end: at the break after the last of them, or
+// at the text's end. A carriage return and line feed break one line.
+qsizetype end_of_first_lines(const QString& text) {
+    int breaks = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const bool second_half = text[at] == u'\n' && at > 0 && text[at - 1] == u'\r';
+        if (is_line_break(text[at]) && !second_half && ++breaks == most_server_lines)
+            return at;
+    }
+    return text.size();
+}
 
 // The reply's error, its default when absent; no value when present but not text.
 std::optional<QString> reply_error(const Json& response, const char* default_error) {
@@ -24,11 +43,11 @@ bool mentions(const QString& text, const char* words) {
 
 QString AccountReplies::server_text(QString text) {
     text.removeIf(&BidirectionalControls::contains);
-    if (text.size() <= longest_server_text)
+    qsizetype cut = std::min(end_of_first_lines(text), longest_server_text);
+    if (cut >= text.size())
         return text;
-    const qsizetype cut = text.at(longest_server_text - 1).isHighSurrogate()
-                              ? longest_server_text - 1
-                              : longest_server_text;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
     return text.left(cut) + QStringLiteral("…");
 }
 

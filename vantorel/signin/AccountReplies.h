@@ -15,8 +15,8 @@ public:
     AccountReplies() = delete;
 
     // Text from a server as the dialog shows it: without bidirectional controls, which would
-    // reorder the dialog's own words around it, and cut after 300 UTF-16 units, with "…", so
-    // that it leaves the form its room.
+    // reorder the dialog's own words around it, and cut after three lines or 300 UTF-16 units,
+    // whichever comes first, with "…", so that it leaves the form its room.
     static QString server_text(QString text);
 
     // "success" present and true, a non-zero number, or a non-empty text, array or object.
