@@ -1,7 +1,5 @@
 #include "DocumentXml.h"
 
-#include "LessonTextLimit.h"
-
 #include <QLocale>
 
 #include <algorithm>
@@ -52,7 +50,8 @@ bool DocumentXml::feed() {
         return false;
     unparsed_bytes_ += piece.size();
     if (unparsed_bytes_ > max_token_bytes)
-        throw std::runtime_error(LessonTextLimit::too_long_text().toStdString());
+        throw std::runtime_error(what_.toStdString() + " has a text, tag or comment of more than " +
+                                 std::to_string(max_token_bytes >> 20) + " MB");
     add_data(piece);
     return true;
 }

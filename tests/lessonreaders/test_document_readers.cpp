@@ -216,6 +216,14 @@ private slots:
             << word_xml("<w:p><w:r><w:t>" + varied_letters(DocumentXml::max_token_bytes) +
                         "</w:t></w:r></w:p>")
             << too_long;
+        const QByteArray past_a_token = varied_letters(DocumentXml::max_token_bytes + (1 << 20));
+        QTest::newRow("docx tag far longer than the parser may hold")
+            << docx << "word/document.xml"
+            << word_xml("<w:p w:rsidR=\"" + past_a_token + "\"><w:r><w:t>a</w:t></w:r></w:p>")
+            << "failed: The Word document has a text, tag or comment of more than 8 MB";
+        QTest::newRow("odt comment far longer than the parser may hold")
+            << odt << "content.xml" << odt_xml("<text:p>a<!--" + past_a_token + "--></text:p>")
+            << "failed: The OpenDocument file has a text, tag or comment of more than 8 MB";
         const auto nested_run = [](int elements) {
             return word_xml("<w:p><w:r>" + QByteArray("<w:x>").repeated(elements) + "<w:t>a</w:t>" +
                             QByteArray("</w:x>").repeated(elements) + "</w:r></w:p>");

@@ -107,24 +107,30 @@ private slots:
     void hostile_documents_within_the_memory_goal_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("refusal");
+        const QString too_long = LessonTextLimit::too_long_text();
         QTest::newRow("docx of 180 MB of paragraphs")
             << "docx"
-            << write_file("paragraphs.docx", hostile_word_document("", word_paragraphs(), ""));
+            << write_file("paragraphs.docx", hostile_word_document("", word_paragraphs(), ""))
+            << too_long;
         QTest::newRow("docx of one text of 180 MB")
             << "docx"
             << write_file("text.docx", hostile_word_document("<w:p><w:r><w:t>", one_word_text(),
-                                                             "</w:t></w:r></w:p>"));
+                                                             "</w:t></w:r></w:p>"))
+            << "The Word document has a text, tag or comment of more than 8 MB";
         QTest::newRow("odt of 100 million spaces")
             << "odt"
             << write_file("spaces.odt",
                           ZipArchive::write({{"content.xml", odt_xml("<text:p><text:s "
                                                                      "text:c=\"100000000\"/>"
                                                                      "</text:p>")}},
-                                            QDateTime::currentDateTime()));
+                                            QDateTime::currentDateTime()))
+            << too_long;
     }
     void hostile_documents_within_the_memory_goal() {
         QFETCH(QString, kind);
         QFETCH(QString, path);
+        QFETCH(QString, refusal);
         QProcess child;
         // The sanitizer build keeps freed memory aside for a while: the goal is the readers'.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -137,7 +143,7 @@ private slots:
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
         const qint64 peak_kb = lines.value(0).toLongLong();
         qInfo("peak memory above the program's own: %lld MB", peak_kb / 1024);
-        QCOMPARE(lines.value(1), "failed: " + LessonTextLimit::too_long_text());
+        QCOMPARE(lines.value(1), "failed: " + refusal);
         QVERIFY(peak_kb > 0);
         QVERIFY(peak_kb < memory_goal_kb);
     }
