@@ -3,12 +3,15 @@
 #include "SecureLoginDialog.h"
 
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -149,16 +152,17 @@ private slots:
     }
 
 private:
+    // The Secret Service answers once its name is on the bus: it is waited for, then tried.
     bool wait_for_secret_service() {
-        KeychainCredentialStore probe(QStringLiteral("Quorvane test"), std::chrono::seconds(2));
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 15000) {
-            if (probe.write("probe", "1").outcome == CredentialStore::Outcome::Done)
-                return probe.forget("probe").outcome == CredentialStore::Outcome::Done;
-            QTest::qWait(200);
-        }
-        return false;
+        const QString name = QStringLiteral("org.freedesktop.secrets");
+        const QDBusConnection session = QDBusConnection::sessionBus();
+        QDBusServiceWatcher watcher(name, session, QDBusServiceWatcher::WatchForRegistration);
+        QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
+        if (!session.interface()->isServiceRegistered(name) && !registered.wait(60000))
+            return false;
+        KeychainCredentialStore probe(QStringLiteral("Quorvane test"));
+        return probe.write("probe", "1").outcome == CredentialStore::Outcome::Done &&
+               probe.forget("probe").outcome == CredentialStore::Outcome::Done;
     }
 
     QTemporaryDir folder;
