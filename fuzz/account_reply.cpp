@@ -1,7 +1,7 @@
 // An account backend's answer body, as a success and as a failure, through the request worker's
 // decoding and every text the sign-in dialog makes of it. Nothing may fail; a success is an
 // object within the depth bound; every text shown holds no bidirectional control and has room
-// in the dialog, whatever the server sent.
+// in the dialog, in length and in lines, whatever the server sent.
 
 #include "AccountReplies.h"
 #include "JsonDepth.h"
@@ -19,6 +19,20 @@ namespace {
 
 // The server's part is cut at 300 characters; the dialog's own words around it are far shorter.
 constexpr qsizetype longest_shown_text = 600;
+// The server's part is cut after three lines; the dialog adds at most two of its own.
+constexpr qsizetype most_shown_lines = 5;
+
+qsizetype lines_of(const QString& text) {
+    qsizetype lines = 1;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar c = text[at];
+        const bool crlf = c == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n';
+        if (c == u'\n' || (c == u'\r' && !crlf) || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            ++lines;
+    }
+    return lines;
+}
 
 bool is_explicit_direction_control(QChar c) {
     switch (c.direction()) {
@@ -40,7 +54,7 @@ bool is_explicit_direction_control(QChar c) {
 void check_shown(const std::optional<QString>& text) {
     if (!text)
         return;
-    if (text->size() > longest_shown_text)
+    if (text->size() > longest_shown_text || lines_of(*text) > most_shown_lines)
         std::abort();
     for (const QChar c : *text)
         if (is_explicit_direction_control(c))
