@@ -26,21 +26,6 @@ QString script(const QTemporaryDir& folder, const QString& name, const QString& 
     return path;
 }
 
-// This process's children, by process number.
-QList<pid_t> child_processes() {
-    QList<pid_t> found;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...", the name possibly holding spaces and brackets.
-        const QByteArray line = stat.readAll();
-        if (line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toInt() == getpid())
-            found.append(entry.toInt());
-    }
-    return found;
-}
-
 // What program hands back for a PDF reading, "kind: text", or why the reading failed.
 QString outcome_of(const QString& program) {
     QFile document("/dev/null");

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-// The lesson reader programs that this process runs now, by process number.
-inline QList<pid_t> lesson_reader_children() {
+// The processes that this process started and that are not yet reaped, by process number.
+inline QList<pid_t> child_processes() {
     QList<pid_t> children;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
@@ -21,12 +21,20 @@ inline QList<pid_t> lesson_reader_children() {
         // "pid (name) state ppid ...", the name possibly holding spaces and brackets.
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.value(1).toInt() == getpid() &&
-            QFileInfo(QFile::symLinkTarget("/proc/" + entry + "/exe")).fileName() ==
-                lesson_reader_program_file_name)
+        if (fields.value(1).toInt() == getpid())
             children.append(pid);
     }
     return children;
+}
+
+// Those of them that run the lesson reader program.
+inline QList<pid_t> lesson_reader_children() {
+    QList<pid_t> readers;
+    for (const pid_t pid : child_processes())
+        if (QFileInfo(QFile::symLinkTarget("/proc/" + QString::number(pid) + "/exe")).fileName() ==
+            lesson_reader_program_file_name)
+            readers.append(pid);
+    return readers;
 }
 
 // Holds the lesson reader program to other limits while it lives.
