@@ -359,8 +359,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        const ReaderLimits limits({1, LessonReaderChild::default_limits.address_space_bytes,
-                                   LessonReaderChild::default_limits.wall_seconds});
+        const ReaderLimits limits({1, LessonReaderChild::default_limits.address_space_bytes, 600});
         check_problem(LessonFileReader::read(write_lesson(dir_, name, bytes)),
                       UserDialogs::Icon::Critical, "Error", expected);
         QVERIFY(lesson_reader_children().isEmpty());

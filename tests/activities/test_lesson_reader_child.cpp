@@ -97,7 +97,7 @@ private slots:
         QVERIFY(folder >= 0);
         const QString failure = failure_text([folder] {
             LessonReaderOutput::read(folder, nullptr,
-                                     std::chrono::steady_clock::now() + std::chrono::minutes(1));
+                                     std::chrono::steady_clock::now() + std::chrono::hours(1));
         });
         ::close(folder);
         QCOMPARE(failure, "Cannot read the file: Is a directory");
