@@ -1,3 +1,4 @@
+#include "StandinPeer.h"
 #include "StandinProcess.h"
 #include "SyncRequest.h"
 #include "TestPaths.h"
@@ -262,6 +263,55 @@ private slots:
             client.send(raw_request(R"({"message":"again"})", "19"));
             QCOMPARE(status_line(client.response()), QByteArray("HTTP/1.1 200 OK"));
         }
+    }
+
+    void endless_heads_are_refused_at_their_bound_data() {
+        QTest::addColumn<QByteArray>("sent"); // the client sends no more after it
+        QTest::addColumn<QByteArray>("status");
+        QByteArray header_lines = "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        while (header_lines.size() < 64 * 1024)
+            header_lines += "X-Flood: " + QByteArray(100, 'a') + "\r\n";
+        QTest::newRow("header lines") << header_lines << QByteArray("431");
+        QTest::newRow("a request line")
+            << "GET /" + QByteArray(64 * 1024, 'a') << QByteArray("414");
+    }
+
+    // Neither ever ends; the stand-in answers once the head passes its bound, without waiting for
+    // more, and closes the connection.
+    void endless_heads_are_refused_at_their_bound() {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, status);
+        RawClient client(port, true);
+        QVERIFY(client.ready());
+        client.send(sent);
+        const QByteArray response = client.response(60000);
+        QCOMPARE(status_line(response).left(12), "HTTP/1.1 " + status);
+        QVERIFY(response.contains("Connection: close"));
+        QVERIFY(client.closed_by(QDeadlineTimer(60000)));
+    }
+
+    // Header floods from many connections at once leave no memory behind once they end.
+    void header_floods_leave_no_memory_behind() {
+        StandinProcess flooded({"--client-wait", "60000", "--request-limit", "60000"});
+        const int flooded_port = flooded.wait_until_listening();
+        QVERIFY(flooded_port > 0);
+        const QString flooded_url =
+            QString("https://127.0.0.1:%1%2").arg(flooded_port).arg(limits_proxy_path);
+        QCOMPARE(send_message_sync(flooded_url, "Warm up", 30)["success"], Json(true));
+        const long long idle_kb = flooded.memory_kb("VmRSS");
+        QVERIFY(idle_kb > 0);
+        // The shortest header lines, which cost the parser the most memory for their bytes.
+        const QByteArray flood = "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                 QByteArray(256 * 1024, 'a').replace("aaaa", "a:\r\n");
+        std::vector<std::unique_ptr<StandinPeer>> flooding;
+        for (int i = 0; i < 32; ++i)
+            flooding.push_back(std::make_unique<StandinPeer>(
+                flooded_port, QStringLiteral("127.0.9.%1").arg(1 + i % 8), flood));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(flooding.begin(), flooding.end(),
+                                             [](const auto& peer) { return peer->closed(); }),
+                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(flooded.memory_kb("VmRSS") < idle_kb + 20 * 1024, 60000);
+        QCOMPARE(send_message_sync(flooded_url, "Still there?", 30)["success"], Json(true));
     }
 
     void hostile_clients_neither_hold_up_others_nor_stay_data() {
