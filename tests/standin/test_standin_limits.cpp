@@ -347,9 +347,14 @@ private slots:
             QVERIFY(client->closed_by(deadline));
     }
 
-    // Each sends a request line, then a header byte every 200 ms, within the client wait: every
-    // read comes in time, but the request never ends; only its deadline cuts it.
+    // Each sends a request line, then a header byte every 200 ms, far within the client wait:
+    // every read comes in time, but the request never ends; only its deadline cuts it. The
+    // handshakes run together on this one thread: should it stall past the stand-in's wait for a
+    // handshake, they are cut before the trickle begins, so each is made again until it is done.
     void slow_clients_are_cut_off_while_another_is_served() {
+        StandinProcess cutter({"--client-wait", "600000", "--request-limit", "10000"});
+        const int cutter_port = cutter.wait_until_listening();
+        QVERIFY(cutter_port > 0);
         std::vector<std::unique_ptr<QSslSocket>> slow;
         int encrypted = 0;
         for (int i = 0; i < 32; ++i) {
@@ -360,10 +365,20 @@ private slots:
             QSslSocket* const raw = socket.get();
             connect(raw, &QSslSocket::encrypted, raw, [raw, &encrypted] {
                 ++encrypted;
+                raw->setProperty("trickling", true);
                 raw->write("POST /api/gemini-proxy HTTP/1.1\r\nX-Slow: ");
             });
+            const auto again = [raw, cutter_port] {
+                QTimer::singleShot(0, raw, [raw, cutter_port] {
+                    if (raw->state() == QAbstractSocket::UnconnectedState &&
+                        !raw->property("trickling").toBool())
+                        raw->connectToHostEncrypted("127.0.0.1", quint16(cutter_port));
+                });
+            };
+            connect(raw, &QAbstractSocket::disconnected, raw, again);
+            connect(raw, &QAbstractSocket::errorOccurred, raw, again);
             socket->bind(hostile_address, 0);
-            socket->connectToHostEncrypted("127.0.0.1", quint16(strict_port));
+            socket->connectToHostEncrypted("127.0.0.1", quint16(cutter_port));
             slow.push_back(std::move(socket));
         }
         QTimer trickle;
@@ -373,20 +388,22 @@ private slots:
                     socket->write("x");
         });
         trickle.start(200);
-        QTRY_VERIFY_WITH_TIMEOUT(encrypted > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(encrypted == int(slow.size()), 120000);
 
-        auto served = std::async(std::launch::async, [this] {
-            return send_message_sync(strict_url, "Served meanwhile?", 30);
+        const QString cutter_url =
+            QString("https://127.0.0.1:%1%2").arg(cutter_port).arg(limits_proxy_path);
+        auto served = std::async(std::launch::async, [&cutter_url] {
+            return send_message_sync(cutter_url, "Served meanwhile?", 60);
         });
         QTRY_VERIFY_WITH_TIMEOUT(
-            served.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 40000);
+            served.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 120000);
         QCOMPARE(served.get()["success"], Json(true));
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(slow.begin(), slow.end(),
                                              [](const auto& socket) {
                                                  return socket->state() ==
                                                         QAbstractSocket::UnconnectedState;
                                              }),
-                                 30000);
+                                 120000);
     }
 
 private:
