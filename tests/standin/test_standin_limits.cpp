@@ -290,7 +290,8 @@ private slots:
         QVERIFY(client.closed_by(QDeadlineTimer(60000)));
     }
 
-    // Header floods from many connections at once leave no memory behind once they end.
+    // Header floods from many connections at once are read no further than their bound, and leave
+    // no memory behind once they end.
     void header_floods_leave_no_memory_behind() {
         StandinProcess flooded({"--client-wait", "60000", "--request-limit", "60000"});
         const int flooded_port = flooded.wait_until_listening();
@@ -300,16 +301,23 @@ private slots:
         QCOMPARE(send_message_sync(flooded_url, "Warm up", 30)["success"], Json(true));
         const long long idle_kb = flooded.memory_kb("VmRSS");
         QVERIFY(idle_kb > 0);
-        // The shortest header lines, which cost the parser the most memory for their bytes.
-        const QByteArray flood = "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-                                 QByteArray(256 * 1024, 'a').replace("aaaa", "a:\r\n");
+        // Endless lines, and the shortest header lines, which cost the parser the most memory for
+        // their bytes.
+        const QByteArray head = "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        const QList<QByteArray> floods = {
+            "GET /" + QByteArray(2 * 1024 * 1024, 'a'),
+            head + "X-Flood: " + QByteArray(2 * 1024 * 1024, 'a'),
+            head + QByteArray(256 * 1024, 'a').replace("aaaa", "a:\r\n")};
         std::vector<std::unique_ptr<StandinPeer>> flooding;
-        for (int i = 0; i < 32; ++i)
+        for (int i = 0; i < 48; ++i)
             flooding.push_back(std::make_unique<StandinPeer>(
-                flooded_port, QStringLiteral("127.0.9.%1").arg(1 + i % 8), flood));
+                flooded_port, QStringLiteral("127.0.9.%1").arg(1 + i % 8), floods[i % 3]));
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(flooding.begin(), flooding.end(),
                                              [](const auto& peer) { return peer->closed(); }),
                                  60000);
+        // Read whole, the floods would take a few hundred MB.
+        QVERIFY2(flooded.memory_kb("VmHWM") < idle_kb + 64 * 1024,
+                 qPrintable(QString::number(flooded.memory_kb("VmHWM") - idle_kb)));
         QTRY_VERIFY_WITH_TIMEOUT(flooded.memory_kb("VmRSS") < idle_kb + 20 * 1024, 60000);
         QCOMPARE(send_message_sync(flooded_url, "Still there?", 30)["success"], Json(true));
     }
