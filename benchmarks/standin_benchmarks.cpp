@@ -574,38 +574,52 @@ void request_while_300_clients_trickle_vs_alone(benchmark::State& state) {
     state.counters["request_deadline_ms"] = 5000;
 }
 
+// Threads that run until the object goes: each body is given the flag that tells it to end.
+class StoppableThreads {
+public:
+    StoppableThreads() = default;
+    ~StoppableThreads() {
+        stop_ = true;
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    StoppableThreads(const StoppableThreads&) = delete;
+    StoppableThreads& operator=(const StoppableThreads&) = delete;
+
+    void start(const std::function<void(const std::atomic<bool>& stop)>& body) {
+        threads_.emplace_back([this, body] { body(stop_); });
+    }
+
+private:
+    std::atomic<bool> stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
 // Holds connections kept alive from one address, each asking for a page every 1.5 s, until
 // stopped; a connection the stand-in closes is opened again for the next page.
 class KeepAliveHog {
 public:
     KeepAliveHog(int port, int connections) {
         for (int i = 0; i < connections; ++i)
-            threads_.emplace_back([this, port] {
+            threads_.start([this, port](const std::atomic<bool>& stop) {
                 const auto client = client_from(port, "127.0.5.1");
                 client->set_keep_alive(true);
                 client->set_read_timeout(5);
-                while (!stop_) {
+                while (!stop) {
                     if (client->Get("/terms"))
                         ++answered_;
-                    for (int wait = 0; wait < 15 && !stop_; ++wait)
+                    for (int wait = 0; wait < 15 && !stop; ++wait)
                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
             });
     }
-    ~KeepAliveHog() {
-        stop_ = true;
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    KeepAliveHog(const KeepAliveHog&) = delete;
-    KeepAliveHog& operator=(const KeepAliveHog&) = delete;
 
     int answered() const { return answered_; }
 
 private:
-    std::atomic<bool> stop_ = false;
     std::atomic<int> answered_ = 0;
-    std::vector<std::thread> threads_;
+    // Last, so that the threads end before what they use goes.
+    StoppableThreads threads_;
 };
 
 void request_during_a_keep_alive_hog_vs_alone(benchmark::State& state) {
@@ -782,30 +796,22 @@ public:
                    const std::function<std::unique_ptr<RawTls>(std::size_t)>& make,
                    const std::function<bool(RawTls&)>& work) {
         for (std::size_t i = 0; i < count; ++i)
-            threads_.emplace_back([this, i, make, work] {
-                while (!stop_) {
+            threads_.start([this, i, make, work](const std::atomic<bool>& stop) {
+                while (!stop) {
                     const auto connection = make(i);
                     if (connection->open())
                         ++opened_;
-                    while (!stop_ && connection->open() && work(*connection))
+                    while (!stop && connection->open() && work(*connection))
                         ;
                 }
             });
     }
-    ~HostileClients() {
-        stop_ = true;
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    HostileClients(const HostileClients&) = delete;
-    HostileClients& operator=(const HostileClients&) = delete;
 
     int opened() const { return opened_; }
 
 private:
-    std::atomic<bool> stop_ = false;
     std::atomic<int> opened_ = 0;
-    std::vector<std::thread> threads_;
+    StoppableThreads threads_;
 };
 
 void allow_many_sockets() {
