@@ -22,6 +22,14 @@
 namespace {
 
 const char* const limits_proxy_path = "/api/gemini-proxy";
+
+// The sanitizer's allocator keeps freed memory in quarantine: what the system allocator gives
+// back, it keeps.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVANE_ALLOCATOR_KEEPS_MEMORY
+#endif
+#endif
 const std::size_t limit = 7 * 1024 * 1024;
 
 // {"message":"aaa..."} of exactly size bytes.
@@ -318,7 +326,9 @@ private slots:
         // Read whole, the floods would take a few hundred MB.
         QVERIFY2(flooded.memory_kb("VmHWM") < idle_kb + 64 * 1024,
                  qPrintable(QString::number(flooded.memory_kb("VmHWM") - idle_kb)));
+#ifndef QUORVANE_ALLOCATOR_KEEPS_MEMORY
         QTRY_VERIFY_WITH_TIMEOUT(flooded.memory_kb("VmRSS") < idle_kb + 20 * 1024, 60000);
+#endif
         QCOMPARE(send_message_sync(flooded_url, "Still there?", 30)["success"], Json(true));
     }
 
