@@ -15,6 +15,15 @@
 // or 1,000 kept-alive connections, each asking for a page every 1.5 s (goal 1 s), and the
 // stand-in's peak and resident memory under 200 parallel 6 MB prompts (goal under 300 MB, given
 // back after), each beside the same on an idle stand-in.
+//
+// Then hostile local clients, each figure beside the same on an idle stand-in: sign-ins and page
+// requests from 127.0.0.1 while 32 silent connections from there are held open and reopened when
+// cut (goal: all answered, within 1 s); a sign-in beside 1,000 and 2,500 connections that never
+// finish their handshake (goal 1 s); the stand-in's peak memory, its memory after a quiet second
+// (goal: within 20 MB of idle) and sign-ins while 32 connections, or 512 addresses, send endless
+// headers or an endless request line; the stop of a busy stand-in (goal 2 s); three requests
+// sent at once on one connection (goal: three answers). QUORVANE_BENCHMARK_STANDIN names another
+// build of the stand-in for the same figures before a change.
 
 #include "PromptValues.h"
 #include "QuestionGenerator.h"
@@ -23,6 +32,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,15 +45,18 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,7 +74,9 @@ public:
     explicit RunningStandin(const std::function<void(const QString&)>& prepare = {}) {
         if (prepare)
             prepare(data_.path());
-        process_.start(QStringLiteral(QUORVANE_BENCHMARK_OUTPUT_DIR "/quorvane-standin"),
+        // Another build of the stand-in may be named, for figures beside an older one.
+        process_.start(qEnvironmentVariable("QUORVANE_BENCHMARK_STANDIN",
+                                            QUORVANE_BENCHMARK_OUTPUT_DIR "/quorvane-standin"),
                        {"--port", "0", "--certificate", QString::fromStdString(standin_certificate),
                         "--key", QString::fromStdString(standin_key), "--data", data_.path()});
         if (!process_.waitForReadyRead(20000))
@@ -559,38 +574,52 @@ void request_while_300_clients_trickle_vs_alone(benchmark::State& state) {
     state.counters["request_deadline_ms"] = 5000;
 }
 
+// Threads that run until the object goes: each body is given the flag that tells it to end.
+class StoppableThreads {
+public:
+    StoppableThreads() = default;
+    ~StoppableThreads() {
+        stop_ = true;
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    StoppableThreads(const StoppableThreads&) = delete;
+    StoppableThreads& operator=(const StoppableThreads&) = delete;
+
+    void start(const std::function<void(const std::atomic<bool>& stop)>& body) {
+        threads_.emplace_back([this, body] { body(stop_); });
+    }
+
+private:
+    std::atomic<bool> stop_ = false;
+    std::vector<std::thread> threads_;
+};
+
 // Holds connections kept alive from one address, each asking for a page every 1.5 s, until
 // stopped; a connection the stand-in closes is opened again for the next page.
 class KeepAliveHog {
 public:
     KeepAliveHog(int port, int connections) {
         for (int i = 0; i < connections; ++i)
-            threads_.emplace_back([this, port] {
+            threads_.start([this, port](const std::atomic<bool>& stop) {
                 const auto client = client_from(port, "127.0.5.1");
                 client->set_keep_alive(true);
                 client->set_read_timeout(5);
-                while (!stop_) {
+                while (!stop) {
                     if (client->Get("/terms"))
                         ++answered_;
-                    for (int wait = 0; wait < 15 && !stop_; ++wait)
+                    for (int wait = 0; wait < 15 && !stop; ++wait)
                         std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
             });
     }
-    ~KeepAliveHog() {
-        stop_ = true;
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    KeepAliveHog(const KeepAliveHog&) = delete;
-    KeepAliveHog& operator=(const KeepAliveHog&) = delete;
 
     int answered() const { return answered_; }
 
 private:
-    std::atomic<bool> stop_ = false;
     std::atomic<int> answered_ = 0;
-    std::vector<std::thread> threads_;
+    // Last, so that the threads end before what they use goes.
+    StoppableThreads threads_;
 };
 
 void request_during_a_keep_alive_hog_vs_alone(benchmark::State& state) {
@@ -692,6 +721,311 @@ void stop_of_an_idle_standin(benchmark::State& state) {
     state.counters["goal_ms"] = 200;
 }
 
+// A TLS connection from a loopback address that sends what it is told; its handshake may be left
+// undone. Closed when the object goes.
+class RawTls {
+public:
+    RawTls(int port, const std::string& from, bool handshake) {
+        socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        context_ = SSL_CTX_new(TLS_client_method());
+        session_ = SSL_new(context_);
+        SSL_set_fd(session_, socket_);
+        open_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
+                ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                (!handshake || SSL_connect(session_) == 1);
+    }
+    ~RawTls() {
+        SSL_free(session_);
+        SSL_CTX_free(context_);
+        ::close(socket_);
+    }
+    RawTls(const RawTls&) = delete;
+    RawTls& operator=(const RawTls&) = delete;
+
+    bool open() const { return open_; }
+    bool send(const std::string& bytes) {
+        open_ = open_ && SSL_write(session_, bytes.data(), int(bytes.size())) > 0;
+        return open_;
+    }
+    // What arrives until marker has come count times, the stand-in closes the connection or
+    // seconds pass.
+    std::string receive_until(const std::string& marker, int count, int seconds) {
+        const timeval wait{1, 0};
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        std::string received;
+        std::array<char, 16384> buffer{};
+        const QDeadlineTimer deadline(seconds * 1000);
+        while (!deadline.hasExpired() &&
+               QByteArray::fromStdString(received).count(marker.c_str()) < count) {
+            const int got = SSL_read(session_, buffer.data(), int(buffer.size()));
+            if (got > 0)
+                received.append(buffer.data(), std::size_t(got));
+            else if (const int error = SSL_get_error(session_, got);
+                     error != SSL_ERROR_WANT_READ &&
+                     (error != SSL_ERROR_SYSCALL || errno != EAGAIN))
+                break;
+        }
+        return received;
+    }
+    // Whether the stand-in has closed the connection, without waiting.
+    bool closed_by_peer() const {
+        char byte = 0;
+        const ssize_t got = ::recv(socket_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+private:
+    int socket_ = -1;
+    SSL_CTX* context_ = nullptr;
+    SSL* session_ = nullptr;
+    bool open_ = false;
+};
+
+// Threads that each keep one connection of make() going until stopped, making it again whenever
+// it ends; work(connection) runs on it once opened, until it returns false.
+class HostileClients {
+public:
+    HostileClients(std::size_t count,
+                   const std::function<std::unique_ptr<RawTls>(std::size_t)>& make,
+                   const std::function<bool(RawTls&)>& work) {
+        for (std::size_t i = 0; i < count; ++i)
+            threads_.start([this, i, make, work](const std::atomic<bool>& stop) {
+                while (!stop) {
+                    const auto connection = make(i);
+                    if (connection->open())
+                        ++opened_;
+                    while (!stop && connection->open() && work(*connection))
+                        ;
+                }
+            });
+    }
+
+    int opened() const { return opened_; }
+
+private:
+    std::atomic<int> opened_ = 0;
+    StoppableThreads threads_;
+};
+
+void allow_many_sockets() {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// A sign-in of the demo account from an address: its seconds, or -1 when it failed.
+double sign_in_seconds_from(const RunningStandin& standin, const std::string& address) {
+    bool signed_in = false;
+    const double seconds = seconds_of([&] {
+        const auto answer =
+            client_from(standin.port(), address)
+                ->Post("/api/login", sign_in_body("demo@quorvane.test", standin.demo_password()),
+                       "application/json");
+        signed_in = answer && answer->status == 200;
+    });
+    return signed_in ? seconds : -1;
+}
+
+// Of the sign-ins' seconds, the answered ones' median and slowest, and how many were answered.
+void count_answered(benchmark::State& state, const std::string& name,
+                    const std::vector<double>& seconds) {
+    std::vector<double> answered;
+    std::copy_if(seconds.begin(), seconds.end(), std::back_inserter(answered),
+                 [](double value) { return value >= 0; });
+    state.counters[name + "_answered"] = double(answered.size());
+    state.counters[name + "_of"] = double(seconds.size());
+    if (answered.empty())
+        return;
+    state.counters[name + "_ms"] = 1000 * median(answered);
+    state.counters[name + "_max_ms"] = 1000 * *std::max_element(answered.begin(), answered.end());
+}
+
+// 32 connections from 127.0.0.1 finish their handshake and stay silent, each made again when cut.
+void sign_ins_beside_32_silent_local_connections_vs_alone(benchmark::State& state) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const RunningStandin standin;
+    if (standin.port() <= 0)
+        return state.SkipWithError("the stand-in did not start");
+    const auto page_seconds = [&] {
+        bool served = false;
+        const double seconds = seconds_of([&] {
+            const auto answer = client_from(standin.port(), "127.0.0.1")->Get("/terms");
+            served = answer && answer->status == 200;
+        });
+        return served ? seconds : -1;
+    };
+    std::vector<double> alone;
+    std::vector<double> sign_ins;
+    std::vector<double> pages;
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i)
+            alone.push_back(sign_in_seconds_from(standin, "127.0.0.1"));
+        const HostileClients silent(
+            32,
+            [&](std::size_t) {
+                return std::make_unique<RawTls>(standin.port(), "127.0.0.1", true);
+            },
+            [](RawTls& connection) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return !connection.closed_by_peer();
+            });
+        while (silent.opened() < 32)
+            std::this_thread::yield();
+        for (int i = 0; i < 13; ++i)
+            sign_ins.push_back(sign_in_seconds_from(standin, "127.0.0.1"));
+        for (int i = 0; i < 10; ++i)
+            pages.push_back(page_seconds());
+    }
+    count_answered(state, "alone", alone);
+    count_answered(state, "sign_in", sign_ins);
+    count_answered(state, "page", pages);
+    state.counters["goal_ms"] = 1000;
+}
+
+// Connections from as many addresses that send nothing, held open while a sign-in is timed.
+void sign_in_beside_unfinished_handshakes_vs_alone(benchmark::State& state) {
+    allow_many_sockets();
+    const RunningStandin standin;
+    if (standin.port() <= 0)
+        return state.SkipWithError("the stand-in did not start");
+    std::vector<double> alone;
+    std::vector<double> beside;
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i)
+            alone.push_back(sign_in_seconds_from(standin, new_address()));
+        std::vector<std::unique_ptr<RawTls>> unfinished;
+        for (int i = 0; i < state.range(0); ++i)
+            unfinished.push_back(std::make_unique<RawTls>(
+                standin.port(),
+                "127.7." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250), false));
+        for (int i = 0; i < 16; ++i)
+            beside.push_back(sign_in_seconds_from(standin, new_address()));
+    }
+    count_answered(state, "alone", alone);
+    count_answered(state, "beside", beside);
+    state.counters["goal_ms"] = 1000;
+}
+
+// What each flooding connection sends, after a request line where it has one, without end.
+enum class Flood { header_lines, request_line };
+
+// Sign-ins while the connections flood for four seconds; then the stand-in's peak memory and its
+// memory once it has been quiet for a second, beside its memory before.
+void memory_and_sign_ins_during_a_header_flood(benchmark::State& state) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const auto flood = Flood(state.range(0));
+    const auto connections = std::size_t(state.range(1));
+    const std::size_t addresses = std::min<std::size_t>(connections, std::size_t(state.range(2)));
+    std::vector<double> alone;
+    std::vector<double> flooded;
+    for (auto _ : state) {
+        RunningStandin standin;
+        if (standin.port() <= 0)
+            return state.SkipWithError("the stand-in did not start");
+        for (int i = 0; i < 5; ++i)
+            alone.push_back(sign_in_seconds_from(standin, new_address()));
+        state.counters["idle_mb"] = memory_mb(standin, "VmRSS:");
+        const std::string start =
+            flood == Flood::request_line ? "GET /" : "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        std::string piece;
+        while (piece.size() < 16384)
+            piece += flood == Flood::request_line ? std::string("aaaaaaaaaa") : "X-Flood: aaaa\r\n";
+        {
+            const HostileClients flooding(
+                connections,
+                [&](std::size_t i) {
+                    auto connection = std::make_unique<RawTls>(
+                        standin.port(), "127.8.0." + std::to_string(1 + i % addresses), true);
+                    connection->send(start);
+                    return connection;
+                },
+                [&](RawTls& connection) { return connection.send(piece); });
+            const QDeadlineTimer flood_time(4000);
+            while (!flood_time.hasExpired())
+                flooded.push_back(sign_in_seconds_from(standin, new_address()));
+        }
+        state.counters["peak_mb"] = memory_mb(standin, "VmHWM:");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        state.counters["after_quiet_mb"] = memory_mb(standin, "VmRSS:");
+    }
+    count_answered(state, "alone", alone);
+    count_answered(state, "flooded", flooded);
+    state.counters["goal_above_idle_mb"] = 20;
+}
+
+// While 100 threads send wrong passwords, 300 clients trickle their requests in and 300
+// connections leave their handshake undone.
+void stop_of_a_busy_standin(benchmark::State& state) {
+    std::signal(SIGPIPE, SIG_IGN);
+    allow_many_sockets();
+    std::vector<double> stops;
+    for (auto _ : state) {
+        RunningStandin standin;
+        if (standin.port() <= 0)
+            return state.SkipWithError("the stand-in did not start");
+        std::atomic<bool> stop = false;
+        std::atomic<int> open = 0;
+        std::atomic<int> ended = 0;
+        std::vector<std::thread> busy;
+        for (int i = 0; i < 300; ++i)
+            busy.emplace_back([&] { trickle(standin.port(), stop, open, ended); });
+        const std::string address = new_address();
+        for (int i = 0; i < 100; ++i)
+            busy.emplace_back([&] {
+                const auto client = client_from(standin.port(), address);
+                while (!stop)
+                    client->Post("/api/login", sign_in_body("demo@quorvane.test", "Wrong1!pw"),
+                                 "application/json");
+            });
+        std::vector<std::unique_ptr<RawTls>> unfinished;
+        for (int i = 0; i < 300; ++i)
+            unfinished.push_back(std::make_unique<RawTls>(
+                standin.port(), "127.9.1." + std::to_string(1 + i % 250), false));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        stops.push_back(seconds_of([&] {
+            ::kill(pid_t(standin.process().processId()), SIGTERM);
+            standin.process().waitForFinished(60000);
+        }));
+        stop = true;
+        for (std::thread& thread : busy)
+            thread.join();
+    }
+    state.counters["stop_ms"] = 1000 * median(stops);
+    state.counters["goal_ms"] = 2000;
+}
+
+// Three page requests in one write on one connection: the answers that come, and their time.
+void three_requests_sent_at_once(benchmark::State& state) {
+    const RunningStandin standin;
+    if (standin.port() <= 0)
+        return state.SkipWithError("the stand-in did not start");
+    std::vector<double> seconds;
+    std::vector<double> answers;
+    for (auto _ : state) {
+        RawTls connection(standin.port(), "127.0.0.1", true);
+        std::string pages;
+        for (const char* page : {"/terms", "/privacy", "/contact"})
+            pages += std::string("GET ") + page + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        std::string received;
+        seconds.push_back(seconds_of([&] {
+            connection.send(pages);
+            received = connection.receive_until("</html>", 3, 10);
+        }));
+        answers.push_back(double(QByteArray::fromStdString(received).count("HTTP/1.1 200")));
+    }
+    state.counters["answers"] = median(answers);
+    state.counters["ms"] = 1000 * median(seconds);
+    state.counters["goal_answers"] = 3;
+}
+
 } // namespace
 
 BENCHMARK(real_prompts_beside_the_floor)
@@ -713,3 +1047,20 @@ BENCHMARK(request_during_a_keep_alive_hog_vs_alone)
     ->Unit(benchmark::kSecond);
 BENCHMARK(memory_under_parallel_6_mb_prompts_vs_one)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(stop_of_an_idle_standin)->Iterations(5)->Unit(benchmark::kSecond);
+BENCHMARK(sign_ins_beside_32_silent_local_connections_vs_alone)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(sign_in_beside_unfinished_handshakes_vs_alone)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+// Flood kind, connections, addresses.
+BENCHMARK(memory_and_sign_ins_during_a_header_flood)
+    ->Args({int(Flood::header_lines), 32, 1})
+    ->Args({int(Flood::request_line), 32, 1})
+    ->Args({int(Flood::header_lines), 512, 512})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(stop_of_a_busy_standin)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(three_requests_sent_at_once)->Iterations(5)->Unit(benchmark::kSecond);

@@ -241,7 +241,7 @@ void send_link_not_valid(httplib::Response& response, const char* link) {
 
 } // namespace
 
-AccountService::AccountService(const QString& data_folder)
+AccountService::AccountService(const QString& data_folder, int hashing_rounds)
     : store_(QDir(data_folder_made(data_folder)).filePath("accounts.sqlite"))
     , outbox_(QDir(data_folder).filePath("outbox"))
     , sign_ins_(most_attempts, attempt_window)
@@ -249,6 +249,7 @@ AccountService::AccountService(const QString& data_folder)
     , reset_mails_(most_attempts, attempt_window)
     , verify_mails_(most_attempts, attempt_window)
     , hashing_(hashing_slots())
+    , hasher_(hashing_rounds)
     , sign_up_room_(sign_up_places()) {}
 
 void AccountService::set_public_address(const QString& address) {
@@ -256,6 +257,8 @@ void AccountService::set_public_address(const QString& address) {
 }
 
 void AccountService::add_routes(StandinServer& server) {
+    // Requests waiting for their turn to hash would hold the stop for seconds.
+    server.when_stopping([this] { hashing_.close(); });
     server.post("/api/login", json_route([this](const Json& body, const httplib::Request& request,
                                                 httplib::Response& response) {
                     return login(body, request, response);
@@ -299,7 +302,7 @@ std::optional<AccountService::Demo> AccountService::create_demo_account_once() {
     // Random letters and digits, plus one of each kind the sign-up rules ask for.
     const Demo demo{QStringLiteral("demo@quorvane.test"),
                     PasswordHasher::random_token(16) + QStringLiteral("Aa1!")};
-    store_.create({demo.email, PasswordHasher::hash(demo.password), true}, QString());
+    store_.create({demo.email, hasher_.hash(demo.password), true}, QString());
     return demo;
 }
 
@@ -315,7 +318,7 @@ AccountService::Json AccountService::login(const Json& request, const httplib::R
     const auto account = store_.find(email);
     const bool matches = hashing_.run(http.remote_addr, [&] {
         return account ? PasswordHasher::verify(password, account->password)
-                       : PasswordHasher::verify_unknown(password);
+                       : hasher_.verify_unknown(password);
     });
     if (!matches)
         return failure(QStringLiteral("Invalid email or password"));
@@ -344,8 +347,7 @@ AccountService::Json AccountService::signup(const Json& request, const httplib::
     const auto [strong, problem] = PasswordRules::check_strength(password);
     if (!strong)
         return failure(problem);
-    const auto hash =
-        hashing_.run(http.remote_addr, [&] { return PasswordHasher::hash(password); });
+    const auto hash = hashing_.run(http.remote_addr, [&] { return hasher_.hash(password); });
     const auto token =
         store_.create_with_verify_link({email, hash, false}, device, verify_link_seconds);
     if (!token)
@@ -426,8 +428,7 @@ void AccountService::reset_password(const httplib::Request& request, httplib::Re
     if (!strong)
         return send_page(response, 400, QStringLiteral("Choose a new password"),
                          reset_form_body(token, problem));
-    const auto hash =
-        hashing_.run(request.remote_addr, [&] { return PasswordHasher::hash(password); });
+    const auto hash = hashing_.run(request.remote_addr, [&] { return hasher_.hash(password); });
     const auto email = store_.reset_password(token, hash);
     if (!email)
         return send_link_not_valid(response, "reset");

@@ -4,6 +4,7 @@
 #include "AttemptLimiter.h"
 #include "HashingGate.h"
 #include "Outbox.h"
+#include "PasswordHasher.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,10 +36,12 @@ public:
     };
 
     // Opens (or creates) data_folder/accounts.sqlite and data_folder/outbox; a new data folder
-    // is readable by its owner only.
+    // is readable by its owner only. New passwords are hashed with hashing_rounds; stored ones
+    // are checked with their own.
     // Throws std::runtime_error when the folder can be changed by other users or holds a symbolic
     // link where the service keeps its files.
-    explicit AccountService(const QString& data_folder);
+    explicit AccountService(const QString& data_folder,
+                            int hashing_rounds = PasswordHasher::standard_rounds);
 
     // Where links in e-mails point, e.g. "https://127.0.0.1:8443".
     void set_public_address(const QString& address);
@@ -67,6 +70,7 @@ private:
     AttemptLimiter reset_mails_;
     AttemptLimiter verify_mails_;
     HashingGate hashing_;
+    PasswordHasher hasher_;
     std::counting_semaphore<> sign_up_room_;
     QString public_address_;
 };

@@ -1,8 +1,7 @@
 #include "ConnectionWorkers.h"
 
-ConnectionWorkers::ConnectionWorkers(std::size_t most_threads, Reports reports)
-    : most_threads_(most_threads)
-    , reports_(std::move(reports)) {}
+ConnectionWorkers::ConnectionWorkers(std::size_t most_threads)
+    : most_threads_(most_threads) {}
 
 ConnectionWorkers::~ConnectionWorkers() {
     shutdown();
@@ -14,7 +13,6 @@ void ConnectionWorkers::enqueue(std::function<void()> job) {
     if (jobs_.size() > idle_threads_ && threads_.size() < most_threads_)
         threads_.emplace_back([this] { work(); });
     job_queued_.notify_one();
-    report_wanted_threads();
 }
 
 void ConnectionWorkers::shutdown() {
@@ -23,36 +21,37 @@ void ConnectionWorkers::shutdown() {
         stopping_ = true;
     }
     job_queued_.notify_all();
-    for (std::thread& thread : threads_)
+    // A running job may queue another; the threads end once none is queued or running.
+    for (std::size_t joined = 0;; ++joined) {
+        std::unique_lock lock(mutex_);
+        if (joined == threads_.size())
+            return;
+        std::thread& thread = threads_[joined];
+        lock.unlock();
         if (thread.joinable())
             thread.join();
-}
-
-void ConnectionWorkers::work() {
-    for (;;) {
-        std::unique_lock lock(mutex_);
-        ++idle_threads_;
-        job_queued_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        --idle_threads_;
-        if (jobs_.empty())
-            return;
-        std::function<void()> job = std::move(jobs_.front());
-        jobs_.pop_front();
-        report_wanted_threads();
-        lock.unlock();
-        job();
-        reports_.job_ended();
     }
 }
 
-// Idle threads take the queued jobs, also those just woken for one; only the jobs beyond them
-// want a thread, and only once no thread can be added.
-void ConnectionWorkers::report_wanted_threads() {
-    const std::size_t wanted = threads_.size() < most_threads_ || jobs_.size() <= idle_threads_
-                                   ? 0
-                                   : jobs_.size() - idle_threads_;
-    if (wanted != wanted_threads_) {
-        wanted_threads_ = wanted;
-        reports_.threads_wanted(wanted);
+void ConnectionWorkers::work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_threads_;
+        job_queued_.wait(lock,
+                         [this] { return !jobs_.empty() || (stopping_ && running_jobs_ == 0); });
+        --idle_threads_;
+        if (jobs_.empty()) {
+            job_queued_.notify_all();
+            return;
+        }
+        std::function<void()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        ++running_jobs_;
+        lock.unlock();
+        job();
+        lock.lock();
+        --running_jobs_;
+        if (stopping_)
+            job_queued_.notify_all();
     }
 }

@@ -1,6 +1,15 @@
 #include "HashingGate.h"
 
 #include <numeric>
+#include <stdexcept>
+
+namespace {
+
+void turn_away() {
+    throw std::runtime_error("The service is stopping");
+}
+
+} // namespace
 
 HashingGate::HashingGate(std::size_t slot_count)
     : free_slots_(slot_count) {}
@@ -16,14 +25,20 @@ HashingGate::Slot::~Slot() {
 
 void HashingGate::enter(const std::string& client) {
     std::unique_lock lock(mutex_);
+    if (closed_)
+        turn_away();
     const unsigned long long ticket = next_ticket_++;
     auto& tickets = waiting_[client];
     if (tickets.empty())
         turns_.push_back(client);
     tickets.push_back(ticket);
     changed_.wait(lock, [&] {
-        return free_slots_ > 0 && turns_.front() == client && waiting_[client].front() == ticket;
+        return closed_ ||
+               (free_slots_ > 0 && turns_.front() == client && waiting_[client].front() == ticket);
     });
+    // The turns no longer matter: every request still waiting is turned away too.
+    if (closed_)
+        turn_away();
     --free_slots_;
     turns_.pop_front();
     auto& still_waiting = waiting_[client];
@@ -48,4 +63,12 @@ std::size_t HashingGate::waiting() const {
     return std::accumulate(
         waiting_.begin(), waiting_.end(), std::size_t(0),
         [](std::size_t sum, const auto& client) { return sum + client.second.size(); });
+}
+
+void HashingGate::close() {
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    changed_.notify_all();
 }

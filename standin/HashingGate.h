@@ -18,6 +18,7 @@ public:
     HashingGate& operator=(const HashingGate&) = delete;
 
     // Runs work on the calling thread once the client's turn has come, and returns its result.
+    // Throws std::runtime_error once the gate is closed, also while waiting for the turn.
     template <typename Work> auto run(const std::string& client, Work work) {
         const Slot slot(*this, client);
         return work();
@@ -25,6 +26,8 @@ public:
 
     // The requests waiting for their turn now.
     std::size_t waiting() const;
+    // For good: every request waiting, and every later one, is turned away; work running goes on.
+    void close();
 
 private:
     class Slot {
@@ -49,4 +52,5 @@ private:
     std::deque<std::string> turns_;
     std::map<std::string, std::deque<unsigned long long>> waiting_;
     unsigned long long next_ticket_ = 0;
+    bool closed_ = false;
 };

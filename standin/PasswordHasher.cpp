@@ -20,9 +20,13 @@ QByteArray secure_random_bytes(int size) {
 
 } // namespace
 
-PasswordHasher::Hash PasswordHasher::hash(const QString& password) {
+PasswordHasher::PasswordHasher(int rounds)
+    : rounds_(rounds) {}
+
+PasswordHasher::Hash PasswordHasher::hash(const QString& password) const {
     Hash made;
     made.salt = secure_random_bytes(salt_size);
+    made.iterations = rounds_;
     made.digest = derive(password, made.salt, made.iterations);
     return made;
 }
@@ -38,10 +42,10 @@ bool PasswordHasher::verify(const QString& password, const Hash& stored) {
     }
 }
 
-bool PasswordHasher::verify_unknown(const QString& password) {
+bool PasswordHasher::verify_unknown(const QString& password) const {
     // No password derives to all zeros in practice; verify() is called so that every step of it
     // is taken.
-    static const Hash nothing{QByteArray(salt_size, '\0'), QByteArray(digest_size, '\0')};
+    const Hash nothing{QByteArray(salt_size, '\0'), QByteArray(digest_size, '\0'), rounds_};
     verify(password, nothing);
     return false;
 }

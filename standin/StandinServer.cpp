@@ -1,10 +1,9 @@
 #include "StandinServer.h"
 
-#include "ConnectionWorkers.h"
 #include "JsonRequest.h"
 #include "LessonTextLimit.h"
 #include "RequestBytes.h"
-#include "RequestDeadlines.h"
+#include "TlsHttpServer.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 using Json = nlohmann::ordered_json;
@@ -31,10 +31,13 @@ static_assert(largest_body >= 6 * std::size_t(LessonTextLimit::max_characters) +
 const std::size_t largest_dropped_body = 2 * largest_body;
 const std::size_t requests_per_connection = 10000;
 // Connections served at once; more wait for a free thread.
-const std::size_t most_connections = 256;
+const std::size_t most_threads = 256;
 // The program opens a handful of connections at once; an address beyond this is one client
-// trying to take the threads of others.
+// trying to hold more than its share.
 const std::size_t most_connections_per_address = 32;
+// A request's line and headers together: the program's take a few hundred bytes, and the library
+// takes a line of up to 8 KiB.
+const std::size_t most_head_bytes = 16 * 1024;
 // Request bytes held at once: four prompts at the largest body. Answering a prompt takes a few
 // times its size again, which keeps the server's peak within a few hundred MB under any load.
 const std::size_t most_held_bytes = 4 * largest_body;
@@ -64,6 +67,14 @@ const std::string too_large_text =
 void refuse_and_close(httplib::Response& response, int status, const std::string& error) {
     refuse(response, status, error);
     response.set_header("Connection", "close");
+}
+
+// Connections held at once, waiting or served: as many as the process may open files, less room
+// for its own.
+std::size_t most_open_connections() {
+    rlimit files{};
+    const rlim_t open_files = ::getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 1024;
+    return std::size_t(std::clamp<rlim_t>(open_files, 1024, 65536) - 512);
 }
 
 bool says_close(const httplib::Response& response) {
@@ -97,8 +108,15 @@ std::string library_failure_text(int status) {
 }
 
 // Apart from an unknown path, where the request was read whole, the library stopped somewhere in
-// the request's bytes: the connection cannot carry another one.
-void fill_library_failure(httplib::Response& response) {
+// the request's bytes: the connection cannot carry another one. A head that was cut short for a
+// bound failed to parse: the client learns which bound.
+void fill_library_failure(httplib::Response& response, TlsStream::HeadFault head_fault) {
+    if (head_fault == TlsStream::HeadFault::no_room)
+        return refuse_while_busy(response);
+    if (head_fault == TlsStream::HeadFault::too_large && response.status == 400)
+        return refuse_and_close(response, 431,
+                                "The request line and headers are larger than " +
+                                    std::to_string(most_head_bytes / 1024) + " KiB");
     if (response.status == 404)
         refuse(response, response.status, library_failure_text(response.status));
     else
@@ -157,26 +175,13 @@ std::size_t declared_length(const httplib::Request& request) {
 StandinServer::StandinServer(const std::string& certificate_file, const std::string& key_file,
                              std::chrono::milliseconds client_wait,
                              std::chrono::milliseconds request_limit)
-    : server_(std::make_unique<httplib::SSLServer>(certificate_file.c_str(), key_file.c_str()))
-    , bytes_(std::make_unique<RequestBytes>(most_held_bytes)) {
-    if (!server_->is_valid())
-        throw std::runtime_error("The certificate " + certificate_file + " or the key " + key_file +
-                                 " cannot be used");
-    deadlines_ = std::make_unique<RequestDeadlines>(server_->ssl_context(), request_limit,
-                                                    client_wait, most_connections_per_address);
-    // Without it Nagle's algorithm meets delayed acknowledgements: 40 ms a request.
-    server_->set_tcp_nodelay(true);
-    server_->set_keep_alive_max_count(requests_per_connection);
-    // The library counts this one in whole seconds only.
-    server_->set_keep_alive_timeout(
-        std::max<time_t>(1, std::chrono::ceil<std::chrono::seconds>(client_wait).count()));
-    server_->set_read_timeout(client_wait);
-    server_->set_write_timeout(client_wait);
-    server_->new_task_queue = [this] {
-        return new ConnectionWorkers(
-            most_connections, {[this](std::size_t count) { deadlines_->threads_wanted(count); },
-                               [this] { bytes_->give_back(); }});
-    };
+    : bytes_(std::make_unique<RequestBytes>(most_held_bytes))
+    , server_(std::make_unique<TlsHttpServer>(
+          certificate_file, key_file,
+          TlsHttpServer::Limits{client_wait, request_limit, most_threads,
+                                most_connections_per_address, most_open_connections(),
+                                most_head_bytes, requests_per_connection},
+          *bytes_)) {
     server_->set_socket_options([this](int socket) {
         httplib::default_socket_options(socket);
         listening_socket_ = socket;
@@ -184,8 +189,7 @@ StandinServer::StandinServer(const std::string& certificate_file, const std::str
     server_->set_payload_max_length(largest_body);
     server_->set_pre_routing_handler([this](const httplib::Request& request,
                                             httplib::Response& response) {
-        bytes_->give_back();
-        deadlines_->headers_read();
+        server_->headers_read();
         const bool refused =
             refused_declared_length(request, response) || refused_endless_body(request, response) ||
             (!bounded_paths_.contains(request.path) && refused_unbounded_body(request, response));
@@ -197,17 +201,16 @@ StandinServer::StandinServer(const std::string& certificate_file, const std::str
     serve_post("/api/gemini-proxy", [this](const std::string& body, httplib::Response& response) {
         answer_proxy(body, response);
     });
-    const httplib::Server::HandlerWithResponse fill_failure = [](const httplib::Request&,
-                                                                 httplib::Response& response) {
+    const httplib::Server::HandlerWithResponse fill_failure = [this](const httplib::Request&,
+                                                                     httplib::Response& response) {
         if (!response.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
-        fill_library_failure(response);
+        fill_library_failure(response, server_->head_fault());
         return httplib::Server::HandlerResponse::Handled;
     };
     server_->set_error_handler(fill_failure);
     server_->set_logger([this](const httplib::Request&, const httplib::Response& response) {
-        bytes_->give_back();
-        deadlines_->answer_sent(says_close(response));
+        server_->answer_sent(says_close(response));
     });
 }
 
@@ -225,7 +228,9 @@ int StandinServer::bind(const std::string& host, int port) {
 }
 
 bool StandinServer::listen() {
-    return server_->listen_after_bind();
+    const bool served = server_->listen_after_bind();
+    server_->finish();
+    return served;
 }
 
 bool StandinServer::is_running() const {
@@ -234,8 +239,13 @@ bool StandinServer::is_running() const {
 
 void StandinServer::stop() {
     server_->stop();
-    // Kept-alive connections would otherwise hold the stop until their client wait ends.
-    deadlines_->cut_waiting_connections();
+    server_->stop_connections();
+    for (const auto& stopping : when_stopping_)
+        stopping();
+}
+
+void StandinServer::when_stopping(std::function<void()> stopping) {
+    when_stopping_.push_back(std::move(stopping));
 }
 
 void StandinServer::get(const std::string& path, Handler handler) {
@@ -249,7 +259,7 @@ void StandinServer::post(const std::string& path, Handler handler) {
 StandinServer::Handler StandinServer::read_in_time(Handler handler) {
     return [this, handler = std::move(handler)](const httplib::Request& request,
                                                 httplib::Response& response) {
-        deadlines_->request_read();
+        server_->request_read();
         handler(request, response);
     };
 }
@@ -283,7 +293,7 @@ void StandinServer::serve_post(const std::string& path, BodyHandler handler) {
             return refuse_and_close(response, 413, too_large_text);
         if (!complete)
             return refuse_and_close(response, 400, "The request body cannot be read");
-        deadlines_->request_read();
+        server_->request_read();
         handler(body, response);
     });
 }

@@ -2,6 +2,7 @@
 // 127.0.0.1 for development and tests.
 
 #include "AccountService.h"
+#include "PasswordHasher.h"
 #include "StandinServer.h"
 
 #include <QCommandLineParser>
@@ -16,6 +17,7 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -27,18 +29,19 @@ struct Options {
     QString data_folder;
     std::chrono::milliseconds client_wait;
     std::chrono::milliseconds request_limit;
+    int hashing_rounds;
 };
 
-// A positive number of milliseconds; ends the program with a message otherwise.
-std::chrono::milliseconds milliseconds_option(const QCommandLineParser& parser,
-                                              const QCommandLineOption& option, const char* name) {
+// A positive number; ends the program with a message otherwise.
+int positive_option(const QCommandLineParser& parser, const QCommandLineOption& option,
+                    const char* name) {
     bool valid = false;
-    const int milliseconds = parser.value(option).toInt(&valid);
-    if (!valid || milliseconds <= 0) {
+    const int number = parser.value(option).toInt(&valid);
+    if (!valid || number <= 0) {
         std::cerr << "quorvane-standin: the " << name << " must be a positive number\n";
         std::exit(2);
     }
-    return std::chrono::milliseconds(milliseconds);
+    return number;
 }
 
 Options read_options(const QCoreApplication& app) {
@@ -60,7 +63,11 @@ Options read_options(const QCoreApplication& app) {
     const QCommandLineOption request_limit(
         "request-limit", "Longest time for a whole request to arrive, in milliseconds.",
         "milliseconds", QString::number(StandinServer::default_request_limit.count()));
-    parser.addOptions({port, certificate, key, data_folder, client_wait, request_limit});
+    const QCommandLineOption hashing_rounds(
+        "hashing-rounds", "PBKDF2 rounds of new password hashes; fewer only for tests.", "rounds",
+        QString::number(PasswordHasher::standard_rounds));
+    parser.addOptions(
+        {port, certificate, key, data_folder, client_wait, request_limit, hashing_rounds});
     parser.process(app);
 
     bool valid = false;
@@ -73,8 +80,18 @@ Options read_options(const QCoreApplication& app) {
             parser.value(certificate).toStdString(),
             parser.value(key).toStdString(),
             parser.value(data_folder),
-            milliseconds_option(parser, client_wait, "client wait"),
-            milliseconds_option(parser, request_limit, "request limit")};
+            std::chrono::milliseconds(positive_option(parser, client_wait, "client wait")),
+            std::chrono::milliseconds(positive_option(parser, request_limit, "request limit")),
+            positive_option(parser, hashing_rounds, "number of hashing rounds")};
+}
+
+// Each connection, waiting or served, holds a socket: as many as the system lets the process have.
+void allow_many_sockets() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 }
 
 } // namespace
@@ -99,6 +116,7 @@ int main(int argc, char* argv[]) {
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_ARENA_MAX, 4);
     std::signal(SIGINT, SIG_DFL);
+    allow_many_sockets();
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
     sigaddset(&stop_signals, SIGTERM);
@@ -108,7 +126,7 @@ int main(int argc, char* argv[]) {
     try {
         StandinServer server(options.certificate, options.key, options.client_wait,
                              options.request_limit);
-        AccountService accounts(options.data_folder);
+        AccountService accounts(options.data_folder, options.hashing_rounds);
         accounts.add_routes(server);
         const int port = server.bind("127.0.0.1", options.port);
         accounts.set_public_address(QStringLiteral("https://127.0.0.1:%1").arg(port));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +109,31 @@ private slots:
         clients.join();
         // The other address waits for one turn of the flooding one, not for all its requests.
         QCOMPARE(order, QStringList({"flood 1", "other", "flood 2", "flood 3"}));
+    }
+
+    // So that a stop need not wait for every request in the queue to be hashed.
+    void a_closed_gate_turns_away_what_waits_and_what_comes() {
+        HashingGate gate(1);
+        HeldWork holder;
+        Clients clients(holder);
+        clients.start([&] { gate.run("a", [&] { holder(); }); });
+        QTRY_COMPARE_WITH_TIMEOUT(holder.running(), 1, 20000);
+        std::atomic<int> turned_away = 0;
+        const auto waiting_request = [&] {
+            try {
+                gate.run("b", [] {});
+            } catch (const std::runtime_error&) {
+                ++turned_away;
+            }
+        };
+        clients.start(waiting_request);
+        QTRY_COMPARE_WITH_TIMEOUT(gate.waiting(), std::size_t(1), 20000);
+        gate.close();
+        QTRY_COMPARE_WITH_TIMEOUT(turned_away.load(), 1, 20000);
+        // The work that had its slot goes on.
+        QCOMPARE(holder.running(), 1);
+        waiting_request();
+        QCOMPARE(turned_away.load(), 2);
     }
 };
 

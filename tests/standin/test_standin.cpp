@@ -1,6 +1,7 @@
 #include "LessonTextLimit.h"
 #include "NestedJson.h"
 #include "QuestionGenerator.h"
+#include "StandinPeer.h"
 #include "StandinProcess.h"
 #include "SyncRequest.h"
 #include "TestPaths.h"
@@ -13,6 +14,7 @@
 #include <QFloat16>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -194,7 +196,9 @@ private slots:
 
     void a_request_in_flight_is_answered_before_the_stop() {
         QTemporaryDir data;
-        StandinProcess other({"--data", data.path()});
+        // A password hashed at full strength keeps the sign-in in flight for a while.
+        StandinProcess other({"--data", data.path()}, QProcess::ForwardedErrorChannel,
+                             StandinProcess::Hashing::full);
         const int other_port = other.wait_until_listening();
         QVERIFY(other_port > 0);
         QVERIFY(!other.printed_value("Demo password").isEmpty()); // its hashing is done
@@ -210,6 +214,28 @@ private slots:
         QVERIFY(result);
         QCOMPARE(result->status, 200);
         QVERIFY(other.process.waitForFinished(10000));
+        QCOMPARE(other.process.exitCode(), 0);
+    }
+
+    // Clients that hold their requests open, whose every byte comes within the client wait, and
+    // one that never finishes its handshake: none holds up the stop, though each would hold its
+    // connection for ten minutes.
+    void a_busy_standin_stops_at_once() {
+        StandinProcess other({"--client-wait", "600000", "--request-limit", "600000"});
+        const int other_port = other.wait_until_listening();
+        QVERIFY(other_port > 0);
+        const QByteArray post_head = "POST /api/gemini-proxy HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        StandinPeer in_the_head(other_port, "127.0.0.1", post_head + "X-Slow: ");
+        StandinPeer in_the_body(other_port, "127.0.0.1",
+                                post_head + "Content-Length: 100\r\n\r\n{\"message\":");
+        QTcpSocket no_handshake;
+        no_handshake.connectToHost(QHostAddress::LocalHost, quint16(other_port));
+        QTRY_VERIFY_WITH_TIMEOUT(in_the_head.was_encrypted() && in_the_body.was_encrypted() &&
+                                     no_handshake.state() == QAbstractSocket::ConnectedState,
+                                 StandinProcess::event_limit_ms);
+        QCOMPARE(post(other_port, R"({"message":"hi"})")->status, 200);
+        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
+        QVERIFY(other.process.waitForFinished(StandinProcess::event_limit_ms));
         QCOMPARE(other.process.exitCode(), 0);
     }
 

@@ -42,7 +42,7 @@ std::unique_ptr<httplib::SSLClient> client_from(int port, const std::string& add
     client->set_ca_cert_path(test_paths::ca_file);
     client->enable_server_certificate_verification(true);
     client->set_interface(address);
-    // A password is hashed at full strength: on a busy machine that takes its time.
+    // A password may be hashed at full strength: on a busy machine that takes its time.
     client->set_read_timeout(60);
     return client;
 }
@@ -332,6 +332,39 @@ private slots:
         QCOMPARE(permissions_of(database.fileName()), 0600);
     }
 
+    // In use the stand-in hashes with its full rounds, and the tests with few; each hash keeps
+    // its own rounds, so an account signs in whatever rounds the stand-in was started with.
+    void hashes_keep_their_rounds() {
+        const QString folder = temporary.filePath("rounds");
+        QString demo;
+        {
+            StandinProcess full({"--data", folder}, QProcess::ForwardedErrorChannel,
+                                StandinProcess::Hashing::full);
+            QVERIFY(full.wait_until_listening() > 0);
+            demo = full.printed_value("Demo password");
+            QVERIFY(!demo.isEmpty());
+        }
+        QCOMPARE(rounds_of(folder, "demo@quorvane.test"), 600000);
+        StandinProcess quick({"--data", folder});
+        const int quick_port = quick.wait_until_listening();
+        QVERIFY(quick_port > 0);
+        const auto client = client_from(quick_port, new_address());
+        const Answer signed_in = answer_of(
+            client->Post("/api/login", body_of("demo@quorvane.test", demo), "application/json"));
+        QCOMPARE(signed_in.status, 200);
+        QCOMPARE(signed_in.body["success"], Json(true));
+        const QString email = new_email();
+        QCOMPARE(answer_of(client->Post("/api/signup", signup_body(email, strong_password),
+                                        "application/json"))
+                     .status,
+                 201);
+        QCOMPARE(rounds_of(folder, email), 1000);
+        // The password matched: the account only lacks its verification.
+        QCOMPARE(error_of(answer_of(client->Post("/api/login", body_of(email, strong_password),
+                                                 "application/json"))),
+                 QStringLiteral("Please verify your email address before signing in"));
+    }
+
     void new_passwords_hold_to_the_sign_up_rules_data() {
         QTest::addColumn<bool>("on_reset_page");
         QTest::addColumn<QString>("password");
@@ -588,6 +621,23 @@ private:
     static QByteArray file_content(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The rounds of the account's stored hash; 0 when it has none.
+    static int rounds_of(const QString& folder, const QString& email) {
+        int rounds = 0;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "rounds");
+            database.setDatabaseName(QDir(folder).filePath("accounts.sqlite"));
+            const bool opened = database.open();
+            QSqlQuery query(database);
+            query.prepare("SELECT iterations FROM accounts WHERE email = ?");
+            query.addBindValue(email);
+            if (opened && query.exec() && query.next())
+                rounds = query.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase("rounds");
+        return rounds;
     }
 
     void run_sql(const QString& statement) const {

@@ -41,6 +41,11 @@ bool all_settled(const Peers& peers) {
                        [](const auto& peer) { return peer->answered() || peer->closed(); });
 }
 
+long open_count(const Peers& peers) {
+    return std::count_if(peers.begin(), peers.end(),
+                         [](const auto& peer) { return !peer->closed(); });
+}
+
 long answered_count(const Peers& peers, const QByteArray& status) {
     return std::count_if(peers.begin(), peers.end(), [&status](const auto& peer) {
         return peer->answered() && peer->status() == status;
@@ -64,10 +69,10 @@ class TestStandinConnections : public QObject {
 private slots:
     void initTestCase() {
         std::signal(SIGPIPE, SIG_IGN);
-        // Connections wait a minute for their next request: whatever holds one holds it for the
+        // Connections wait ten minutes for their next bytes: whatever holds one holds it for the
         // whole test, unless the stand-in lets it go.
         standin = std::make_unique<StandinProcess>(
-            QStringList{"--client-wait", "60000", "--request-limit", "60000"});
+            QStringList{"--client-wait", "600000", "--request-limit", "600000"});
         port = standin->wait_until_listening();
         QVERIFY(port > 0);
     }
@@ -75,15 +80,15 @@ private slots:
 
     void kept_alive_connections_leave_threads_for_others_data() {
         QTest::addColumn<int>("addresses");
-        QTest::addColumn<int>("most_answered");
-        // The stand-in serves 256 connections at once.
+        QTest::addColumn<int>("most_open");
+        // The stand-in serves 256 connections at once; an address keeps 32 open.
         QTest::newRow("256 from one address") << 1 << 32;
         QTest::newRow("256 from 16 addresses") << 16 << 256;
     }
 
     void kept_alive_connections_leave_threads_for_others() {
         QFETCH(int, addresses);
-        QFETCH(int, most_answered);
+        QFETCH(int, most_open);
         const int first = next_address;
         next_address += addresses;
         Peers hog;
@@ -91,11 +96,65 @@ private slots:
             hog.push_back(std::make_unique<StandinPeer>(
                 port, QStringLiteral("127.0.1.%1").arg(first + i % addresses), terms_request));
         QTRY_VERIFY_WITH_TIMEOUT(all_settled(hog), 60000);
-        QVERIFY(answered_count(hog, "200") <= most_answered);
+        QTRY_VERIFY_WITH_TIMEOUT(open_count(hog) <= most_open, 60000);
 
         StandinPeer other(port, "127.0.0.1", terms_request);
         QTRY_VERIFY_WITH_TIMEOUT(other.answered(), 30000);
         QCOMPARE(other.status(), QByteArray("200"));
+    }
+
+    // Silent connections of an address give way to its next one: the program shares its address
+    // with every other local process.
+    void silent_connections_make_room_for_their_address() {
+        Peers silent;
+        for (int i = 0; i < 32; ++i)
+            silent.push_back(std::make_unique<StandinPeer>(port, "127.0.5.1", QByteArray()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(silent.begin(), silent.end(),
+                        [](const auto& peer) { return peer->was_encrypted(); }),
+            60000);
+        StandinPeer newcomer(port, "127.0.5.1", terms_request);
+        QTRY_VERIFY_WITH_TIMEOUT(newcomer.answered() || newcomer.closed(), 60000);
+        QCOMPARE(newcomer.status(), QByteArray("200"));
+        QTRY_COMPARE_WITH_TIMEOUT(open_count(silent), long(silent.size()) - 1, 60000);
+    }
+
+    // Connections that never finish their handshake, each from an address of its own, more than
+    // the stand-in has threads.
+    void unfinished_handshakes_hold_up_no_one() {
+        std::vector<std::unique_ptr<QTcpSocket>> unfinished;
+        for (int i = 0; i < 300; ++i) {
+            unfinished.push_back(std::make_unique<QTcpSocket>());
+            unfinished.back()->bind(
+                QHostAddress(QStringLiteral("127.6.%1.%2").arg(i / 200).arg(1 + i % 200)), 0);
+            unfinished.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(unfinished.begin(), unfinished.end(),
+                                             [](const auto& socket) {
+                                                 return socket->state() ==
+                                                        QAbstractSocket::ConnectedState;
+                                             }),
+                                 60000);
+        StandinPeer other(port, "127.0.0.1", terms_request);
+        QTRY_VERIFY_WITH_TIMEOUT(other.answered() || other.closed(), 60000);
+        QCOMPARE(other.status(), QByteArray("200"));
+    }
+
+    // As HTTP/1.1 has it: in the order sent, on the same connection, which stays open.
+    void requests_sent_together_are_answered_in_order() {
+        StandinPeer peer(port, "127.0.2.3",
+                         terms_request + hidden_request +
+                             "GET /contact HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(peer.received().count("HTTP/1.1 200 OK") == 3 || peer.closed(),
+                                 60000);
+        const QByteArray& received = peer.received();
+        QCOMPARE(received.count("HTTP/1.1 200 OK"), 3);
+        const qsizetype terms = received.indexOf("Terms of Service");
+        const qsizetype privacy = received.indexOf("Privacy Policy");
+        const qsizetype contact = received.indexOf("<title>Contact");
+        QVERIFY(terms >= 0 && terms < privacy && privacy < contact);
+        QVERIFY(!received.contains("Connection: close"));
+        QVERIFY(!peer.closed());
     }
 
     void a_refused_sign_in_is_answered_at_once() {

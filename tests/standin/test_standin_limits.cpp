@@ -1,3 +1,4 @@
+#include "StandinPeer.h"
 #include "StandinProcess.h"
 #include "SyncRequest.h"
 #include "TestPaths.h"
@@ -21,6 +22,14 @@
 namespace {
 
 const char* const limits_proxy_path = "/api/gemini-proxy";
+
+// The sanitizer's allocator keeps freed memory in quarantine: what the system allocator gives
+// back, it keeps.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVANE_ALLOCATOR_KEEPS_MEMORY
+#endif
+#endif
 const std::size_t limit = 7 * 1024 * 1024;
 
 // {"message":"aaa..."} of exactly size bytes.
@@ -264,6 +273,65 @@ private slots:
         }
     }
 
+    void endless_heads_are_refused_at_their_bound_data() {
+        QTest::addColumn<QByteArray>("sent"); // the client sends no more after it
+        QTest::addColumn<QByteArray>("status");
+        QByteArray header_lines = "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        while (header_lines.size() < 64 * 1024)
+            header_lines += "X-Flood: " + QByteArray(100, 'a') + "\r\n";
+        QTest::newRow("header lines") << header_lines << QByteArray("431");
+        QTest::newRow("a request line")
+            << "GET /" + QByteArray(64 * 1024, 'a') << QByteArray("414");
+    }
+
+    // Neither ever ends; the stand-in answers once the head passes its bound, without waiting for
+    // more, and closes the connection.
+    void endless_heads_are_refused_at_their_bound() {
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, status);
+        RawClient client(port, true);
+        QVERIFY(client.ready());
+        client.send(sent);
+        const QByteArray response = client.response(60000);
+        QCOMPARE(status_line(response).left(12), "HTTP/1.1 " + status);
+        QVERIFY(response.contains("Connection: close"));
+        QVERIFY(client.closed_by(QDeadlineTimer(60000)));
+    }
+
+    // Header floods from many connections at once are read no further than their bound, and leave
+    // no memory behind once they end.
+    void header_floods_leave_no_memory_behind() {
+        StandinProcess flooded({"--client-wait", "60000", "--request-limit", "60000"});
+        const int flooded_port = flooded.wait_until_listening();
+        QVERIFY(flooded_port > 0);
+        const QString flooded_url =
+            QString("https://127.0.0.1:%1%2").arg(flooded_port).arg(limits_proxy_path);
+        QCOMPARE(send_message_sync(flooded_url, "Warm up", 30)["success"], Json(true));
+        const long long idle_kb = flooded.memory_kb("VmRSS");
+        QVERIFY(idle_kb > 0);
+        // Endless lines, and the shortest header lines, which cost the parser the most memory for
+        // their bytes.
+        const QByteArray head = "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        const QList<QByteArray> floods = {
+            "GET /" + QByteArray(2 * 1024 * 1024, 'a'),
+            head + "X-Flood: " + QByteArray(2 * 1024 * 1024, 'a'),
+            head + QByteArray(256 * 1024, 'a').replace("aaaa", "a:\r\n")};
+        std::vector<std::unique_ptr<StandinPeer>> flooding;
+        for (int i = 0; i < 48; ++i)
+            flooding.push_back(std::make_unique<StandinPeer>(
+                flooded_port, QStringLiteral("127.0.9.%1").arg(1 + i % 8), floods[i % 3]));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(flooding.begin(), flooding.end(),
+                                             [](const auto& peer) { return peer->closed(); }),
+                                 60000);
+        // Read whole, the floods would take a few hundred MB.
+        QVERIFY2(flooded.memory_kb("VmHWM") < idle_kb + 64 * 1024,
+                 qPrintable(QString::number(flooded.memory_kb("VmHWM") - idle_kb)));
+#ifndef QUORVANE_ALLOCATOR_KEEPS_MEMORY
+        QTRY_VERIFY_WITH_TIMEOUT(flooded.memory_kb("VmRSS") < idle_kb + 20 * 1024, 60000);
+#endif
+        QCOMPARE(send_message_sync(flooded_url, "Still there?", 30)["success"], Json(true));
+    }
+
     void hostile_clients_neither_hold_up_others_nor_stay_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("encrypted");
@@ -297,9 +365,14 @@ private slots:
             QVERIFY(client->closed_by(deadline));
     }
 
-    // Each sends a request line, then a header byte every 200 ms, within the client wait: every
-    // read comes in time, but the request never ends; only its deadline cuts it.
+    // Each sends a request line, then a header byte every 200 ms, far within the client wait:
+    // every read comes in time, but the request never ends; only its deadline cuts it. The
+    // handshakes run together on this one thread: should it stall past the stand-in's wait for a
+    // handshake, they are cut before the trickle begins, so each is made again until it is done.
     void slow_clients_are_cut_off_while_another_is_served() {
+        StandinProcess cutter({"--client-wait", "600000", "--request-limit", "10000"});
+        const int cutter_port = cutter.wait_until_listening();
+        QVERIFY(cutter_port > 0);
         std::vector<std::unique_ptr<QSslSocket>> slow;
         int encrypted = 0;
         for (int i = 0; i < 32; ++i) {
@@ -310,10 +383,20 @@ private slots:
             QSslSocket* const raw = socket.get();
             connect(raw, &QSslSocket::encrypted, raw, [raw, &encrypted] {
                 ++encrypted;
+                raw->setProperty("trickling", true);
                 raw->write("POST /api/gemini-proxy HTTP/1.1\r\nX-Slow: ");
             });
+            const auto again = [raw, cutter_port] {
+                QTimer::singleShot(0, raw, [raw, cutter_port] {
+                    if (raw->state() == QAbstractSocket::UnconnectedState &&
+                        !raw->property("trickling").toBool())
+                        raw->connectToHostEncrypted("127.0.0.1", quint16(cutter_port));
+                });
+            };
+            connect(raw, &QAbstractSocket::disconnected, raw, again);
+            connect(raw, &QAbstractSocket::errorOccurred, raw, again);
             socket->bind(hostile_address, 0);
-            socket->connectToHostEncrypted("127.0.0.1", quint16(strict_port));
+            socket->connectToHostEncrypted("127.0.0.1", quint16(cutter_port));
             slow.push_back(std::move(socket));
         }
         QTimer trickle;
@@ -323,20 +406,22 @@ private slots:
                     socket->write("x");
         });
         trickle.start(200);
-        QTRY_VERIFY_WITH_TIMEOUT(encrypted > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(encrypted == int(slow.size()), 120000);
 
-        auto served = std::async(std::launch::async, [this] {
-            return send_message_sync(strict_url, "Served meanwhile?", 30);
+        const QString cutter_url =
+            QString("https://127.0.0.1:%1%2").arg(cutter_port).arg(limits_proxy_path);
+        auto served = std::async(std::launch::async, [&cutter_url] {
+            return send_message_sync(cutter_url, "Served meanwhile?", 60);
         });
         QTRY_VERIFY_WITH_TIMEOUT(
-            served.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 40000);
+            served.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 120000);
         QCOMPARE(served.get()["success"], Json(true));
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(slow.begin(), slow.end(),
                                              [](const auto& socket) {
                                                  return socket->state() ==
                                                         QAbstractSocket::UnconnectedState;
                                              }),
-                                 30000);
+                                 120000);
     }
 
 private:

@@ -7,9 +7,11 @@
 // Memory figures of this process, read from /proc, for the tests and benchmarks that measure it.
 namespace process_memory {
 
-// A figure in kilobytes by its name in /proc/self/status ("VmRSS", "VmHWM"), or -1.
-inline long long status_kb(const QByteArray& field) {
-    QFile status(QStringLiteral("/proc/self/status"));
+// A figure in kilobytes by its name in /proc/<process>/status ("VmRSS", "VmHWM"), or -1; of this
+// process unless another's id is given.
+inline long long status_kb(const QByteArray& field,
+                           const QString& process = QStringLiteral("self")) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))

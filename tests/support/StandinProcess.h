@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProcessMemory.h"
 #include "TestPaths.h"
 
 #include <QElapsedTimer>
@@ -17,15 +18,21 @@ public:
     // that only a stand-in that never prints ends a wait this way.
     static constexpr int event_limit_ms = 120000;
 
+    // Quick: passwords are hashed with a few rounds, so that the many accounts of the tests cost
+    // no time; full: with the stand-in's own, as in use.
+    enum class Hashing { quick, full };
+
     // Its error output goes to the test's own unless channels says otherwise.
-    explicit StandinProcess(
-        const QStringList& extra_arguments = {},
-        QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
+    explicit StandinProcess(const QStringList& extra_arguments = {},
+                            QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel,
+                            Hashing hashing = Hashing::quick) {
         process.setProgram(QString(test_paths::output_dir) + "/quorvane-standin");
+        const QStringList rounds =
+            hashing == Hashing::quick ? QStringList{"--hashing-rounds", "1000"} : QStringList();
         process.setArguments(QStringList{"--port", "0", "--certificate",
                                          test_paths::server_certificate, "--key",
                                          test_paths::server_key} +
-                             extra_arguments);
+                             rounds + extra_arguments);
         process.setProcessChannelMode(channels);
         process.start();
     }
@@ -64,6 +71,12 @@ public:
             process.waitForReadyRead(200);
         }
         return {};
+    }
+
+    // A memory figure of the stand-in in kilobytes by its name in /proc ("VmRSS", "VmHWM"), or
+    // -1.
+    long long memory_kb(const QByteArray& field) const {
+        return process_memory::status_kb(field, QString::number(process.processId()));
     }
 
     // Processor time the stand-in has taken so far, in clock ticks; -1 when it cannot be read.

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class ConnectionWorkers;
+
+// Where the server's connections wait on their clients without holding a thread: from their
+// acceptance through the TLS handshake, before their first request and between requests. A
+// connection gets a worker thread for a turn only once its client has sent something, so silent
+// clients and unfinished handshakes cost a socket each, never a thread.
+//
+// A client that stays silent for the client wait is cut off, and so is a handshake that has not
+// ended within the handshake limit. One client address holds at most most_per_address connections,
+// and all clients together most_connections: a connection beyond either bound makes room by
+// cutting the connection of that address (or of all) that has waited on its client longest,
+// silent, idle between requests or still sending a request's head; only when none waits is the
+// newcomer refused. A connection whose answer ends it lingers, its client's further bytes dropped
+// unread, until the client closes it or the client wait ends.
+//
+// One thread waits on every socket with epoll; the lobby owns the connections and frees them. A
+// worker holding a connection hands it back through wait_for_client(), close() or
+// close_after_answer(), and must not touch it afterwards. Safe from any thread otherwise.
+class ConnectionLobby {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Connection {
+        int socket = -1;
+        SSL* session = nullptr;
+        std::string address;
+        // The fields below are the lobby's, changed under its lock.
+        Clock::time_point admitted;
+        // Since when the connection has been waiting on its client: silent in the lobby, or
+        // sending the head of the request being read.
+        Clock::time_point waiting_since;
+        Clock::time_point deadline;
+        bool in_lobby = true;
+        bool reading_head = false;
+        bool answering = false;
+        bool lingering = false;
+        bool cut = false;
+        std::size_t bytes_drained = 0;
+        // The worker's, while it holds the connection.
+        bool handshaken = false;
+        std::size_t requests = 0;
+    };
+
+    struct Limits {
+        Clock::duration client_wait;
+        Clock::duration handshake_limit;
+        std::size_t most_per_address;
+        std::size_t most_connections;
+    };
+
+    using Turn = std::function<void(Connection&)>;
+
+    // take_turn runs on a worker with a connection whose client has sent something.
+    ConnectionLobby(SSL_CTX* context, Limits limits, ConnectionWorkers& workers, Turn take_turn);
+    // Only once no worker holds a connection: frees every connection left.
+    ~ConnectionLobby();
+    ConnectionLobby(const ConnectionLobby&) = delete;
+    ConnectionLobby& operator=(const ConnectionLobby&) = delete;
+
+    // A newly accepted socket, which the lobby owns from now on.
+    void admit(int socket);
+
+    // From the worker holding connection: it waits for its client's next bytes (for_writing: for
+    // room to send), without a thread.
+    void wait_for_client(Connection& connection, bool for_writing = false);
+    // A request begins: the connection waits on its client for the request's head. False once
+    // the lobby has stopped: the connection is to be closed.
+    bool request_started(Connection& connection);
+    // The head is read: the connection is busy with its request and is never cut to make room.
+    void head_read(Connection& connection);
+    // The request is read whole and being answered: a stop lets the answer go out.
+    void request_read(Connection& connection);
+    void close(Connection& connection);
+    // Sends the end of the TLS session and of the stream, then lingers.
+    void close_after_answer(Connection& connection);
+
+    // Cuts every connection, now and from now on, but those being answered, which close once
+    // answered; workers holding a cut one see their socket fail.
+    void stop();
+
+private:
+    using Deadline = std::pair<Clock::time_point, Connection*>;
+
+    void run();
+    int milliseconds_to_next_deadline();
+    void on_ready(Connection& connection);
+    void drain(Connection& connection);
+    void expire();
+    void arm(Connection& connection, unsigned events, Clock::time_point deadline);
+    void leave_lobby(Connection& connection);
+    bool make_room(const std::string& address);
+    Connection* longest_waiting(const std::vector<Connection*>& candidates) const;
+    Connection* longest_waiting_of_all() const;
+    void cut(Connection& connection);
+    void uncount(Connection& connection);
+    void discard(Connection& connection);
+    void wake();
+
+    SSL_CTX* const context_;
+    const Limits limits_;
+    ConnectionWorkers& workers_;
+    const Turn take_turn_;
+    const int epoll_;
+    const int wake_;
+    std::mutex mutex_;
+    std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;
+    // The connections not yet cut nor lingering, by address, and their number: those that count.
+    std::unordered_map<std::string, std::vector<Connection*>> counted_by_address_;
+    std::size_t counted_ = 0;
+    std::set<Deadline> deadlines_;
+    bool stopping_ = false;
+    bool closing_ = false;
+    std::thread waiter_;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ConnectionLobby.h"
+#include "ConnectionWorkers.h"
+#include "TlsStream.h"
+
+#include <httplib.h>
+#include <openssl/ssl.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+class RequestBytes;
+
+// The stand-in's HTTPS server. The HTTP library reads each request, routes it and writes its
+// answer; the connections, their TLS sessions and their time are the stand-in's own: the library
+// hands each accepted socket over at once, connections wait on their clients in the lobby without
+// a thread, and a worker thread serves a connection's requests once they arrive, one after another
+// in the order sent, also when several came at once. The requests of a connection are served on
+// one thread at a time; the marks below are called from the handlers, on that thread.
+class TlsHttpServer : public httplib::Server {
+public:
+    struct Limits {
+        std::chrono::milliseconds client_wait;
+        std::chrono::milliseconds request_limit;
+        std::size_t most_threads;
+        std::size_t most_per_address;
+        std::size_t most_connections;
+        std::size_t most_head_bytes;
+        std::size_t requests_per_connection;
+    };
+
+    // Throws std::runtime_error when the certificate or key cannot be used. Request heads take
+    // their room in bytes.
+    TlsHttpServer(const std::string& certificate_file, const std::string& key_file,
+                  const Limits& limits, RequestBytes& bytes);
+    ~TlsHttpServer() override;
+
+    // The request's head is read; its body may follow.
+    void headers_read();
+    // The whole request is read: no deadline while it is answered.
+    void request_read();
+    // The answer is written; ends_connection when it closes the connection.
+    void answer_sent(bool ends_connection);
+    // Why the request's head could not be read whole, if it was for a bound.
+    TlsStream::HeadFault head_fault() const;
+
+    // Cuts every connection, now and from now on, but those whose request is being answered:
+    // their answers go out, as long as each client takes its answer within a second.
+    void stop_connections();
+    // Once serving has stopped: cuts every connection and waits for the workers to end.
+    void finish();
+
+private:
+    using Connection = ConnectionLobby::Connection;
+
+    bool process_and_close_socket(socket_t socket) override;
+    void take_turn(Connection& connection);
+    bool finish_handshake(Connection& connection);
+    bool serve_request(Connection& connection);
+
+    struct ContextFree {
+        void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+    };
+    const std::unique_ptr<SSL_CTX, ContextFree> context_;
+    TlsStream::SharedTime writes_end_;
+    const Limits limits_;
+    const TlsStream::Limits stream_limits_;
+    RequestBytes& bytes_;
+    ConnectionWorkers workers_;
+    ConnectionLobby lobby_;
+};
