@@ -16,9 +16,9 @@
 
 #include <unistd.h>
 
-// Outside the unnamed namespace: the libraries and the program each hold a copy of this file,
-// and the loader lets one flag serve them all, so the process says it once.
-std::atomic<bool> trusted_tls_unprotected_file_reported{false};
+// The libraries and the program each hold a copy of this file. An inline variable of their
+// common name is one for the whole process: the loader binds every copy to the first.
+inline std::atomic<bool> trusted_tls_unprotected_file_reported{false};
 
 namespace {
 
