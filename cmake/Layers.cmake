@@ -18,7 +18,8 @@ set(quorvane_layers
     "vantorel/signin: activities/standalone passwordrules"
     "vantorel/window: vantorel/signin"
     "main: vantorel/window"
-    "standin: boundedio passwordrules")
+    "standin: boundedio passwordrules"
+    "resources:")
 
 # Folders whose code may include anything of the program.
 set(quorvane_unlayered_folders tests benchmarks fuzz)

@@ -29,5 +29,5 @@ function(quorvane_add_folder_library name)
         qt_add_resources(${name} ${name}_data PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}
                          FILES ${data_files})
     endif()
-    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    quorvane_add_run_time_part(${name})
 endfunction()

@@ -106,7 +106,9 @@ function(quorvane_moc_test_source target source)
         return()
     endif()
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+    # moc makes no folder, and only Ninja makes those of a command's outputs.
     add_custom_command(OUTPUT ${folder}/${base}.moc
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND Qt6::moc ${source} -o ${folder}/${base}.moc
         DEPENDS ${source} Qt6::moc
         COMMENT "moc ${base}.cpp" VERBATIM)

@@ -14,9 +14,10 @@ runs=${QUORVANE_BENCH_RUNS:-11}
 
 if [ "${1:-}" != "--measure" ]; then
     bash scripts/install-deps.sh
-    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-    cmake --build build-release -j "${QUORVANE_JOBS:-3}" --target quorvane-window-probe talvern quorvane-lesson-reader \
-        lessonreaders lessonpdfreader quorvane-bare-probe quorvane-sign-in-probe quorvane-standin quorvane_resources >/dev/null
+    cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+        -DQUORVANE_BUILD_BENCHMARKS=ON >/dev/null
+    cmake --build build-release -j "${QUORVANE_JOBS:-3}" --target quorvane-window-probe quorvane-bare-probe \
+        quorvane-sign-in-probe quorvane-standin >/dev/null
     if [ -z "${DISPLAY:-}" ]; then
         exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" --measure
     fi

@@ -11,8 +11,14 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
 fi
 
-bash scripts/install-deps.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-release -j "${QUORVANE_JOBS:-$(nproc)}" --target quorvane talvern lessonreaders lessonpdfreader quorvane-standin \
-    quorvane_resources
+# Everything but the benchmarks' tools: the run leaves the benchmarks out.
+lists=()
+for list in deps/*.txt; do
+    [ "$list" = deps/benchmark.txt ] || lists+=("$list")
+done
+bash scripts/install-deps.sh "${lists[@]}"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+    -DQUORVANE_BUILD_BENCHMARKS=OFF >/dev/null
+# The program's target builds everything the program runs and loads.
+cmake --build build-release -j "${QUORVANE_JOBS:-$(nproc)}" --target quorvane quorvane-standin
 exec bash scripts/start.sh build-release/bin build-release/standin-data

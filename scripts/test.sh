@@ -5,6 +5,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${QUORVANE_JOBS:-$(nproc)}
+# The two builds and their tests share the cores instead of each taking all of them. The sanitizer
+# build and its tests take three fifths of the processor time of both sides, so they get three
+# fifths of the cores.
+sanitize_jobs=$(((jobs * 3 + 2) / 5 > 0 ? (jobs * 3 + 2) / 5 : 1))
+release_jobs=$((jobs - sanitize_jobs > 0 ? jobs - sanitize_jobs : 1))
 
 bash scripts/install-deps.sh
 
@@ -12,29 +17,32 @@ echo "== Formatting"
 git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
 
 build_and_test() {
-    local dir=$1 type=$2
-    shift 2
+    local dir=$1 type=$2 jobs=$3
+    shift 3
     echo "== Build $dir"
     # No debug information: it doubles the build time of CI and the tests do not need it. lld links
     # the hundred test programs in a third of the time the default linker takes.
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
         -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     echo "== Tests $dir"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-# The two builds run side by side, each with its tests after it, so that neither's slow end leaves
-# cores idle. The sanitizer build and its tests take longer, so they go first: the Release build
-# runs at a lower priority on the cores they leave, and its output follows theirs.
+# The two builds run side by side, each with its tests after it, on its share of the cores. The
+# sanitizer tests are the ones that wait on servers and children, so the Release side runs at a
+# lower priority, and its output follows theirs. The sanitizer build uses Ninja, as the run command
+# does; the Release build CMake's default generator, so that both are known to build everything.
 release_log=$(mktemp)
 trap 'rm -f "$release_log"' EXIT
-build_and_test build-sanitize "" -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_SANITIZE=ON &
+build_and_test build-sanitize "" "$sanitize_jobs" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DQUORVANE_SANITIZE=ON &
 sanitize=$!
 # Some warnings come only from the optimiser, so the program's own Release build is checked.
 (
     renice -n 10 "$BASHPID" >/dev/null
-    build_and_test build Release -DCMAKE_CXX_COMPILER=clang++
+    build_and_test build Release "$release_jobs" -DCMAKE_CXX_COMPILER=clang++ \
+        -DQUORVANE_BUILD_BENCHMARKS=ON
 ) >"$release_log" 2>&1 &
 release=$!
 sanitize_status=0

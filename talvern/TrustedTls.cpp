@@ -1,14 +1,28 @@
 #include "TrustedTls.h"
 
+#include "BuildFolder.h"
+#include "ProtectedPath.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QSslCertificate>
 #include <QThreadPool>
 
+#include <atomic>
+
 #include <openssl/x509.h>
 
+#include <unistd.h>
+
+// The libraries and the program each hold a copy of this file. An inline variable of their
+// common name is one for the whole process: the loader binds every copy to the first.
+inline std::atomic<bool> trusted_tls_unprotected_file_reported{false};
+
 namespace {
+
+Q_LOGGING_CATEGORY(tls_log, "quorvane.tls")
 
 QList<QSslCertificate> certificates_in_folders(const QString& folders) {
     QList<QSslCertificate> certificates;
@@ -72,7 +86,28 @@ const QList<QSslCertificate>& environment_roots() {
     return roots;
 }
 
+// The extra authority file as its links lead, when nobody but root and this user can change
+// it; else the empty text, after saying why once.
+QString protected_authority_file(const QString& file) {
+    const QString why = ProtectedPath::why_others_can_change(file, ::geteuid());
+    if (why.isEmpty())
+        return QFileInfo(file).canonicalFilePath();
+    if (!trusted_tls_unprotected_file_reported.exchange(true))
+        qCWarning(tls_log).noquote()
+            << QStringLiteral("The certificate authority in %1 is not trusted: %2. Only the "
+                              "system's trusted roots are used.")
+                   .arg(file, why);
+    return QString();
+}
+
 } // namespace
+
+QString default_extra_ca_file() {
+    const QString configured = QStringLiteral(QUORVANE_CA_FILE);
+    if (!configured.isEmpty())
+        return configured;
+    return BuildFolder::holds_running_code() ? BuildFolder::standin_authority_file() : QString();
+}
 
 void load_trusted_roots_in_background() {
     QThreadPool::globalInstance()->start([] {
@@ -96,7 +131,8 @@ QSslConfiguration trusted_tls_configuration(const QString& extra_ca_file) {
         configuration.setCaCertificates(environment_roots());
     // Added as a file, unlike a list of certificates, the extra authority leaves that loading
     // on.
-    if (!extra_ca_file.isEmpty())
-        configuration.addCaCertificates(extra_ca_file);
+    if (!extra_ca_file.isEmpty() && QFileInfo::exists(extra_ca_file))
+        if (const QString file = protected_authority_file(extra_ca_file); !file.isEmpty())
+            configuration.addCaCertificates(file);
     return configuration;
 }

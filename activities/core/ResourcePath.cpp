@@ -1,27 +1,25 @@
 #include "ResourcePath.h"
 
+#include "BuildFolder.h"
 #include "LibraryLocation.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 QString resource_path(const QString& relative_path) {
-    const QString folder = resource_paths::data_folder(LibraryLocation::folder(),
-                                                       QStringLiteral(QUORVANE_INSTALL_LIBDIR),
-                                                       QStringLiteral(QUORVANE_INSTALL_DATADIR));
+    const QString library_folder = LibraryLocation::folder();
+    const QString folder =
+        resource_paths::data_folder(library_folder, BuildFolder::is_output_folder(library_folder),
+                                    QStringLiteral(QUORVANE_DATADIR_FROM_LIBRARIES));
     return resource_paths::joined(folder, relative_path);
 }
 
 namespace resource_paths {
 
-QString data_folder(const QString& library_folder, const QString& installed_library_folder,
-                    const QString& installed_data_folder) {
-    // Both sides with symbolic links resolved, so /usr/lib64 -> /usr/lib style links still match.
-    const QString installed = QFileInfo(installed_library_folder).canonicalFilePath();
-    const QString library = QFileInfo(library_folder).canonicalFilePath();
-    if (!installed.isEmpty() && installed == library)
-        return installed_data_folder;
-    return library_folder;
+QString data_folder(const QString& library_folder, bool is_build_output,
+                    const QString& data_folder_from_library) {
+    if (is_build_output)
+        return library_folder;
+    return QDir::cleanPath(QDir(library_folder).filePath(data_folder_from_library));
 }
 
 QString joined(const QString& base, const QString& relative_path) {

@@ -19,7 +19,8 @@ namespace {
 
 const char* probe_argument = "--start-up-probe";
 
-// Runs in a child process whose activities library is a copy in a folder without talvern. It
+// Runs in a child process whose activities library is a copy in a folder without talvern, outside
+// the build's output folder. It
 // makes no Qt application object; the library was loaded before main.
 int start_up_probe() {
     std::cout << "application: " << (QCoreApplication::instance() ? "exists" : "none") << '\n';
@@ -79,7 +80,10 @@ private slots:
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
 
         QVERIFY(lines.contains("application: none"));
-        QVERIFY2(lines.contains("resource: " + libraries + "/resources/icon.ico"),
+        // Outside the build's output folder, the library is taken as installed.
+        const QString data_folder =
+            QDir::cleanPath(libraries + "/" + test_paths::data_folder_from_libraries);
+        QVERIFY2(lines.contains("resource: " + data_folder + "/resources/icon.ico"),
                  qPrintable(lines.join('\n')));
         QVERIFY(lines.contains("text: abc"));
         QVERIFY(lines.contains("No valid response structure detected"));

@@ -1,10 +1,7 @@
 #include "ResourcePath.h"
 #include "TestPaths.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestResourcePath : public QObject {
@@ -46,35 +43,23 @@ private slots:
 
     void data_folder_depends_on_where_the_library_lies_data() {
         QTest::addColumn<QString>("library");
-        QTest::addColumn<QString>("installed_library");
+        QTest::addColumn<bool>("is_build_output");
+        QTest::addColumn<QString>("from_library");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("installed") << "lib"
-                                   << "lib"
-                                   << "share";
-        QTest::newRow("installed through a link") << "lib"
-                                                  << "lib-link"
-                                                  << "share";
-        QTest::newRow("build tree") << "build"
-                                    << "lib"
-                                    << "build";
-        QTest::newRow("install folder missing") << "build"
-                                                << "missing"
-                                                << "build";
+        QTest::newRow("build output") << "/b/bin" << true << "../../share/quorvane"
+                                      << "/b/bin";
+        QTest::newRow("installed") << "/usr/lib/quorvane" << false << "../../share/quorvane"
+                                   << "/usr/share/quorvane";
+        QTest::newRow("installed under another prefix")
+            << "/opt/q/lib/x86_64-linux-gnu/quorvane" << false << "../../../share/quorvane"
+            << "/opt/q/share/quorvane";
     }
     void data_folder_depends_on_where_the_library_lies() {
         QFETCH(QString, library);
-        QFETCH(QString, installed_library);
+        QFETCH(bool, is_build_output);
+        QFETCH(QString, from_library);
         QFETCH(QString, expected);
-        QTemporaryDir root;
-        QDir dir(root.path());
-        for (const char* name : {"lib", "build", "share"})
-            QVERIFY(dir.mkdir(name));
-        QVERIFY(QFile::link(dir.filePath("lib"), dir.filePath("lib-link")));
-        const QString library_folder = QFileInfo(dir.filePath(library)).canonicalFilePath();
-        const QString data_folder = dir.filePath("share");
-        const QString chosen = resource_paths::data_folder(
-            library_folder, dir.filePath(installed_library), data_folder);
-        QCOMPARE(chosen, expected == "share" ? data_folder : library_folder);
+        QCOMPARE(resource_paths::data_folder(library, is_build_output, from_library), expected);
     }
 };
 

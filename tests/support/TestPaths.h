@@ -14,4 +14,6 @@ inline constexpr const char* private_root_server_certificate =
 inline constexpr const char* private_root_server_key =
     QUORVANE_TEST_CERT_DIR "/private-root-server.key";
 inline constexpr const char* output_dir = QUORVANE_TEST_OUTPUT_DIR;
+// Where an installed activities library finds the data files, relative to its own folder.
+inline constexpr const char* data_folder_from_libraries = QUORVANE_TEST_DATADIR_FROM_LIBRARIES;
 } // namespace test_paths

@@ -23,6 +23,8 @@ namespace {
 // variables or seen in the platform store's place in a mount namespace of the copy's own, so the
 // machine's store is never touched. The copy reports what it trusted.
 const QString trust_probe_option = QStringLiteral("--probe");
+// Or asks three times for the configuration with an extra authority file, and reports nothing.
+const QString configure_thrice_option = QStringLiteral("--configure-thrice");
 
 // What the copy uses: the configuration with an extra authority file, or the proxy client.
 const QString probe_through_client = QStringLiteral("client");
@@ -80,6 +82,12 @@ bool handshake_after_the_store_gains_the_root(const QString& url) {
            make_store_folder(platform_store_folder) && handshake_succeeds(url, test_paths::ca_file);
 }
 
+int configure_thrice(const QString& extra_ca_file) {
+    for (int time = 0; time < 3; ++time)
+        trusted_tls_configuration(extra_ca_file);
+    return 0;
+}
+
 int run_trust_probe(const QString& url, const QString& extra_ca_file) {
     QTextStream out(stdout);
     if (extra_ca_file == probe_root_added_after_start)
@@ -99,13 +107,15 @@ int run_trust_probe(const QString& url, const QString& extra_ca_file) {
 
 // Runs the probe in a copy of this test whose system store is what environment names or, when
 // store_folder is given, the platform's store with that folder in its place, in a mount
-// namespace of the probe's own.
+// namespace of the probe's own. The copy is this program, or program when one is given.
 QString probe_outcome(const QProcessEnvironment& environment, const QString& url,
-                      const QString& extra_ca_file, const QString& store_folder = QString()) {
+                      const QString& extra_ca_file, const QString& store_folder = QString(),
+                      const QString& program = QString()) {
     QProcess probe;
     probe.setProcessEnvironment(environment);
-    const QStringList arguments{QCoreApplication::applicationFilePath(), trust_probe_option, url,
-                                extra_ca_file};
+    const QStringList arguments{program.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                  : program,
+                                trust_probe_option, url, extra_ca_file};
     if (store_folder.isEmpty())
         probe.start(arguments.first(), arguments.mid(1));
     else
@@ -192,6 +202,21 @@ class TestTrustedTls : public QObject {
     Q_OBJECT
 
 private slots:
+    // Copies of the build's authority that others can change, in the test's own home.
+    void initTestCase() {
+        QVERIFY(authorities_.isValid());
+        const QDir folder(authorities_.path());
+        QVERIFY(folder.mkdir("open-file") && folder.mkdir("open-folder"));
+        QVERIFY(QFile::copy(test_paths::ca_file, open_file()));
+        QVERIFY(QFile::copy(test_paths::ca_file, in_open_folder()));
+        QVERIFY(QFile(open_file())
+                    .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther |
+                                    QFile::WriteOther));
+        QVERIFY(QFile(folder.filePath("open-folder"))
+                    .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    }
+
     void trust_data() {
         QTest::addColumn<Certificate>("server_certificate");
         QTest::addColumn<SystemStore>("store");
@@ -211,6 +236,12 @@ private slots:
         QTest::newRow("missing extra file trusts nothing more")
             << Certificate::Trusted << file << missing << "refused";
         QTest::newRow("unknown root") << Certificate::Untrusted << file << build_ca << "refused";
+        QTest::newRow("extra file writable by others")
+            << Certificate::Trusted << file << open_file() << "refused";
+        QTest::newRow("extra file in a folder writable by others")
+            << Certificate::Trusted << file << in_open_folder() << "refused";
+        QTest::newRow("system's roots beside an extra file writable by others")
+            << Certificate::PrivateRoot << file << open_file() << "accepted";
         QTest::newRow("root unknown to the platform's store")
             << Certificate::PrivateRoot << SystemStore::Platform << build_ca << "refused";
         // Roots the platform's store holds are trusted beside the extra authority: adding it
@@ -295,6 +326,58 @@ private slots:
                                platform_store.path()),
                  QString("accepted"));
     }
+
+    // The program says once why it leaves an extra authority out, however often it is asked.
+    void unprotected_file_is_reported_once() {
+        QProcess probe;
+        probe.start(QCoreApplication::applicationFilePath(),
+                    {configure_thrice_option, in_open_folder()});
+        QVERIFY(probe.waitForFinished(30000));
+        const QStringList reports =
+            QString::fromUtf8(probe.readAllStandardError()).split('\n').filter("is not trusted");
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first(),
+                 QString("quorvane.tls: The certificate authority in %1 is not trusted: %2 can be "
+                         "written by other users. Only the system's trusted roots are used.")
+                     .arg(in_open_folder(), QFileInfo(in_open_folder()).canonicalPath()));
+    }
+
+    // The build's own authority, the stand-in's, is trusted by the build's programs where the
+    // build made them, and by no copy elsewhere, such as an install.
+    void standin_authority_is_trusted_in_the_build_alone_data() {
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("in the build's output folder") << false << "accepted";
+        QTest::newRow("copied out of it") << true << "refused";
+    }
+    void standin_authority_is_trusted_in_the_build_alone() {
+        QFETCH(bool, copied);
+        QFETCH(QString, outcome);
+        TestHttpsServer server(Certificate::Trusted);
+        server.set_reply({200, "{}"});
+        QString program;
+        QTemporaryDir copy(QDir::home().filePath("copy-XXXXXX"));
+        if (copied) {
+            // The program and the library that sends its requests, found beside it.
+            program = copy.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+            QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+            QVERIFY(QFile::copy(QDir(test_paths::output_dir).filePath("libtalvern.so"),
+                                copy.filePath("libtalvern.so")));
+        }
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(test_paths::private_root, folder.filePath("root.pem")));
+        QProcessEnvironment environment = platform_store_environment();
+        environment.insert("SSL_CERT_FILE", folder.filePath("root.pem"));
+        QCOMPARE(probe_outcome(environment, server.url("/api/gemini-proxy"), probe_through_client,
+                               QString(), program),
+                 outcome);
+    }
+
+private:
+    QString open_file() const { return authorities_.filePath("open-file/ca.pem"); }
+    QString in_open_folder() const { return authorities_.filePath("open-folder/ca.pem"); }
+
+    QTemporaryDir authorities_{QDir::home().filePath("authorities-XXXXXX")};
 };
 
 int main(int argc, char** argv) {
@@ -302,6 +385,8 @@ int main(int argc, char** argv) {
     const QStringList arguments = app.arguments();
     if (arguments.size() == 4 && arguments.at(1) == trust_probe_option)
         return run_trust_probe(arguments.at(2), arguments.at(3));
+    if (arguments.size() == 3 && arguments.at(1) == configure_thrice_option)
+        return configure_thrice(arguments.at(2));
     TestTrustedTls test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,168 @@
+#include "ResourcePath.h"
+#include "TrustedTls.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// The prefix given at install time, unlike the one the build was configured with.
+const QString prefix = QStringLiteral("/usr");
+const QString private_folder = prefix + "/" QUORVANE_TEST_INSTALL_LIBDIR "/quorvane";
+const char* probe_argument = "--installed-probe";
+
+// Run as a copy of this test in the install's private folder, where the program's libraries are:
+// what the installed libraries find.
+int installed_probe() {
+    std::cout << "resource: " << resource_path("resources/icon.ico").toStdString() << '\n';
+    std::cout << "extra authority: " << default_extra_ca_file().toStdString() << '\n';
+    return 0;
+}
+
+QString
+output_of(const QString& program, const QStringList& arguments,
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return QStringLiteral("failed: %1 %2\n%3")
+            .arg(program, arguments.join(' '), QString::fromUtf8(process.readAll()));
+    return QString::fromUtf8(process.readAll());
+}
+
+} // namespace
+
+// What `cmake --install` of the build puts where, as a packager installs it: into a staging
+// folder (DESTDIR) under a prefix of its own.
+class TestInstall : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(staging_.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DESTDIR", staging_.path());
+        const QString output =
+            output_of(QUORVANE_TEST_CMAKE,
+                      {"--install", QUORVANE_TEST_BUILD_DIR, "--prefix", prefix}, environment);
+        QVERIFY2(!output.startsWith("failed"), qPrintable(output));
+        QDirIterator files(staging_.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            installed_ << files.next().mid(staging_.path().size());
+        installed_.sort();
+    }
+
+    // Every file follows the prefix given at install time, none the one configured.
+    void everything_lies_under_the_prefix() {
+        const QStringList folders{prefix + "/bin/", private_folder + "/",
+                                  prefix + "/share/quorvane/", prefix + "/share/applications/",
+                                  prefix + "/share/icons/"};
+        for (const QString& file : installed_)
+            QVERIFY2(
+                std::any_of(folders.begin(), folders.end(),
+                            [&file](const QString& folder) { return file.startsWith(folder); }),
+                qPrintable(file));
+    }
+
+    void the_install_leaves_the_standin_out() {
+        QVERIFY(installed_.contains(prefix + "/bin/quorvane"));
+        QVERIFY(installed_.filter("quorvane-standin").isEmpty());
+    }
+
+    // The libraries and the lesson reader go into the program's own folder, none into the public
+    // library folder, where their names could clash with another package's.
+    void private_parts_lie_in_the_program_folder() {
+        for (const char* part :
+             {"libactivities.so", "libmorvish.so", "libtalvern.so", "libvantorel.so",
+              "liblessonreaders.so", "liblessonpdfreader.so", "quorvane-lesson-reader"})
+            QVERIFY2(installed_.contains(private_folder + "/" + part), part);
+        const QString public_folder = QFileInfo(private_folder).path() + "/";
+        for (const QString& file : installed_)
+            QVERIFY2(!file.startsWith(public_folder) || file.startsWith(private_folder + "/"),
+                     qPrintable(file));
+    }
+
+    // The installed program finds its libraries in its own folder.
+    void the_program_loads_its_libraries_from_its_folder() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_TRACE_LOADED_OBJECTS", "1");
+        environment.remove("LD_LIBRARY_PATH");
+        const QString loaded =
+            output_of(staging_.path() + prefix + "/bin/quorvane", {}, environment);
+        const QString folder = QFileInfo(staging_.path() + private_folder).canonicalFilePath();
+        for (const char* library : {"libactivities.so", "libvantorel.so", "libmorvish.so"}) {
+            const QRegularExpression found(QStringLiteral("\\s%1 => (\\S+)").arg(library));
+            const QString path = found.match(loaded).captured(1);
+            QVERIFY2(!path.isEmpty(), qPrintable(loaded));
+            QCOMPARE(QFileInfo(path).canonicalFilePath(), folder + "/" + library);
+        }
+    }
+
+    // The installed libraries find the data files where the install put them, and trust no
+    // certificate authority of the build.
+    void installed_libraries_find_their_data_and_no_build_file() {
+        const QString probe = staging_.path() + private_folder + "/install-probe";
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), probe));
+        const QStringList lines = output_of(probe, {probe_argument}).split('\n');
+        const QString data_folder =
+            QFileInfo(staging_.path() + prefix + "/share/quorvane").canonicalFilePath();
+        QVERIFY2(!data_folder.isEmpty(), qPrintable(installed_.join('\n')));
+        QVERIFY2(lines.contains("resource: " + data_folder + "/resources/icon.ico"),
+                 qPrintable(lines.join('\n')));
+        QVERIFY(QFileInfo::exists(data_folder + "/resources/icon.ico"));
+        // Only the one the build was configured with, by default none.
+        QVERIFY2(lines.contains("extra authority: " QUORVANE_CA_FILE),
+                 qPrintable(lines.join('\n')));
+        QFile::remove(probe);
+    }
+
+    // What puts the program into the desktop's menus: an entry that the desktop's own checker
+    // accepts, and the logo at each size of the icon theme.
+    void the_program_appears_in_the_desktop_menus() {
+        const QString entry = staging_.path() + prefix + "/share/applications/quorvane.desktop";
+        QVERIFY(QFileInfo::exists(entry));
+        const QString verdict = output_of("desktop-file-validate", {entry});
+        QVERIFY2(verdict.isEmpty(), qPrintable(verdict));
+        QList<int> sizes;
+        for (const QString& icon : installed_.filter("/hicolor/")) {
+            const QRegularExpression sized(
+                QStringLiteral("^%1/share/icons/hicolor/(\\d+)x\\1/apps/quorvane\\.png$")
+                    .arg(prefix));
+            const auto match = sized.match(icon);
+            QVERIFY2(match.hasMatch(), qPrintable(icon));
+            QImageReader image(staging_.path() + icon);
+            QCOMPARE(image.format(), QByteArray("png"));
+            sizes << match.captured(1).toInt();
+            QCOMPARE(image.size(), QSize(sizes.last(), sizes.last()));
+        }
+        for (int size : {16, 32, 48, 256})
+            QVERIFY2(sizes.contains(size), qPrintable(QString::number(size)));
+    }
+
+private:
+    QTemporaryDir staging_;
+    QStringList installed_;
+};
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == probe_argument)
+        return installed_probe();
+    QCoreApplication application(argc, argv);
+    TestInstall test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_install.moc"
