@@ -11,7 +11,7 @@ bool is_box(const QObject* object) {
     return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object);
 }
 
-// A box keeps click and Tab focus but loses the focus a wheel turn would give it.
+// A box keeps click and Tab focus but not the focus a wheel turn would give it.
 void refuse_wheel_focus(QWidget* widget) {
     if (is_box(widget) && widget->focusPolicy() == Qt::WheelFocus)
         widget->setFocusPolicy(Qt::StrongFocus);
@@ -55,7 +55,7 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
         refuse_wheel_focus(static_cast<QWidget*>(watched));
         break;
     case QEvent::Wheel:
-        if (is_box(watched) && !static_cast<QWidget*>(watched)->hasFocus()) {
+        if (is_box(watched)) {
             event->ignore(); // unhandled, so Qt passes it on to the parents
             return true;
         }

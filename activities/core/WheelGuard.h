@@ -4,9 +4,10 @@
 
 class QWidget;
 
-// Keeps the mouse wheel from changing a combo box or spin box the user has not focused: over
-// such a box the wheel scrolls the area around it, so scrolling a long editor never turns an
-// answer. A box takes the wheel once focused by a click or Tab, never by the wheel itself.
+// Keeps the mouse wheel from changing a combo box or spin box: over a box the wheel scrolls the
+// area around it, focused or not, so scrolling a long column or editor never turns a choice it
+// passes over. A box picked with the mouse keeps the focus, and the wheel cannot tell the user
+// meant to change it. The keyboard still changes a focused box; the wheel never focuses one.
 class WheelGuard : public QObject {
     Q_OBJECT
 
