@@ -1,8 +1,10 @@
 #include "WheelGuard.h"
 
+#include "WidgetTreeFilter.h"
+
 #include <QAbstractSpinBox>
-#include <QChildEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QWidget>
 
 namespace {
@@ -17,42 +19,10 @@ void refuse_wheel_focus(QWidget* widget) {
         widget->setFocusPolicy(Qt::StrongFocus);
 }
 
-} // namespace
-
-void WheelGuard::protect(QWidget* root) {
-    new WheelGuard(root);
-}
-
-WheelGuard::WheelGuard(QWidget* root)
-    : QObject(root) {
-    watch_tree(root);
-}
-
-void WheelGuard::watch_tree(QWidget* top) {
-    // An editor placed in a window keeps its own guard; a second filter would only repeat it.
-    if (top != parent() && top->findChild<WheelGuard*>(QString(), Qt::FindDirectChildrenOnly))
-        return;
-    watch(top);
-    for (QObject* child : top->children())
-        if (child->isWidgetType())
-            watch_tree(static_cast<QWidget*>(child));
-}
-
-void WheelGuard::watch(QWidget* widget) {
-    widget->installEventFilter(this);
-    refuse_wheel_focus(widget);
-}
-
-bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
+bool pass_wheel_on(QWidget* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::ChildAdded:
-        // A child made with its parent given is only a QWidget yet; its polish, before it is
-        // first shown, tells what it became.
-        if (QObject* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
-            watch_tree(static_cast<QWidget*>(child));
-        break;
     case QEvent::Polish:
-        refuse_wheel_focus(static_cast<QWidget*>(watched));
+        refuse_wheel_focus(watched);
         break;
     case QEvent::Wheel:
         if (is_box(watched)) {
@@ -64,4 +34,11 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     return false;
+}
+
+} // namespace
+
+void WheelGuard::protect(QWidget* root) {
+    WidgetTreeFilter::install(root, QStringLiteral("wheel_guard"), refuse_wheel_focus,
+                              pass_wheel_on);
 }

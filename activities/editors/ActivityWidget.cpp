@@ -1,6 +1,7 @@
 #include "ActivityWidget.h"
 
 #include "ContentScrollArea.h"
+#include "FieldRoom.h"
 #include "PlayerTextTable.h"
 #include "WheelGuard.h"
 
@@ -12,6 +13,7 @@ ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
     , activity_name(activity_name) {
     setup_base_ui();
     WheelGuard::protect(this);
+    FieldRoom::keep(this);
 }
 
 void ActivityWidget::setup_base_ui() {

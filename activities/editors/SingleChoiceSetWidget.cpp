@@ -43,7 +43,7 @@ void SingleChoiceSetWidget::add_behaviour_settings() {
          {{&enable_solutions, "Enable Solutions Button", true},
           {&auto_continue, "Auto Continue", true}}});
 
-    auto* timeouts = new QFormLayout;
+    QFormLayout* timeouts = EditorForms::form();
     timeout_correct = EditorForms::spin_box(0, 10000, 1000, QStringLiteral(" ms"));
     timeouts->addRow(QStringLiteral("Timeout Correct:"), timeout_correct);
     timeout_wrong = EditorForms::spin_box(0, 10000, 1000, QStringLiteral(" ms"));
