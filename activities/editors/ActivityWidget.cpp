@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QScrollBar>
 
 ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
     : QFrame(parent)
@@ -40,6 +41,12 @@ void ActivityWidget::setup_base_ui() {
     content_layout = new QVBoxLayout(content_tab);
     tab_widget->addTab(new ContentScrollArea(content_tab, Qt::Horizontal),
                        QStringLiteral("Content"));
+}
+
+void ActivityWidget::show_first_items() {
+    for (int tab = 0; tab < tab_widget->count(); ++tab)
+        if (auto* page = qobject_cast<QScrollArea*>(tab_widget->widget(tab)))
+            page->verticalScrollBar()->setValue(0);
 }
 
 void ActivityWidget::export_h5p() {}
