@@ -119,9 +119,11 @@ int WrappingLine::place_line(const QList<QLayoutItem*>& line, QPoint top_left, i
             item_room += share;
             spare -= share;
         }
+        // Centred in the line's height, as a check box beside a field in a row of boxes.
+        const int item_height = item->sizeHint().height();
         if (placing)
-            item->setGeometry(
-                QRect(QPoint(x, top_left.y()), QSize(item_room, item->sizeHint().height())));
+            item->setGeometry(QRect(QPoint(x, top_left.y() + (height - item_height) / 2),
+                                    QSize(item_room, item_height)));
         x += item_room + gap;
     }
     return height;

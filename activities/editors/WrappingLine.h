@@ -29,7 +29,8 @@ public:
 private:
     // Lays the items out in rect, or only measures when placing is false; the height used.
     int arrange(const QRect& rect, bool placing) const;
-    // Places one line's items from left at top, widened to fill width; the line's height.
+    // Places one line's items from top_left on, widened to fill width and centred in the line's
+    // height; the line's height.
     int place_line(const QList<QLayoutItem*>& line, QPoint top_left, int width, bool placing) const;
 
     QList<QLayoutItem*> items_;
