@@ -219,10 +219,12 @@ AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
 }
 
 // A one-line field shows where its cursor is, and writing a text leaves it at the end: each goes
-// back to the start of its text, which the teacher reads first.
+// back to the start of its text, which the teacher reads first; so do the tabs, from a place
+// scrolled to while reading an earlier generation.
 void AssistedFrame::show_text_starts() const {
     for (QLineEdit* field : editor_->findChildren<QLineEdit*>())
         field->setCursorPosition(0);
+    editor_->show_first_items();
 }
 
 // A text result is the model's own text; anything else was parsed by the prompt builder.

@@ -1,25 +1,14 @@
 #pragma once
 
-#include <QObject>
-
 class QWidget;
 
-// Keeps the mouse wheel from changing a combo box or spin box the user has not focused: over
-// such a box the wheel scrolls the area around it, so scrolling a long editor never turns an
-// answer. A box takes the wheel once focused by a click or Tab, never by the wheel itself.
-class WheelGuard : public QObject {
-    Q_OBJECT
-
+// Keeps the mouse wheel from changing a combo box or spin box: over a box the wheel scrolls the
+// area around it, focused or not, so scrolling a long column or editor never turns a choice it
+// passes over. A box picked with the mouse keeps the focus, and the wheel cannot tell the user
+// meant to change it. The keyboard still changes a focused box; the wheel never focuses one.
+class WheelGuard {
 public:
-    // Guards every box in root's widget tree, those made later included (rows added when an item
-    // count grows). The guard is a child of root and lives as long as it.
+    // Guards every box in root's widget tree, those made later included. The guard is a child of
+    // root and lives as long as it.
     static void protect(QWidget* root);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    explicit WheelGuard(QWidget* root);
-    void watch_tree(QWidget* top);
-    void watch(QWidget* widget);
 };

@@ -1,17 +1,20 @@
 #include "ActivityWidget.h"
 
 #include "ContentScrollArea.h"
+#include "FieldRoom.h"
 #include "PlayerTextTable.h"
 #include "WheelGuard.h"
 
 #include <QFont>
 #include <QLabel>
+#include <QScrollBar>
 
 ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
     : QFrame(parent)
     , activity_name(activity_name) {
     setup_base_ui();
     WheelGuard::protect(this);
+    FieldRoom::keep(this);
 }
 
 void ActivityWidget::setup_base_ui() {
@@ -38,6 +41,12 @@ void ActivityWidget::setup_base_ui() {
     content_layout = new QVBoxLayout(content_tab);
     tab_widget->addTab(new ContentScrollArea(content_tab, Qt::Horizontal),
                        QStringLiteral("Content"));
+}
+
+void ActivityWidget::show_first_items() {
+    for (int tab = 0; tab < tab_widget->count(); ++tab)
+        if (auto* page = qobject_cast<QScrollArea*>(tab_widget->widget(tab)))
+            page->verticalScrollBar()->setValue(0);
 }
 
 void ActivityWidget::export_h5p() {}

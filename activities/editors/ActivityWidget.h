@@ -23,6 +23,8 @@ public:
     explicit ActivityWidget(const QString& activity_name, QWidget* parent = nullptr);
 
     void setup_base_ui();
+    // Scrolls each tab back to its first item, as a new generation shows its items.
+    void show_first_items();
     virtual void export_h5p();
     // The content record, built anew from the widgets on every call.
     virtual Json get_activity_data();

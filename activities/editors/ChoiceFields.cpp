@@ -14,6 +14,9 @@ ChoiceFields::ChoiceFields(int choice_number, const QString& tip_placeholder, QW
     tip->setPlaceholderText(tip_placeholder);
     chosen_feedback->setPlaceholderText(QStringLiteral("Feedback if chosen"));
     not_chosen_feedback->setPlaceholderText(QStringLiteral("Feedback if not chosen"));
+    // The placeholder is all that names a field: it still says what the field holds once filled.
+    for (QLineEdit* field : {choice_text, tip, chosen_feedback, not_chosen_feedback})
+        field->setToolTip(field->placeholderText());
 }
 
 Json ChoiceFields::get_choice_data() const {

@@ -1,5 +1,7 @@
 #include "ChoiceInputWidget.h"
 
+#include "EditorForms.h"
+
 #include <QFont>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -24,7 +26,7 @@ void ChoiceInputWidget::setup_ui() {
 
     layout->addWidget(choice_text);
 
-    auto* form = new QFormLayout;
+    QFormLayout* form = EditorForms::form();
     form->addRow(QStringLiteral("Tip:"), tip);
     form->addRow(QStringLiteral("If chosen:"), chosen_feedback);
     form->addRow(QStringLiteral("If not chosen:"), not_chosen_feedback);

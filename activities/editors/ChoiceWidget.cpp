@@ -1,6 +1,7 @@
 #include "ChoiceWidget.h"
 
-#include <QHBoxLayout>
+#include "WrappingLine.h"
+
 #include <QVBoxLayout>
 
 ChoiceWidget::ChoiceWidget(int choice_number)
@@ -19,15 +20,16 @@ void ChoiceWidget::setup_ui() {
     for (QLineEdit* input : {choice_text, tip, chosen_feedback, not_chosen_feedback})
         input->setCursorPosition(0);
 
-    // The inputs of one line in their order, wrapped into two so that each field has room for
-    // its text in a narrow editor: the answer, its flag and its tip, then its two feedbacks.
+    // The inputs of one line in their order, in two lines that wrap further so that each field
+    // has room for its text in a narrow editor: the answer, its flag and its tip, then its two
+    // feedbacks.
     auto* layout = new QVBoxLayout(this);
-    auto* answer_line = new QHBoxLayout;
+    auto* answer_line = new WrappingLine;
     answer_line->addWidget(choice_text);
     answer_line->addWidget(is_correct);
     answer_line->addWidget(tip);
     layout->addLayout(answer_line);
-    auto* feedback_line = new QHBoxLayout;
+    auto* feedback_line = new WrappingLine;
     feedback_line->addWidget(chosen_feedback);
     feedback_line->addWidget(not_chosen_feedback);
     layout->addLayout(feedback_line);

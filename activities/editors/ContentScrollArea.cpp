@@ -30,26 +30,37 @@ QSize ContentScrollArea::framed(QSize content) const {
 }
 
 QSize ContentScrollArea::minimumSizeHint() const {
-    return fitted(QScrollArea::minimumSizeHint());
+    return fitted(QScrollArea::minimumSizeHint(), &QWidget::minimumSizeHint);
 }
 
 QSize ContentScrollArea::sizeHint() const {
-    return fitted(QScrollArea::sizeHint());
+    return fitted(QScrollArea::sizeHint(), &QWidget::sizeHint);
 }
 
-// In the fitted directions: the content's least width and the height it asks for, so that no
-// row is squeezed.
-QSize ContentScrollArea::fitted(QSize size) const {
+// In the fitted directions: the content's width as hint says, and the height it asks for, so
+// that no row is squeezed. Content whose height follows its width asks for more through
+// heightForWidth where it is narrow; its hints give the height at its preferred width.
+QSize ContentScrollArea::fitted(QSize size, QSize (QWidget::*hint)() const) const {
     if (!widget())
         return size;
-    const QSize least = widget()->minimumSizeHint();
-    const QSize content =
-        framed(QSize(least.width(), std::max(least.height(), widget()->sizeHint().height())));
+    const int asked = widget()->sizeHint().height();
+    const int least = widget()->minimumSizeHint().height();
+    const int height = widget()->hasHeightForWidth() ? asked : std::max(least, asked);
+    const QSize content = framed(QSize((widget()->*hint)().width(), height));
     if (fitted_.testFlag(Qt::Horizontal))
         size.setWidth(content.width());
     if (fitted_.testFlag(Qt::Vertical))
         size.setHeight(content.height());
     return size;
+}
+
+bool ContentScrollArea::hasHeightForWidth() const {
+    return fitted_.testFlag(Qt::Vertical) && widget() && widget()->hasHeightForWidth();
+}
+
+int ContentScrollArea::heightForWidth(int width) const {
+    const QSize frame = framed(QSize(0, 0));
+    return widget()->heightForWidth(width - frame.width()) + frame.height();
 }
 
 bool ContentScrollArea::eventFilter(QObject* watched, QEvent* event) {

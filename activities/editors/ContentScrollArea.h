@@ -14,12 +14,16 @@ public:
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
+    // Fitted in height, the area is as high as its content is at the area's width: lines that
+    // wrap in a narrow editor make the rows taller.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QSize fitted(QSize size) const;
+    QSize fitted(QSize size, QSize (QWidget::*hint)() const) const;
     // The content's size with the frame and the scroll bar that may show beside it.
     QSize framed(QSize content) const;
 

@@ -1,5 +1,7 @@
 #include "CrosswordWordRow.h"
 
+#include "EditorForms.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -8,7 +10,7 @@
 CrosswordWordRow CrosswordWordRow::create(int number) {
     CrosswordWordRow row;
     row.frame = new QFrame;
-    auto* form = new QFormLayout;
+    QFormLayout* form = EditorForms::form();
     row.answer = new QLineEdit(QStringLiteral("Answer%1").arg(number));
     row.clue = new QLineEdit(QStringLiteral("Clue for answer %1").arg(number));
     row.orientation = new QComboBox;

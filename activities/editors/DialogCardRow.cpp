@@ -1,5 +1,7 @@
 #include "DialogCardRow.h"
 
+#include "EditorForms.h"
+
 #include <QFormLayout>
 #include <QFrame>
 #include <QTextEdit>
@@ -14,7 +16,7 @@ static QTextEdit* card_side(const QString& text) {
 DialogCardRow DialogCardRow::create(int number) {
     DialogCardRow row;
     row.frame = new QFrame;
-    auto* form = new QFormLayout;
+    QFormLayout* form = EditorForms::form();
     row.front = card_side(QStringLiteral("Question %1").arg(number));
     row.back = card_side(QStringLiteral("Answer %1").arg(number));
     form->addRow(QStringLiteral("Card %1 Front:").arg(number), row.front);

@@ -65,8 +65,7 @@ void DragWordsWidget::setup_drag_words_ui() {
 
 void DragWordsWidget::add_basic_group() {
     basic_group = new QGroupBox(QStringLiteral("Exercise Settings"));
-    auto* form = new QFormLayout(basic_group);
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows); // the counts below their label when narrow
+    QFormLayout* form = EditorForms::form(basic_group); // the counts below their label when narrow
     task_description =
         EditorForms::text_edit(QStringLiteral("Drag the words into the correct boxes"), 80);
     form->addRow(QStringLiteral("Task Description:"), task_description);

@@ -38,15 +38,18 @@ QTextEdit* EditorForms::text_edit(const QString& plain_text, int maximum_height)
     return edit;
 }
 
+QFormLayout* EditorForms::form(QWidget* parent) {
+    auto* layout = new QFormLayout(parent);
+    layout->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    return layout;
+}
+
 QGroupBox* EditorForms::form_group(const QString& title,
                                    const QList<QPair<QString, QWidget*>>& rows) {
     auto* group = new QGroupBox(title);
-    auto* form = new QFormLayout;
-    // A row too narrow for its label beside its field puts the field below the label.
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    QFormLayout* layout = form(group);
     for (const auto& [label, widget] : rows)
-        form->addRow(label, widget);
-    group->setLayout(form);
+        layout->addRow(label, widget);
     return group;
 }
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 class QCheckBox;
+class QFormLayout;
 class QGroupBox;
 class QLineEdit;
 class QObject;
@@ -41,6 +42,9 @@ public:
     static QCheckBox* check_box(const QString& label, bool ticked);
     static QTextEdit* text_edit(const QString& plain_text, int maximum_height);
 
+    // A form layout that puts a field below its label where the two do not fit side by side:
+    // a narrow editor keeps each field's room rather than its label's place.
+    static QFormLayout* form(QWidget* parent = nullptr);
     // A group box with a form layout of labelled widgets, in the order given; where a label and
     // its widget do not fit side by side, the widget goes below its label.
     static QGroupBox* form_group(const QString& title, const QList<QPair<QString, QWidget*>>& rows);

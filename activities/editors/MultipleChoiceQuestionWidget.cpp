@@ -1,5 +1,6 @@
 #include "MultipleChoiceQuestionWidget.h"
 
+#include "EditorForms.h"
 #include "WrappingLine.h"
 
 #include <QFormLayout>
@@ -31,7 +32,7 @@ void MultipleChoiceQuestionWidget::setup_ui() {
     auto* flags = new WrappingLine; // the second below the first in a narrow editor
     flags->addWidget(single_point);
     flags->addWidget(random_answers);
-    auto* settings = new QFormLayout;
+    QFormLayout* settings = EditorForms::form();
     settings->addRow(QStringLiteral("Settings:"), flags);
     layout->addLayout(settings);
 

@@ -43,7 +43,7 @@ void SingleChoiceSetWidget::add_behaviour_settings() {
          {{&enable_solutions, "Enable Solutions Button", true},
           {&auto_continue, "Auto Continue", true}}});
 
-    auto* timeouts = new QFormLayout;
+    QFormLayout* timeouts = EditorForms::form();
     timeout_correct = EditorForms::spin_box(0, 10000, 1000, QStringLiteral(" ms"));
     timeouts->addRow(QStringLiteral("Timeout Correct:"), timeout_correct);
     timeout_wrong = EditorForms::spin_box(0, 10000, 1000, QStringLiteral(" ms"));
@@ -62,14 +62,18 @@ SingleChoiceQuestionRow SingleChoiceSetWidget::new_row(int number) {
     auto* heading = new QLabel(QStringLiteral("Question %1").arg(number));
     heading->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold));
     layout->addWidget(heading);
-    layout->addWidget(new QLabel(QStringLiteral("Question Text:")));
+    auto* question_label = new QLabel(QStringLiteral("Question Text:"));
+    layout->addWidget(question_label);
     SingleChoiceQuestionRow row{frame, new QLineEdit, {}};
     row.question_text->setPlaceholderText(QStringLiteral("Enter question %1 here...").arg(number));
+    question_label->setBuddy(row.question_text);
     layout->addWidget(row.question_text);
     layout->addWidget(new QLabel(QStringLiteral("Answers:")));
     for (int answer = 1; answer <= 3; ++answer) {
         auto* input = new QLineEdit;
         input->setPlaceholderText(QStringLiteral("Answer %1").arg(answer));
+        // Which answer it is, the first being the right one, still shows once it is filled.
+        input->setToolTip(input->placeholderText());
         layout->addWidget(input);
         row.answer_inputs.append(input);
     }

@@ -1,5 +1,7 @@
 #include "TrueFalseQuestionRow.h"
 
+#include "EditorForms.h"
+
 #include <QComboBox>
 #include <QFont>
 #include <QFormLayout>
@@ -32,7 +34,7 @@ TrueFalseQuestionRow TrueFalseQuestionRow::create(int number) {
     answer_line->addStretch();
     column->addLayout(answer_line);
 
-    auto* feedback = new QFormLayout;
+    QFormLayout* feedback = EditorForms::form();
     row.correct_feedback = new QLineEdit(QStringLiteral("Correct! Well done."));
     row.wrong_feedback = new QLineEdit(QStringLiteral("Incorrect. Try again."));
     feedback->addRow(QStringLiteral("Correct Feedback:"), row.correct_feedback);

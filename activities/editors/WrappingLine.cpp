@@ -4,6 +4,18 @@
 
 #include <algorithm>
 
+namespace {
+
+int item_width(const QLayoutItem* item, int room) {
+    return std::min(item->sizeHint().width(), room);
+}
+
+bool grows(const QLayoutItem* item) {
+    return item->expandingDirections().testFlag(Qt::Horizontal);
+}
+
+} // namespace
+
 WrappingLine::~WrappingLine() {
     while (QLayoutItem* item = takeAt(0))
         delete item;
@@ -69,22 +81,50 @@ void WrappingLine::setGeometry(const QRect& rect) {
 int WrappingLine::arrange(const QRect& rect, bool placing) const {
     const QRect room = rect.marginsRemoved(contentsMargins());
     const int gap = std::max(spacing(), 0);
-    int x = room.x();
     int y = room.y();
-    int line_height = 0;
+    QList<QLayoutItem*> line;
+    int line_width = 0;
     for (QLayoutItem* item : items_) {
         if (item->isEmpty())
             continue;
-        const QSize size = item->sizeHint().boundedTo(QSize(room.width(), QWIDGETSIZE_MAX));
-        if (x > room.x() && x + size.width() > room.right() + 1) {
-            x = room.x();
-            y += line_height + gap;
-            line_height = 0;
+        const int width = item_width(item, room.width());
+        if (!line.isEmpty() && line_width + gap + width > room.width()) {
+            y += place_line(line, QPoint(room.x(), y), room.width(), placing) + gap;
+            line.clear();
         }
-        if (placing)
-            item->setGeometry(QRect(QPoint(x, y), size));
-        x += size.width() + gap;
-        line_height = std::max(line_height, size.height());
+        line_width = line.isEmpty() ? width : line_width + gap + width;
+        line.append(item);
     }
-    return y + line_height - rect.y() + contentsMargins().bottom();
+    if (!line.isEmpty())
+        y += place_line(line, QPoint(room.x(), y), room.width(), placing);
+    return y - rect.y() + contentsMargins().bottom();
+}
+
+int WrappingLine::place_line(const QList<QLayoutItem*>& line, QPoint top_left, int width,
+                             bool placing) const {
+    const int gap = std::max(spacing(), 0);
+    int spare = width - gap * int(line.size() - 1);
+    qsizetype growing = 0;
+    int height = 0;
+    for (const QLayoutItem* item : line) {
+        spare -= item_width(item, width);
+        growing += grows(item) ? 1 : 0;
+        height = std::max(height, item->sizeHint().height());
+    }
+    int x = top_left.x();
+    for (QLayoutItem* item : line) {
+        int item_room = item_width(item, width);
+        if (grows(item)) {
+            const int share = spare / int(growing--); // the last takes what rounding left
+            item_room += share;
+            spare -= share;
+        }
+        // Centred in the line's height, as a check box beside a field in a row of boxes.
+        const int item_height = item->sizeHint().height();
+        if (placing)
+            item->setGeometry(QRect(QPoint(x, top_left.y() + (height - item_height) / 2),
+                                    QSize(item_room, item_height)));
+        x += item_room + gap;
+    }
+    return height;
 }

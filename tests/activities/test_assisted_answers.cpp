@@ -3,8 +3,13 @@
 #include "UserDialogs.h"
 
 #include <QAbstractSpinBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+
+#include <map>
 
 using namespace assisted_widgets;
 
@@ -320,6 +325,42 @@ void check_text_starts_shown(const QWidget& editor) {
             QVERIFY2(field->cursorPosition() == 0, qPrintable(field->text()));
 }
 
+// An answer each kind fills rows or texts from.
+const char* filling_answer(const QString& kind) {
+    static const std::map<QString, const char*> answers{
+        {"crossword", R"({"words": [{"answer": "sun", "clue": "A star"}]})"},
+        {"dialog_cards", R"({"cards": [{"question": "Sol", "answer": "Sun"}]})"},
+        {"true_false", R"({"questions": [{"question": "The sun is a star."}]})"},
+        {"drag_words", R"({"text_field": "The *sun* is a star."})"},
+        {"fill_blanks", R"({"text_with_blanks": "The *sun* is a star."})"},
+        {"find_words", R"({"word_list": "sun,moon"})"},
+        {"single_choice_set", R"({"questions": [{"question": "What is the sun?"}]})"},
+        {"multiple_choice", R"({"questions": [{"question": "What is the sun?"}]})"},
+        {"mark_words", R"({"text_field": "The *sun* is a star."})"}};
+    return answers.at(kind);
+}
+
+void add_kinds() {
+    QTest::addColumn<QString>("kind");
+    for (const AssistedKind& kind : assisted_kinds())
+        QTest::newRow(qPrintable(kind.name)) << kind.name;
+}
+
+QList<QScrollArea*> tab_pages(const ActivityWidget& editor) {
+    QList<QScrollArea*> pages;
+    for (int tab = 0; tab < editor.tab_widget->count(); ++tab)
+        pages.append(qobject_cast<QScrollArea*>(editor.tab_widget->widget(tab)));
+    return pages;
+}
+
+// Whether a label names field: one whose buddy it is.
+bool labelled(const QWidget& field) {
+    for (const QLabel* label : field.window()->findChildren<QLabel*>())
+        if (label->buddy() == &field)
+            return true;
+    return false;
+}
+
 } // namespace
 
 class TestAssistedAnswers : public QObject {
@@ -376,6 +417,44 @@ private slots:
         check_boxes_shown(title, text, widget.get());
         if (!change_list.empty())
             check_text_starts_shown(*widget);
+    }
+
+    void new_generation_shows_each_tab_from_its_start_data() { add_kinds(); }
+
+    // A teacher scrolled down to read the items of a generation sees the next one's first items.
+    void new_generation_shows_each_tab_from_its_start() {
+        QFETCH(QString, kind);
+        const AssistedKind& assisted = assisted_kind_named(kind);
+        auto widget = assisted.make(morvish);
+        widget->resize(600, 200);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        const Json answer = Json(std::string(filling_answer(kind)));
+        assisted.deliver(*widget, answer);
+        for (QScrollArea* page : tab_pages(*widget)) {
+            widget->tab_widget->setCurrentWidget(page);
+            for (int round = 0; round < 4; ++round) // lays the page out, area by area
+                QCoreApplication::processEvents();
+            QVERIFY(page->verticalScrollBar()->maximum() > 0);
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        }
+        assisted.deliver(*widget, answer);
+        QCOMPARE(UserDialogs::take_boxes().size(), kind == "crossword" ? 0u : 2u);
+        for (const QScrollArea* page : tab_pages(*widget))
+            QCOMPARE(page->verticalScrollBar()->value(), 0);
+    }
+
+    void fields_say_what_they_hold_once_filled_data() { add_kinds(); }
+
+    // A field named only by its placeholder loses the name as it is filled: it keeps it as its
+    // tool tip.
+    void fields_say_what_they_hold_once_filled() {
+        QFETCH(QString, kind);
+        auto widget = assisted_kind_named(kind).make(morvish);
+        for (QLineEdit* field : widget->findChildren<QLineEdit*>())
+            if (!field->placeholderText().isEmpty())
+                QVERIFY2(field->toolTip() == field->placeholderText() || labelled(*field),
+                         qPrintable(field->placeholderText()));
     }
 
     // A crossword answer that is no JSON is shown with the text exactly as received.

@@ -6,10 +6,12 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace wheel_checks;
 
-// The wheel over an editor scrolls it; only a box the teacher has focused takes the wheel.
+// The wheel over an editor scrolls it and changes no box, focused or not; the keyboard changes a
+// focused box.
 class TestEditorWheel : public QObject {
     Q_OBJECT
 
@@ -28,41 +30,36 @@ class TestEditorWheel : public QObject {
         return {widgets.begin(), widgets.end()};
     }
 
+    static constexpr const char* kinds[] = {"crossword",         "dialog_cards",    "true_false",
+                                            "drag_words",        "fill_blanks",     "find_words",
+                                            "single_choice_set", "multiple_choice", "mark_words"};
+
     static void editor_kinds() {
         QTest::addColumn<QString>("kind");
-        for (const char* kind :
-             {"crossword", "dialog_cards", "true_false", "drag_words", "fill_blanks", "find_words",
-              "single_choice_set", "multiple_choice", "mark_words"})
+        for (const char* kind : kinds)
             QTest::newRow(kind) << kind;
     }
 
-    // The wheel over box, unfocused, scrolls an area around it and leaves the box as it was.
-    static void check_unfocused(QWidget* box) {
+    // The wheel over box, focused by the given reason or not at all, scrolls an area around it
+    // and leaves the box as it was.
+    static void check_wheel_scrolls(QWidget* box, std::optional<Qt::FocusReason> focus) {
         if (QWidget* focused = QApplication::focusWidget())
             focused->clearFocus(); // the window gave its first widget focus when shown
         bring_into_view(box);
+        if (focus)
+            box->setFocus(*focus);
+        QVERIFY2(box->hasFocus() == focus.has_value(), qPrintable(name_of(box)));
         QVERIFY2(pointer_reaches(box), qPrintable(name_of(box)));
         const QString value = value_of(box);
         const QList<int> positions = scroll_positions_around(box);
         const QScrollBar* page_bar = scroll_areas_around(box).constLast()->verticalScrollBar();
         turn_wheel_over(box, page_bar->value() < page_bar->maximum() ? -1 : 1);
-        QVERIFY2(!box->hasFocus(), qPrintable(name_of(box)));
+        QVERIFY2(box->hasFocus() == focus.has_value(), qPrintable(name_of(box)));
         QVERIFY2(value_of(box) == value, qPrintable(name_of(box)));
         QVERIFY2(scroll_positions_around(box) != positions, qPrintable(name_of(box)));
     }
 
-    // Focused by Tab, box takes a notch and the notch back.
-    static void check_focused(QWidget* box) {
-        bring_into_view(box);
-        box->setFocus(Qt::TabFocusReason);
-        QVERIFY2(box->hasFocus(), qPrintable(name_of(box)));
-        const QString value = value_of(box);
-        const int notch = changing_notch(box);
-        turn_wheel_over(box, notch);
-        QVERIFY2(value_of(box) != value, qPrintable(name_of(box)));
-        turn_wheel_over(box, -notch);
-        QVERIFY2(value_of(box) == value, qPrintable(name_of(box)));
-    }
+    static void check_unfocused(QWidget* box) { check_wheel_scrolls(box, std::nullopt); }
 
 private slots:
     void unfocused_boxes_let_the_page_scroll_data() { editor_kinds(); }
@@ -77,16 +74,28 @@ private slots:
             check_unfocused(box);
     }
 
-    void focused_boxes_take_the_wheel_data() { editor_kinds(); }
+    void focused_boxes_let_the_page_scroll_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Qt::FocusReason>("reason");
+        for (const char* kind : kinds) {
+            // A box picked from with the mouse keeps the focus the click gave it.
+            QTest::addRow("%s, clicked", kind) << kind << Qt::MouseFocusReason;
+            QTest::addRow("%s, tabbed to", kind) << kind << Qt::TabFocusReason;
+        }
+    }
 
-    void focused_boxes_take_the_wheel() {
+    // Focused, a box lets the wheel scroll the page and takes the arrow keys.
+    void focused_boxes_let_the_page_scroll() {
         QFETCH(QString, kind);
+        QFETCH(Qt::FocusReason, reason);
         const auto page = page_with(editor_checks::make_editor(kind));
         QVERIFY(QTest::qWaitForWindowActive(page.get()));
         // A count turned down removes rows, and their boxes with them.
         for (const QPointer<QWidget>& box : pointers_to(boxes_in(*page->widget())))
-            if (box)
-                check_focused(box);
+            if (box) {
+                check_wheel_scrolls(box, reason);
+                check_keys_change(box);
+            }
     }
 
     // Rows made after the editor was shown, by raising its count, are guarded as well.

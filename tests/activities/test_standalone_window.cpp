@@ -127,10 +127,8 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->size(), size);
-        // From 1024x768 on every one-line field has room for its text; in a smaller window its
-        // text may scroll within it.
-        const QStringList cut = editor_panel::cut_in_pages(
-            *window, *window->activity_stack(), *window->activity_stack(), size.width() >= 1024);
+        const QStringList cut = editor_panel::cut_in_pages(*window, *window->activity_stack(),
+                                                           *window->activity_stack());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 

@@ -8,6 +8,8 @@
 #include <QStyleOptionSpinBox>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // The whole sheets as the application must receive them, byte for byte.
@@ -366,6 +368,31 @@ int pixels_near(const QImage& image, const QRect& area, const QColor& colour) {
     return near;
 }
 
+// Where sheet first parts from expected: the rule, counted from 1, its first line that differs in
+// each, quoted so that spaces show, and the whole rule in each. A failure then shows the rule
+// that differs rather than the first hundred characters of the sheets, which are the same.
+QString first_difference(const QString& sheet, const QString& expected) {
+    const QStringList rules = sheet.split(u'}');
+    const QStringList expected_rules = expected.split(u'}');
+    for (qsizetype rule = 0; rule < std::max(rules.size(), expected_rules.size()); ++rule) {
+        const QString got = rules.value(rule);
+        const QString wanted = expected_rules.value(rule);
+        if (got == wanted)
+            continue;
+        const QStringList lines = got.split(u'\n');
+        const QStringList expected_lines = wanted.split(u'\n');
+        qsizetype line = 0;
+        while (lines.value(line) == expected_lines.value(line))
+            ++line;
+        return QStringLiteral("rule %1, its line %2:\n  actual:   \"%3\"\n  expected: \"%4\"\n"
+                              "actual rule:%5}\nexpected rule:%6}")
+            .arg(rule + 1)
+            .arg(line + 1)
+            .arg(lines.value(line), expected_lines.value(line), got, wanted);
+    }
+    return {};
+}
+
 } // namespace
 
 class StyleChangeCounter : public QObject {
@@ -393,7 +420,8 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(expected.size(), 3999); // 3782 characters and 31 colours of 7
         ThemeManager::apply_theme(*qApp, dark);
-        QCOMPARE(qApp->styleSheet(), expected);
+        QVERIFY2(qApp->styleSheet() == expected,
+                 qPrintable(first_difference(qApp->styleSheet(), expected)));
     }
 
     // The theme tells itself through its property, changed only by a theme applied.
@@ -440,7 +468,8 @@ private slots:
     void light_is_the_default_and_replaces_dark() {
         ThemeManager::apply_theme(*qApp, true);
         ThemeManager::apply_theme(*qApp);
-        QCOMPARE(qApp->styleSheet(), light_sheet);
+        QVERIFY2(qApp->styleSheet() == light_sheet,
+                 qPrintable(first_difference(qApp->styleSheet(), light_sheet)));
     }
 
     // Setting the sheet again restyles every widget of the program; the same theme leaves them.
@@ -455,7 +484,8 @@ private slots:
         QCOMPARE(counter.style_changes, 0);
         ThemeManager::apply_theme(*qApp, true);
         QVERIFY(counter.style_changes > 0);
-        QCOMPARE(qApp->styleSheet(), dark_sheet);
+        QVERIFY2(qApp->styleSheet() == dark_sheet,
+                 qPrintable(first_difference(qApp->styleSheet(), dark_sheet)));
     }
 };
 

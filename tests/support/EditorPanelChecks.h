@@ -15,7 +15,8 @@
 
 // What a window's editor panel shows of its fields, page by page and tab by tab: one-line
 // fields with room for 15 average characters and their whole placeholder, multi-line boxes with
-// room for two whole lines, one vertical scroll bar at most, and every text whole.
+// room for two whole lines of 15 average characters, every row whole, one vertical scroll bar
+// at most, and every text whole.
 namespace editor_panel {
 
 // The width a line edit gives its text, inside its frame, padding and text margins.
@@ -61,6 +62,14 @@ inline QStringList narrow_fields(const QWidget& window, const QWidget& panel) {
             narrow << described(*edit, "placeholder \"" + edit->placeholderText() + '"',
                                 placeholder, room);
     }
+    for (const QTextEdit* edit : panel.findChildren<QTextEdit*>()) {
+        if (!edit->isVisibleTo(&window))
+            continue;
+        const int needed = 15 * edit->fontMetrics().averageCharWidth();
+        const int room = edit->viewport()->width() - 2 * int(edit->document()->documentMargin());
+        if (room < needed)
+            narrow << described(*edit, "\"" + edit->toPlainText().left(20) + '"', needed, room);
+    }
     return narrow;
 }
 
@@ -78,6 +87,19 @@ inline QStringList low_text_boxes(const QWidget& window, const QWidget& panel) {
     return low;
 }
 
+// The scroll areas without a vertical scroll bar whose content is higher than they show: rows
+// cut at the bottom.
+inline QStringList short_areas(const QWidget& window, const QWidget& panel) {
+    QStringList short_ones;
+    for (const QScrollArea* area : panel.findChildren<QScrollArea*>())
+        if (area->isVisibleTo(&window) &&
+            area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+            area->widget()->height() > area->viewport()->height())
+            short_ones << described(*area, "content", area->widget()->height(),
+                                    area->viewport()->height());
+    return short_ones;
+}
+
 // The vertical scroll bars of the scroll areas that hold parts of the page; a multi-line box
 // scrolls its own text.
 inline int vertical_bars(const QWidget& window, const QWidget& panel) {
@@ -90,21 +112,22 @@ inline int vertical_bars(const QWidget& window, const QWidget& panel) {
 }
 
 // Every page of stack on each of its tabs, laid out in window, with what it shows cut; panel
-// is the stack or the scroll area around it. The widths of one-line fields are checked in a
-// window of room_for_fields only.
-inline QStringList cut_in_pages(const QWidget& window, QStackedWidget& stack, const QWidget& panel,
-                                bool room_for_fields) {
+// is the stack or the scroll area around it.
+inline QStringList cut_in_pages(const QWidget& window, QStackedWidget& stack,
+                                const QWidget& panel) {
     QStringList cut;
     for (int page = 0; page < stack.count(); ++page) {
         stack.setCurrentIndex(page);
         auto* tabs = stack.widget(page)->findChild<QTabWidget*>();
         for (int tab = 0; tab < tabs->count(); ++tab) {
             tabs->setCurrentIndex(tab);
-            QCoreApplication::processEvents();
+            // Each area around rows passes their new size on to the area around it in an event
+            // round of its own.
+            for (int round = 0; round < 8; ++round)
+                QCoreApplication::processEvents();
             const QString where = QStringLiteral("page %1 tab %2: ").arg(page).arg(tab);
-            QStringList found = cut_texts::of(window) + low_text_boxes(window, panel);
-            if (room_for_fields)
-                found << narrow_fields(window, panel);
+            QStringList found = cut_texts::of(window) + low_text_boxes(window, panel) +
+                                short_areas(window, panel) + narrow_fields(window, panel);
             if (const int bars = vertical_bars(window, panel); bars > 1)
                 found << QStringLiteral("%1 vertical scroll bars").arg(bars);
             for (const QString& problem : found)

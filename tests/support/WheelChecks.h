@@ -12,6 +12,7 @@
 #include <QSpontaneKeyEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -100,6 +101,17 @@ inline int changing_notch(const QWidget* box) {
         return combo->currentIndex() + 1 < combo->count() ? -1 : 1;
     const auto* spin = qobject_cast<const QSpinBox*>(box);
     return spin && spin->value() == spin->maximum() ? -1 : 1;
+}
+
+// The arrow key that moves box as changing_notch does, then the other one back: a focused box
+// takes both.
+inline void check_keys_change(QWidget* box) {
+    const QString value = value_of(box);
+    const bool up = changing_notch(box) > 0;
+    QTest::keyClick(box, up ? Qt::Key_Up : Qt::Key_Down);
+    QVERIFY2(value_of(box) != value, qPrintable(name_of(box)));
+    QTest::keyClick(box, up ? Qt::Key_Down : Qt::Key_Up);
+    QVERIFY2(value_of(box) == value, qPrintable(name_of(box)));
 }
 
 } // namespace wheel_checks

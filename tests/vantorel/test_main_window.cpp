@@ -155,6 +155,16 @@ private:
     QElapsedTimer waited_;
 };
 
+// Drags the splitter's handle with the mouse to where its first widget would be width wide.
+void drag_handle(QSplitter& splitter, int width) {
+    QSplitterHandle* handle = splitter.handle(1);
+    const QPoint grip(handle->width() / 2, handle->height() / 2);
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    const QPoint to = grip + QPoint(width - splitter.widget(0)->width(), 0);
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
+}
+
 QStringList group_titles(const QWidget& window) {
     QStringList titles;
     const QWidget* column = window.findChild<QScrollArea*>("controls_scroll")->widget();
@@ -301,10 +311,44 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.size(), size);
-        // From 1024x768 on every one-line field has room for its text; in a smaller window its
-        // text may scroll within it.
-        const QStringList cut = editor_panel::cut_in_pages(
-            window, *window.activity_stack(), *window.activity_scroll, size.width() >= 1024);
+        const QStringList cut =
+            editor_panel::cut_in_pages(window, *window.activity_stack(), *window.activity_scroll);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+    }
+
+    // Dragged, the handle between the column and the editors stays where it is let go, between
+    // the column's least width and the editors' least width; past them it stops, the column
+    // never hidden, the editors' fields keeping their room.
+    void splitter_moves_between_its_limits_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void splitter_moves_between_its_limits() {
+        QFETCH(bool, dark);
+        Morvish().set_dark_mode(dark);
+        MainWindow window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* splitter = window.findChild<QSplitter*>();
+        auto* column = window.findChild<QScrollArea*>("controls_scroll");
+        const int least = column->minimumWidth();
+        const int widest =
+            std::min(column->maximumWidth(), splitter->width() - splitter->handleWidth() -
+                                                 window.activity_scroll->minimumWidth());
+        QVERIFY2(widest - least >= 20, qPrintable(QString("%1 to %2").arg(least).arg(widest)));
+        for (int step = 0; step <= 4; ++step) {
+            const int width = least + (widest - least) * step / 4;
+            drag_handle(*splitter, width);
+            QCOMPARE(column->width(), width);
+        }
+        drag_handle(*splitter, 0);
+        QCOMPARE(column->width(), least);
+        drag_handle(*splitter, splitter->width());
+        QCOMPARE(column->width(), widest);
+        const QStringList cut =
+            editor_panel::cut_in_pages(window, *window.activity_stack(), *window.activity_scroll);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 

@@ -19,6 +19,7 @@
 #include "ThemeManager.h"
 #include "UserDialogs.h"
 #include "WheelGuard.h"
+#include "WrappingLine.h"
 
 #include <QApplication>
 #include <QFont>
@@ -45,6 +46,12 @@ const char* const main_window_generation_button_style =
     "QPushButton { padding-left: 10px; padding-right: 10px; }";
 
 constexpr int controls_least_width = 300;
+
+// The width of area that shows its content's least width beside a vertical scroll bar.
+int least_width(const QScrollArea& area) {
+    return area.widget()->minimumSizeHint().width() + area.verticalScrollBar()->sizeHint().width() +
+           2 * area.frameWidth();
+}
 
 QString theme_symbol(bool dark_mode) {
     // The button shows the theme a click switches to.
@@ -90,11 +97,14 @@ void MainWindow::init_ui() {
     main_layout->setSpacing(20);
     main_layout->addLayout(create_header());
 
-    auto* splitter = new QSplitter(Qt::Horizontal);
-    splitter->addWidget(create_controls_column());
-    splitter->addWidget(create_activity_area());
-    splitter->setSizes({350, 850});
-    main_layout->addWidget(splitter);
+    splitter_ = new QSplitter(Qt::Horizontal);
+    // Dragged, the handle stops where either side would get too narrow for what it shows; it
+    // never hides the column.
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(create_controls_column());
+    splitter_->addWidget(create_activity_area());
+    splitter_->setSizes({350, 850});
+    main_layout->addWidget(splitter_);
 
     on_language_changed();
 }
@@ -180,19 +190,22 @@ void MainWindow::show_stored_language() {
 
 QGroupBox* MainWindow::create_generation_group() {
     auto* group = new QGroupBox(QStringLiteral("Generation"));
-    auto* layout = new QHBoxLayout(group);
+    // Side by side where the column has room for both, one below the other where it gives way
+    // to the editors.
+    auto* layout = new WrappingLine;
+    group->setLayout(layout);
     send_button = new QPushButton(QStringLiteral("Generate Questions"));
     send_button->setObjectName(QStringLiteral("send_button"));
-    // The theme's wide padding would cut the longer label short in the narrow column.
-    send_button->setStyleSheet(QString::fromLatin1(main_window_generation_button_style));
-    send_button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
     connect(send_button, &QPushButton::clicked, this, &MainWindow::send_secure_message);
-    layout->addWidget(send_button);
     auto* export_button = new QPushButton(QStringLiteral("Export H5P"));
     export_button->setObjectName(QStringLiteral("export_button"));
-    export_button->setStyleSheet(QString::fromLatin1(main_window_generation_button_style));
     connect(export_button, &QPushButton::clicked, this, &MainWindow::export_h5p_main);
-    layout->addWidget(export_button);
+    for (QPushButton* button : {send_button, export_button}) {
+        // The theme's wide padding would cut the longer label short in the narrow column.
+        button->setStyleSheet(QString::fromLatin1(main_window_generation_button_style));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        layout->addWidget(button);
+    }
     return group;
 }
 
@@ -298,22 +311,26 @@ void MainWindow::apply_theme(bool dark_mode) {
     if (theme_btn)
         theme_btn->setText(theme_symbol(dark_mode));
     if (isVisible())
-        fit_controls_column();
+        fit_columns();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
-    fit_controls_column();
+    fit_columns();
     QMainWindow::showEvent(event);
 }
 
-// At its least width the column would cut the texts of its widest rows: it is kept as wide as
-// they need, up to its widest. Measured once the window is shown, in the theme's fonts.
-void MainWindow::fit_controls_column() {
-    const int needed = controls_scroll_->widget()->minimumSizeHint().width() +
-                       controls_scroll_->verticalScrollBar()->sizeHint().width() +
-                       2 * controls_scroll_->frameWidth();
-    controls_scroll_->setMinimumWidth(
-        std::clamp(needed, controls_least_width, controls_scroll_->maximumWidth()));
+// Below their content's least width both sides of the splitter would cut what they show: the
+// column, whose rows wrap where it is narrow, is kept as wide as they need, up to its widest;
+// the editors as wide as their fields need, as far as the window at its least width leaves them
+// room beside the column (narrower, they scroll sideways). Measured once the window is shown, in
+// the theme's fonts.
+void MainWindow::fit_columns() {
+    controls_scroll_->setMinimumWidth(std::clamp(
+        least_width(*controls_scroll_), controls_least_width, controls_scroll_->maximumWidth()));
+    const QMargins margins = centralWidget()->layout()->contentsMargins();
+    const int room = minimumWidth() - margins.left() - margins.right() - splitter_->handleWidth() -
+                     controls_scroll_->minimumWidth();
+    activity_scroll->setMinimumWidth(std::min(least_width(*activity_scroll), room));
 }
 
 void MainWindow::on_language_changed() {

@@ -33,6 +33,7 @@ class EnhancedMultipleChoiceWidget;
 class EnhancedMarkWordsWidget;
 class QGroupBox;
 class QHBoxLayout;
+class QSplitter;
 class QVBoxLayout;
 
 // The program's one window: the activity, lesson, instructions and language
@@ -131,8 +132,9 @@ private:
     void add_activity_pages();
     void show_stored_language();
     bool run_sign_in();
-    void fit_controls_column();
+    void fit_columns();
 
+    QSplitter* splitter_ = nullptr;
     QScrollArea* controls_scroll_ = nullptr;
     bool sign_in_refused_ = false;
     std::unique_ptr<ActivityPanel> activity_panel_;
