@@ -1,5 +1,6 @@
 #include "AnswerValues.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -11,6 +12,24 @@ namespace {
 [[noreturn]] void refuse_answer_kind(const std::string& what, const char* expected,
                                      const Json& found) {
     throw std::invalid_argument(what + " must be " + expected + ", not " + found.type_name());
+}
+
+std::string answer_count(qsizetype count) {
+    return QLocale(QLocale::English).toString(count).toStdString();
+}
+
+QString fitting_answer_text(const std::string& what, const Json& value, qsizetype longest) {
+    if (!value.is_string())
+        refuse_answer_kind(what, "text", value);
+    QString text = QString::fromStdString(value.get_ref<const std::string&>());
+    if (text.size() > longest)
+        throw std::invalid_argument(what + " must be text of at most " + answer_count(longest) +
+                                    " characters, not " + answer_count(text.size()));
+    return text;
+}
+
+std::string answer_key_name(const char* key) {
+    return std::string("\"") + key + "\"";
 }
 
 std::string answer_item_name(std::size_t index, const char* key) {
@@ -36,17 +55,17 @@ const Json& AnswerValues::object(const Json& answer) {
     return answer;
 }
 
-QString AnswerValues::text(const Json& object, const char* key, const QString& fallback) {
-    return optional_text(object, key).value_or(fallback);
+QString AnswerValues::text(const Json& object, const char* key, const QString& fallback,
+                           qsizetype longest) {
+    return optional_text(object, key, longest).value_or(fallback);
 }
 
-std::optional<QString> AnswerValues::optional_text(const Json& object, const char* key) {
+std::optional<QString> AnswerValues::optional_text(const Json& object, const char* key,
+                                                   qsizetype longest) {
     const auto found = object.find(key);
     if (found == object.end())
         return std::nullopt;
-    if (!found->is_string())
-        refuse_answer_kind(std::string("\"") + key + "\"", "text", *found);
-    return QString::fromStdString(found->get<std::string>());
+    return fitting_answer_text(answer_key_name(key), *found, longest);
 }
 
 bool AnswerValues::flag(const Json& object, const char* key, bool fallback) {
@@ -54,7 +73,7 @@ bool AnswerValues::flag(const Json& object, const char* key, bool fallback) {
     if (found == object.end())
         return fallback;
     if (!found->is_boolean())
-        refuse_answer_kind(std::string("\"") + key + "\"", "true or false", *found);
+        refuse_answer_kind(answer_key_name(key), "true or false", *found);
     return found->get<bool>();
 }
 
@@ -63,7 +82,7 @@ const Json& AnswerValues::list(const Json& object, const char* key) {
     if (found == object.end())
         return empty_answer_list();
     if (!found->is_array())
-        refuse_answer_kind(std::string("\"") + key + "\"", "a list", *found);
+        refuse_answer_kind(answer_key_name(key), "a list", *found);
     return *found;
 }
 
@@ -74,11 +93,9 @@ const Json& AnswerValues::item(const Json& list, std::size_t index, const char* 
     return element;
 }
 
-QString AnswerValues::text_item(const Json& list, std::size_t index, const char* key) {
-    const Json& element = list.at(index);
-    if (!element.is_string())
-        refuse_answer_kind(answer_item_name(index, key), "text", element);
-    return QString::fromStdString(element.get<std::string>());
+QString AnswerValues::text_item(const Json& list, std::size_t index, const char* key,
+                                qsizetype longest) {
+    return fitting_answer_text(answer_item_name(index, key), list.at(index), longest);
 }
 
 int AnswerValues::used(const Json& list, qsizetype rows) {
