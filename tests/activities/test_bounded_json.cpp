@@ -61,8 +61,7 @@ private slots:
         QTest::newRow("500 keys, each twice") << every_key_twice(500);
         QTest::newRow("repeats past the index's start")
             << std::string(R"({"k3":"first",)") + every_key_twice(40).substr(1);
-        QTest::newRow("empty key and a key of NUL")
-            << std::string(R"({"":1,"\u0000":2,"":3})");
+        QTest::newRow("empty key and a key of NUL") << std::string(R"({"":1,"\u0000":2,"":3})");
         QTest::newRow("a top-level text") << std::string(R"("just text")");
     }
     void values_are_those_of_a_plain_parse() {

@@ -1,3 +1,4 @@
+#include "HostileJson.h"
 #include "LessonTextLimit.h"
 #include "NestedJson.h"
 #include "QuestionGenerator.h"
@@ -128,6 +129,21 @@ private slots:
         QCOMPARE(result->status, 400);
         QCOMPARE(Json::parse(result->body)["error"],
                  Json("The request body nests arrays and objects deeper than 64 levels"));
+        QCOMPARE(send_message_sync(url, "Still there?")["success"], Json(true));
+    }
+
+    // As many values as a body may hold and one more: refused once the bound is passed, however
+    // few bytes write them.
+    void bodies_of_too_many_values_are_refused_data() { deeply_nested_bodies_are_refused_data(); }
+    void bodies_of_too_many_values_are_refused() {
+        QFETCH(QByteArray, path);
+        const std::string body = R"({"a": )" + hostile_json::empty_questions(100'000) +
+                                 R"(, "email": "a@b.co", "password": "x", "message": "hi"})";
+        const auto result = post(port, body, path.constData());
+        QVERIFY(result);
+        QCOMPARE(result->status, 400);
+        QCOMPARE(Json::parse(result->body)["error"],
+                 Json("The request body holds more than 100000 JSON values"));
         QCOMPARE(send_message_sync(url, "Still there?")["success"], Json(true));
     }
 
