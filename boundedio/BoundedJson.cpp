@@ -2,7 +2,7 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,8 +42,10 @@ public:
         Open& open = open_.back();
         Members& members = open.value->get_ref<Json::object_t&>();
         const std::size_t place = open.place_of(key, members);
-        if (place == members.size())
+        if (place == members.size()) {
             members.emplace_back(key, nullptr);
+            open.added(place);
+        }
         member_ = &members[place].second;
         return true;
     }
@@ -57,9 +59,25 @@ private:
     // Below this many members a key is searched for, as ordered_json itself does.
     static constexpr std::size_t indexed_from = 16;
 
+    // An object's index holds the places of its members, each found by its key where it is kept.
+    struct KeyHash {
+        const Members* members;
+        using is_transparent = void;
+        std::size_t operator()(std::size_t place) const { return (*this)((*members)[place].first); }
+        std::size_t operator()(const string_t& key) const { return std::hash<string_t>{}(key); }
+    };
+    struct KeyEqual {
+        const Members* members;
+        using is_transparent = void;
+        const string_t& key(std::size_t place) const { return (*members)[place].first; }
+        const string_t& key(const string_t& key) const { return key; }
+        bool operator()(const auto& a, const auto& b) const { return key(a) == key(b); }
+    };
+    using KeyIndex = std::unordered_set<std::size_t, KeyHash, KeyEqual>;
+
     struct Open {
         Json* value;
-        std::unique_ptr<std::unordered_map<string_t, std::size_t>> index;
+        std::unique_ptr<KeyIndex> index;
 
         // Where key already is among members, else members.size().
         std::size_t place_of(const string_t& key, const Members& members) {
@@ -70,11 +88,16 @@ private:
                 return members.size();
             }
             if (!index) {
-                index = std::make_unique<std::unordered_map<string_t, std::size_t>>();
+                index = std::make_unique<KeyIndex>(0, KeyHash{&members}, KeyEqual{&members});
                 for (std::size_t i = 0; i < members.size(); ++i)
-                    index->emplace(members[i].first, i);
+                    index->insert(i);
             }
-            return index->try_emplace(key, members.size()).first->second;
+            const auto found = index->find(key);
+            return found == index->end() ? members.size() : *found;
+        }
+        void added(std::size_t place) {
+            if (index)
+                index->insert(place);
         }
     };
 

@@ -20,9 +20,9 @@ public:
     // record comes near it.
     static constexpr int largest_depth = 64;
 
-    // Values of every kind, arrays and objects included. Real replies, requests and answers hold
-    // a few thousand at most.
-    static constexpr int largest_values = 100'000;
+    // Values of every kind, arrays and objects included. The largest answer an editor takes
+    // (fifty questions of seven choices) holds about 2,000; replies and requests far fewer.
+    static constexpr int largest_values = 20'000;
 
     // What parse throws for a text beyond one of the bounds.
     class Refused : public std::runtime_error {

@@ -548,7 +548,7 @@ private slots:
         const auto boxes = UserDialogs::take_boxes();
         QCOMPARE(boxes.size(), 1u);
         QCOMPARE(boxes[0].title, "Error");
-        QCOMPARE(boxes[0].text, "Error parsing AI response: JSON holding more than 100000 values");
+        QCOMPARE(boxes[0].text, "Error parsing AI response: JSON holding more than 20000 values");
         QCOMPARE(assisted_kind_named("multiple_choice").snapshot(*widget), before);
     }
 

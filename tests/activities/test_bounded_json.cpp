@@ -104,7 +104,7 @@ private slots:
             (void)BoundedJson::parse(values_in_all(BoundedJson::largest_values + 1));
             QFAIL("a value past the bound was built");
         } catch (const BoundedJson::TooManyValues& refusal) {
-            QCOMPARE(refusal.what(), "JSON holding more than 100000 values");
+            QCOMPARE(refusal.what(), "JSON holding more than 20000 values");
         }
         QVERIFY(BoundedJson::parse_or_discarded(
                     hostile_json::empty_questions(std::size_t(BoundedJson::largest_values)))

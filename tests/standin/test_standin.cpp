@@ -143,7 +143,7 @@ private slots:
         QVERIFY(result);
         QCOMPARE(result->status, 400);
         QCOMPARE(Json::parse(result->body)["error"],
-                 Json("The request body holds more than 100000 JSON values"));
+                 Json("The request body holds more than 20000 JSON values"));
         QCOMPARE(send_message_sync(url, "Still there?")["success"], Json(true));
     }
 

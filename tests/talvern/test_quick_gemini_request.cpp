@@ -114,7 +114,7 @@ private slots:
         QTest::newRow("reply of too many values")
             << QByteArray::fromStdString(R"({"success":true,"response":)" +
                                          hostile_json::empty_questions(100'000) + "}")
-            << R"({"success":false,"error":"Request failed: JSON holding more than 100000 values"})";
+            << R"({"success":false,"error":"Request failed: JSON holding more than 20000 values"})";
     }
 
     void entry_point_refuses_a_null_message() {
