@@ -98,8 +98,8 @@ void most_rows(QWidget& editor) {
     }
 }
 
-std::string word(qsizetype length) {
-    return std::string(std::size_t(length), 'w');
+std::string word(qsizetype length, char letter = 'w') {
+    return std::string(std::size_t(length), letter);
 }
 
 std::string prose(std::size_t length) {
@@ -110,11 +110,12 @@ std::string prose(std::size_t length) {
     return text;
 }
 
-// The largest answer kind takes: rows rows, every text at its field's bound and one word.
-Json largest_answer(const QString& kind, int rows) {
-    const Json line = word(AnswerValues::longest_line);
-    const Json box = word(AnswerValues::longest_box_text);
-    const Json exercise = word(AnswerValues::longest_exercise_text);
+// The largest answer kind takes: rows rows, every text at its field's bound and one word of
+// letter.
+Json largest_answer(const QString& kind, int rows, char letter) {
+    const Json line = word(AnswerValues::longest_line, letter);
+    const Json box = word(AnswerValues::longest_box_text, letter);
+    const Json exercise = word(AnswerValues::longest_exercise_text, letter);
     Json items = Json::array();
     for (int i = 0; i < rows; ++i) {
         if (kind == "crossword")
@@ -139,39 +140,43 @@ Json largest_answer(const QString& kind, int rows) {
     }
     return {{"words", items},         {"cards", items},
             {"questions", items},     {"distractors", items},
-            {"title", line},          {"task_description", box},
+            {"title", line},          {"task_description", kind == "find_words" ? line : box},
             {"text_field", exercise}, {"text_with_blanks", exercise},
             {"word_list", box},       {"fill_pool", line}};
 }
 
-void fill_editor(benchmark::State& state, const QString& kind, const Json& answer) {
+// Each run's answer changes every field: the editor is given answers in turn.
+void fill_editor(benchmark::State& state, const QString& kind, const std::vector<Json>& answers) {
     UserDialogs::begin_test_mode();
     const AssistedKind& assisted = assisted_kind_named(kind);
     auto editor = assisted.make(std::make_shared<Morvish>());
     most_rows(*editor);
     for (auto _ : state) {
         std::vector<double> stalls;
-        for (int run = 0; run < fill_runs; ++run)
+        for (int run = 0; run < fill_runs; ++run) {
+            const Json& answer = answers[std::size_t(run) % answers.size()];
             stalls.push_back(stall_ms(*editor, [&] { assisted.deliver(*editor, answer); }));
+        }
         report(state, "window_stall", stalls, "_ms");
         state.counters["goal_ms"] = 200;
-        UserDialogs::take_boxes();
+        const auto boxes = UserDialogs::take_boxes();
+        state.SetLabel(boxes.empty() ? "no box" : boxes.back().text.left(60).toStdString());
     }
 }
 
 void fill_largest_answer(benchmark::State& state, const char* kind) {
-    fill_editor(state, kind, largest_answer(kind, 50));
+    fill_editor(state, kind, {largest_answer(kind, 50, 'w'), largest_answer(kind, 50, 'v')});
 }
 
 void fill_150000_character_word(benchmark::State& state, const char* kind, const char* key) {
     Json answer = {{key, word(150'000)}};
     if (QString(kind) == "dialog_cards")
         answer = {{"cards", Json::array({{{"question", word(150'000)}}})}};
-    fill_editor(state, kind, answer);
+    fill_editor(state, kind, {answer});
 }
 
 void fill_4_million_characters(benchmark::State& state, const char* kind, const char* key) {
-    fill_editor(state, kind, {{key, prose(4'000'000)}});
+    fill_editor(state, kind, {Json{{key, prose(4'000'000)}}});
 }
 
 // A multiple choice answer as the model's text comes through a whole generation; the window

@@ -16,9 +16,9 @@ public:
     // description) and the text of a whole exercise (to drag, mark or fill words in). Far beyond
     // what a player shows usefully, and short enough that an editor of fifty rows fills at once:
     // a text box lays out a word in time that grows with the square of its length.
-    static constexpr qsizetype longest_line = 500;
+    static constexpr qsizetype longest_line = 250;
     static constexpr qsizetype longest_box_text = 1'000;
-    static constexpr qsizetype longest_exercise_text = 20'000;
+    static constexpr qsizetype longest_exercise_text = 10'000;
 
     // answer itself, when it is an object.
     static const Json& object(const Json& answer);
