@@ -13,11 +13,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSpinBox>
-#include <QTimer>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -78,14 +80,14 @@ void parse_empty_objects_16_mib(benchmark::State& state) {
 // How long the window's thread is busy with work and then with catching up: laying out and
 // painting the shown window.
 template <class Work> double stall_ms(QWidget& window, Work work) {
+    window.resize(1200, 900);
     window.show();
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
     work();
     QApplication::processEvents();
-    window.repaint();
-    QApplication::processEvents();
+    benchmark::DoNotOptimize(window.grab());
     return elapsed_ms(timer);
 }
 
@@ -179,8 +181,15 @@ void fill_4_million_characters(benchmark::State& state, const char* kind, const 
     fill_editor(state, kind, {Json{{key, prose(4'000'000)}}});
 }
 
-// A multiple choice answer as the model's text comes through a whole generation; the window
-// stands still at most as long as its longest step.
+// The processor time of the calling thread.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A multiple choice answer as the model's text comes through a whole generation: the processor
+// time the window's thread spends on it, from the press to the box.
 void multiple_choice_text_answer(benchmark::State& state, std::string answer) {
     UserDialogs::begin_test_mode();
     stub_proxy::install();
@@ -188,26 +197,23 @@ void multiple_choice_text_answer(benchmark::State& state, std::string answer) {
     const AssistedKind& assisted = assisted_kind_named("multiple_choice");
     auto editor = assisted.make(std::make_shared<Morvish>());
     AssistedFrame& frame = frame_of(*editor);
-    frame.set_lesson_file_path(QStringLiteral(__FILE__));
+    QTemporaryDir folder;
+    QFile lesson(folder.filePath(QStringLiteral("lesson.txt")));
+    if (!lesson.open(QIODevice::WriteOnly) || lesson.write("The Seine flows through Paris.") < 0)
+        return state.SkipWithError("cannot write the lesson");
+    lesson.close();
+    frame.set_lesson_file_path(lesson.fileName());
+    editor->show();
+    QApplication::processEvents();
     for (auto _ : state) {
-        double longest = 0;
-        QElapsedTimer since_tick;
-        QTimer ticks;
-        ticks.setInterval(1);
-        QObject::connect(&ticks, &QTimer::timeout, [&] {
-            longest = std::max(longest, elapsed_ms(since_tick));
-            since_tick.restart();
-        });
-        editor->show();
-        since_tick.start();
-        ticks.start();
+        const double start = thread_cpu_ms();
         frame.generate_questions(Json::object());
         while (frame.read_thread || frame.ai_thread || frame.loading_dialog)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        ticks.stop();
-        state.counters["longest_window_stall_ms"] = longest;
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.counters["window_thread_cpu_ms"] = thread_cpu_ms() - start;
         state.counters["goal_ms"] = 50;
-        UserDialogs::take_boxes();
+        const auto boxes = UserDialogs::take_boxes();
+        state.SetLabel(boxes.empty() ? "no box" : boxes.back().text.left(70).toStdString());
     }
 }
 

@@ -18,14 +18,26 @@ std::string answer_count(qsizetype count) {
     return QLocale(QLocale::English).toString(count).toStdString();
 }
 
+// The UTF-16 length of utf8, which the JSON parser has checked, counted without converting: a
+// text far past its bound costs no copy of it.
+qsizetype utf16_length(const std::string& utf8) {
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80; // each character's first byte
+        units += (byte & 0xF8) == 0xF0; // a character beyond 16 bits takes two units
+    }
+    return units;
+}
+
 QString fitting_answer_text(const std::string& what, const Json& value, qsizetype longest) {
     if (!value.is_string())
         refuse_answer_kind(what, "text", value);
-    QString text = QString::fromStdString(value.get_ref<const std::string&>());
-    if (text.size() > longest)
+    const std::string& utf8 = value.get_ref<const std::string&>();
+    if (const qsizetype length = utf16_length(utf8); length > longest)
         throw std::invalid_argument(what + " must be text of at most " + answer_count(longest) +
-                                    " characters, not " + answer_count(text.size()));
-    return text;
+                                    " characters, not " + answer_count(length));
+    return QString::fromStdString(utf8);
 }
 
 std::string answer_key_name(const char* key) {
