@@ -21,7 +21,7 @@ public:
     static constexpr int largest_depth = 64;
 
     // Values of every kind, arrays and objects included. The largest answer an editor takes
-    // (fifty questions of seven choices) holds about 2,000; replies and requests far fewer.
+    // (fifty questions of seven choices) holds about 2,400; replies and requests far fewer.
     static constexpr int largest_values = 20'000;
 
     // What parse throws for a text beyond one of the bounds.
