@@ -3,6 +3,7 @@
 // fail, and the result is an object (parsed or the empty form) or null, shallow enough to write.
 
 #include "AnswerCleaner.h"
+#include "BoundedJson.h"
 #include "JsonDepth.h"
 #include "QuestionGenerator.h"
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 
 namespace {
 
@@ -39,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (AnswerCleaner::strip_fences(answer).size() > answer.size())
         std::abort();
     check_generation_result(Json(answer.toStdString()));
-    // The same bytes as talvern's whole reply value: a failure record, null, a number...
-    const Json reply = Json::parse(data, data + size, nullptr, false);
+    // The same bytes as talvern's whole reply value, read as the library reads it: a failure
+    // record, null, a number...
+    const Json reply = BoundedJson::parse_or_discarded(
+        std::string_view(reinterpret_cast<const char*>(data), size));
     if (!reply.is_discarded())
         check_generation_result(reply);
     return 0;

@@ -6,6 +6,7 @@
 // the editor's snapshot.
 
 #include "AnswerCleaner.h"
+#include "AnswerValues.h"
 #include "AssistedWidgets.h"
 #include "UserDialogs.h"
 
@@ -38,17 +39,27 @@ Json shown_plain(const std::string& text) {
 // An answer the editor must refuse as a whole.
 struct Refused {};
 
-std::optional<std::string> text_at(const Json& object, const char* key) {
+// The longest text of each kind of field, in UTF-16 units.
+constexpr qsizetype line = AnswerValues::longest_line;
+constexpr qsizetype box = AnswerValues::longest_box_text;
+constexpr qsizetype exercise = AnswerValues::longest_exercise_text;
+
+std::string fitting(const Json& value, qsizetype longest) {
+    if (!value.is_string() || QString::fromStdString(value.get<std::string>()).size() > longest)
+        throw Refused{};
+    return value.get<std::string>();
+}
+
+std::optional<std::string> text_at(const Json& object, const char* key, qsizetype longest) {
     const auto found = object.find(key);
     if (found == object.end())
         return std::nullopt;
-    if (!found->is_string())
-        throw Refused{};
-    return found->get<std::string>();
+    return fitting(*found, longest);
 }
 
-std::string text_or(const Json& object, const char* key, const std::string& fallback) {
-    return text_at(object, key).value_or(fallback);
+std::string text_or(const Json& object, const char* key, const std::string& fallback,
+                    qsizetype longest) {
+    return text_at(object, key, longest).value_or(fallback);
 }
 
 bool flag_or(const Json& object, const char* key, bool fallback) {
@@ -86,13 +97,13 @@ void expect_crossword(const Json& a, Json& e) {
     for (std::size_t i = 0; i < rows_used(words, e["rows"]); ++i) {
         const Json& word = object_item(words, i);
         Json& row = e["rows"][i];
-        row["answer"] = shown_line(text_or(word, "answer", ""));
-        row["clue"] = shown_line(text_or(word, "clue", ""));
-        const auto orientation = text_at(word, "orientation");
+        row["answer"] = shown_line(text_or(word, "answer", "", line));
+        row["clue"] = shown_line(text_or(word, "clue", "", line));
+        const auto orientation = text_at(word, "orientation", line);
         if (orientation == "across" || orientation == "down")
             row["orientation"] = *orientation;
     }
-    if (const auto task = text_at(a, "task_description"); task && !task->empty())
+    if (const auto task = text_at(a, "task_description", box); task && !task->empty())
         e["task_description"] = shown_plain(*task);
 }
 
@@ -100,12 +111,12 @@ void expect_dialog_cards(const Json& a, Json& e) {
     const Json cards = list_at(a, "cards");
     for (std::size_t i = 0; i < rows_used(cards, e["rows"]); ++i) {
         const Json& card = object_item(cards, i);
-        e["rows"][i] = {{"front", shown_plain(text_or(card, "question", ""))},
-                        {"back", shown_plain(text_or(card, "answer", ""))}};
+        e["rows"][i] = {{"front", shown_plain(text_or(card, "question", "", box))},
+                        {"back", shown_plain(text_or(card, "answer", "", box))}};
     }
-    if (const auto title = text_at(a, "title"))
+    if (const auto title = text_at(a, "title", line))
         e["title"] = shown_line(*title);
-    if (const auto task = text_at(a, "task_description"))
+    if (const auto task = text_at(a, "task_description", box))
         e["description"] = shown_plain(*task);
 }
 
@@ -113,39 +124,37 @@ void expect_true_false(const Json& a, Json& e) {
     const Json questions = list_at(a, "questions");
     for (std::size_t i = 0; i < rows_used(questions, e["rows"]); ++i) {
         const Json& q = object_item(questions, i);
-        const QString answer = QString::fromStdString(text_or(q, "correct_answer", "true"));
+        const QString answer = QString::fromStdString(text_or(q, "correct_answer", "true", line));
         e["rows"][i] = {
-            {"question", shown_plain(text_or(q, "question", ""))},
+            {"question", shown_plain(text_or(q, "question", "", box))},
             {"answer", answer.toLower() == "true" ? "True" : "False"},
-            {"correct_feedback", shown_line(text_or(q, "correct_feedback", "Correct!"))},
-            {"wrong_feedback", shown_line(text_or(q, "wrong_feedback", "Incorrect."))}};
+            {"correct_feedback", shown_line(text_or(q, "correct_feedback", "Correct!", line))},
+            {"wrong_feedback", shown_line(text_or(q, "wrong_feedback", "Incorrect.", line))}};
     }
 }
 
 void expect_drag_words(const Json& a, Json& e) {
-    if (const auto text = text_at(a, "text_field"))
+    if (const auto text = text_at(a, "text_field", exercise))
         e["text_field"] = shown_plain(*text);
     if (a.contains("distractors")) {
         const Json distractors = list_at(a, "distractors");
         Json shown = Json::array();
         for (std::size_t i = 0; i < std::min<std::size_t>(distractors.size(), 20); ++i) {
-            if (!distractors[i].is_string())
-                throw Refused{};
-            shown.push_back(shown_line(distractors[i].get<std::string>()));
+            shown.push_back(shown_line(fitting(distractors[i], line)));
         }
         e["num_distractors"] = shown.size();
         e["distractors"] = shown;
     }
-    if (const auto task = text_at(a, "task_description"))
+    if (const auto task = text_at(a, "task_description", box))
         e["task_description"] = shown_plain(*task);
 }
 
-// Fields given as (answer key, snapshot key, shown as plain text).
+// Fields given as (answer key, snapshot key, longest text); a line when that is line.
 void expect_texts(const Json& a, Json& e,
-                  std::initializer_list<std::tuple<const char*, const char*, bool>> fields) {
-    for (const auto& [key, field, plain] : fields)
-        if (const auto text = text_at(a, key))
-            e[field] = plain ? shown_plain(*text) : shown_line(*text);
+                  std::initializer_list<std::tuple<const char*, const char*, qsizetype>> fields) {
+    for (const auto& [key, field, longest] : fields)
+        if (const auto text = text_at(a, key, longest))
+            e[field] = longest == line ? shown_line(*text) : shown_plain(*text);
 }
 
 void expect_single_choice(const Json& a, Json& e) {
@@ -153,12 +162,10 @@ void expect_single_choice(const Json& a, Json& e) {
     for (std::size_t i = 0; i < rows_used(questions, e["rows"]); ++i) {
         const Json& q = object_item(questions, i);
         Json& row = e["rows"][i];
-        row["question"] = shown_line(text_or(q, "question", ""));
+        row["question"] = shown_line(text_or(q, "question", "", line));
         const Json answers = list_at(q, "answers");
         for (std::size_t j = 0; j < rows_used(answers, row["answers"]); ++j) {
-            if (!answers[j].is_string())
-                throw Refused{};
-            row["answers"][j] = shown_line(answers[j].get<std::string>());
+            row["answers"][j] = shown_line(fitting(answers[j], line));
         }
     }
 }
@@ -168,7 +175,7 @@ void expect_multiple_choice(const Json& a, Json& e) {
     for (std::size_t i = 0; i < rows_used(questions, e["rows"]); ++i) {
         const Json& q = object_item(questions, i);
         Json& row = e["rows"][i];
-        row["question"] = shown_plain(text_or(q, "question", ""));
+        row["question"] = shown_plain(text_or(q, "question", "", box));
         row["single_point"] = flag_or(q, "single_point", false);
         row["random_answers"] = flag_or(q, "random_answers", true);
         const Json choices = list_at(q, "choices");
@@ -184,11 +191,11 @@ void expect_multiple_choice(const Json& a, Json& e) {
             }
             const Json& c = object_item(choices, j);
             written.push_back(
-                {{"text", shown_line(text_or(c, "text", ""))},
+                {{"text", shown_line(text_or(c, "text", "", line))},
                  {"correct", flag_or(c, "correct", false)},
-                 {"tip", shown_line(text_or(c, "tip", ""))},
-                 {"chosen_feedback", shown_line(text_or(c, "chosen_feedback", ""))},
-                 {"not_chosen_feedback", shown_line(text_or(c, "not_chosen_feedback", ""))}});
+                 {"tip", shown_line(text_or(c, "tip", "", line))},
+                 {"chosen_feedback", shown_line(text_or(c, "chosen_feedback", "", line))},
+                 {"not_chosen_feedback", shown_line(text_or(c, "not_chosen_feedback", "", line))}});
         }
         row["choices"] = written;
     }
@@ -205,22 +212,22 @@ void expect_answer(const QString& kind, const Json& a, Json& e) {
         expect_drag_words(a, e);
     else if (kind == "fill_blanks")
         expect_texts(a, e,
-                     {{"task_description", "task_description", true},
-                      {"text_with_blanks", "text_content", true}});
+                     {{"task_description", "task_description", box},
+                      {"text_with_blanks", "text_content", exercise}});
     else if (kind == "find_words")
         expect_texts(a, e,
-                     {{"task_description", "task_description", false},
-                      {"word_list", "word_list", true},
-                      {"word_list_header", "word_list_header", false},
-                      {"fill_pool", "fill_pool", false}});
+                     {{"task_description", "task_description", line},
+                      {"word_list", "word_list", box},
+                      {"word_list_header", "word_list_header", line},
+                      {"fill_pool", "fill_pool", line}});
     else if (kind == "single_choice_set")
         expect_single_choice(a, e);
     else if (kind == "multiple_choice")
         expect_multiple_choice(a, e);
     else
-        expect_texts(
-            a, e,
-            {{"task_description", "task_description", true}, {"text_field", "text_field", true}});
+        expect_texts(a, e,
+                     {{"task_description", "task_description", box},
+                      {"text_field", "text_field", exercise}});
 }
 
 // A field with a length limit keeps only a start of a long text: at least its first character.

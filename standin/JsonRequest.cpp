@@ -14,6 +14,9 @@ nlohmann::ordered_json JsonRequest::object(const std::string& body) {
     } catch (const BoundedJson::TooDeep&) {
         throw std::invalid_argument("The request body nests arrays and objects deeper than " +
                                     std::to_string(BoundedJson::largest_depth) + " levels");
+    } catch (const BoundedJson::TooManyValues&) {
+        throw std::invalid_argument("The request body holds more than " +
+                                    std::to_string(BoundedJson::largest_values) + " JSON values");
     }
     if (!parsed.is_object())
         throw std::invalid_argument("The request body must be a JSON object");

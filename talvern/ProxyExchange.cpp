@@ -127,7 +127,7 @@ ProxyExchange::Outcome ProxyExchange::outcome_of_answer(int status, const QByteA
         decoded = BoundedJson::parse(std::string_view(body.constData(), std::size_t(body.size())));
     } catch (const Json::exception& error) {
         return unreadable(error);
-    } catch (const BoundedJson::TooDeep& error) {
+    } catch (const BoundedJson::Refused& error) {
         return unreadable(error);
     }
     if (!decoded.is_object() && !decoded.is_null())

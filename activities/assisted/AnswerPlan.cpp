@@ -12,12 +12,13 @@ void AnswerPlan::add(std::function<void()> write) {
 }
 
 void AnswerPlan::add_text(const Json& answer, const char* key, QLineEdit* field) {
-    if (const auto text = AnswerValues::optional_text(answer, key))
+    if (const auto text = AnswerValues::optional_text(answer, key, AnswerValues::longest_line))
         add([field, text] { field->setText(*text); });
 }
 
-void AnswerPlan::add_text(const Json& answer, const char* key, QTextEdit* field) {
-    if (const auto text = AnswerValues::optional_text(answer, key))
+void AnswerPlan::add_text(const Json& answer, const char* key, QTextEdit* field,
+                          qsizetype longest) {
+    if (const auto text = AnswerValues::optional_text(answer, key, longest))
         add([field, text] { field->setPlainText(*text); });
 }
 

@@ -2,6 +2,8 @@
 
 #include "JsonValue.h"
 
+#include <QtGlobal>
+
 #include <functional>
 #include <vector>
 
@@ -13,9 +15,10 @@ class QTextEdit;
 class AnswerPlan {
 public:
     void add(std::function<void()> write);
-    // When answer holds key, its text replaces the field's; throws when it is not text.
+    // When answer holds key, its text replaces the field's; throws when it is not text or
+    // longer than the field takes (AnswerValues::longest_line for a line).
     void add_text(const Json& answer, const char* key, QLineEdit* field);
-    void add_text(const Json& answer, const char* key, QTextEdit* field);
+    void add_text(const Json& answer, const char* key, QTextEdit* field, qsizetype longest);
     void apply() const;
 
     // Whether the filled answer ends with the success box.

@@ -1,5 +1,6 @@
 #include "AnswerValues.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -11,6 +12,36 @@ namespace {
 [[noreturn]] void refuse_answer_kind(const std::string& what, const char* expected,
                                      const Json& found) {
     throw std::invalid_argument(what + " must be " + expected + ", not " + found.type_name());
+}
+
+std::string answer_count(qsizetype count) {
+    return QLocale(QLocale::English).toString(count).toStdString();
+}
+
+// The UTF-16 length of utf8, which the JSON parser has checked, counted without converting: a
+// text far past its bound costs no copy of it.
+qsizetype utf16_length(const std::string& utf8) {
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) != 0x80; // each character's first byte
+        units += (byte & 0xF8) == 0xF0; // a character beyond 16 bits takes two units
+    }
+    return units;
+}
+
+QString fitting_answer_text(const std::string& what, const Json& value, qsizetype longest) {
+    if (!value.is_string())
+        refuse_answer_kind(what, "text", value);
+    const std::string& utf8 = value.get_ref<const std::string&>();
+    if (const qsizetype length = utf16_length(utf8); length > longest)
+        throw std::invalid_argument(what + " must be text of at most " + answer_count(longest) +
+                                    " characters, not " + answer_count(length));
+    return QString::fromStdString(utf8);
+}
+
+std::string answer_key_name(const char* key) {
+    return std::string("\"") + key + "\"";
 }
 
 std::string answer_item_name(std::size_t index, const char* key) {
@@ -36,17 +67,17 @@ const Json& AnswerValues::object(const Json& answer) {
     return answer;
 }
 
-QString AnswerValues::text(const Json& object, const char* key, const QString& fallback) {
-    return optional_text(object, key).value_or(fallback);
+QString AnswerValues::text(const Json& object, const char* key, const QString& fallback,
+                           qsizetype longest) {
+    return optional_text(object, key, longest).value_or(fallback);
 }
 
-std::optional<QString> AnswerValues::optional_text(const Json& object, const char* key) {
+std::optional<QString> AnswerValues::optional_text(const Json& object, const char* key,
+                                                   qsizetype longest) {
     const auto found = object.find(key);
     if (found == object.end())
         return std::nullopt;
-    if (!found->is_string())
-        refuse_answer_kind(std::string("\"") + key + "\"", "text", *found);
-    return QString::fromStdString(found->get<std::string>());
+    return fitting_answer_text(answer_key_name(key), *found, longest);
 }
 
 bool AnswerValues::flag(const Json& object, const char* key, bool fallback) {
@@ -54,7 +85,7 @@ bool AnswerValues::flag(const Json& object, const char* key, bool fallback) {
     if (found == object.end())
         return fallback;
     if (!found->is_boolean())
-        refuse_answer_kind(std::string("\"") + key + "\"", "true or false", *found);
+        refuse_answer_kind(answer_key_name(key), "true or false", *found);
     return found->get<bool>();
 }
 
@@ -63,7 +94,7 @@ const Json& AnswerValues::list(const Json& object, const char* key) {
     if (found == object.end())
         return empty_answer_list();
     if (!found->is_array())
-        refuse_answer_kind(std::string("\"") + key + "\"", "a list", *found);
+        refuse_answer_kind(answer_key_name(key), "a list", *found);
     return *found;
 }
 
@@ -74,11 +105,9 @@ const Json& AnswerValues::item(const Json& list, std::size_t index, const char* 
     return element;
 }
 
-QString AnswerValues::text_item(const Json& list, std::size_t index, const char* key) {
-    const Json& element = list.at(index);
-    if (!element.is_string())
-        refuse_answer_kind(answer_item_name(index, key), "text", element);
-    return QString::fromStdString(element.get<std::string>());
+QString AnswerValues::text_item(const Json& list, std::size_t index, const char* key,
+                                qsizetype longest) {
+    return fitting_answer_text(answer_item_name(index, key), list.at(index), longest);
 }
 
 int AnswerValues::used(const Json& list, qsizetype rows) {

@@ -7,22 +7,35 @@
 #include <optional>
 
 // Reads the values of an AI answer for an editor: each must be of the kind the editor writes,
-// else std::invalid_argument names the key and the kind found.
+// else std::invalid_argument names the key and the kind found. A text must also fit the field it
+// fills, else std::invalid_argument names the key and the bound.
 class AnswerValues {
 public:
+    // The longest text, in UTF-16 units as a field counts them, for each kind of field: a line
+    // (a word, a clue, a choice, a feedback), a text box (a question, a card side, a task
+    // description) and the text of a whole exercise (to drag, mark or fill words in). Far beyond
+    // what a player shows usefully, and short enough that an editor of fifty rows fills at once:
+    // a text box lays out a word in time that grows with the square of its length.
+    static constexpr qsizetype longest_line = 250;
+    static constexpr qsizetype longest_box_text = 1'000;
+    static constexpr qsizetype longest_exercise_text = 10'000;
+
     // answer itself, when it is an object.
     static const Json& object(const Json& answer);
-    // The text under key, or fallback when the key is missing.
-    static QString text(const Json& object, const char* key, const QString& fallback);
-    // The text under key, or no value when the key is missing.
-    static std::optional<QString> optional_text(const Json& object, const char* key);
+    // The text under key of at most longest units, or fallback when the key is missing.
+    static QString text(const Json& object, const char* key, const QString& fallback,
+                        qsizetype longest);
+    // The text under key of at most longest units, or no value when the key is missing.
+    static std::optional<QString> optional_text(const Json& object, const char* key,
+                                                qsizetype longest);
     static bool flag(const Json& object, const char* key, bool fallback);
     // The list under key; an empty list when the key is missing.
     static const Json& list(const Json& object, const char* key);
     // Element index of the list under key, which must be an object.
     static const Json& item(const Json& list, std::size_t index, const char* key);
-    // Element index of the list under key, which must be text.
-    static QString text_item(const Json& list, std::size_t index, const char* key);
+    // Element index of the list under key, which must be text of at most longest units.
+    static QString text_item(const Json& list, std::size_t index, const char* key,
+                             qsizetype longest);
     // How many elements of a list fill rows rows.
     static int used(const Json& list, qsizetype rows);
     // Any answer key among keys present with a value that is not empty.

@@ -1,7 +1,6 @@
 #include "AssistedFrame.h"
 
 #include "ActivityWidget.h"
-#include "AnswerCleaner.h"
 #include "AnswerShapeError.h"
 #include "AnswerValues.h"
 #include "UserDialogs.h"
@@ -131,16 +130,25 @@ void AssistedFrame::refuse_start(const std::exception& failure) {
 }
 
 void AssistedFrame::start_thread(const PromptBuilder& builder, GenerationInputs inputs) {
-    ai_thread = std::make_unique<AIRequestThread>(
-        [builder, inputs = std::move(inputs)] { return builder(inputs); });
-    connect_thread(ai_thread.get());
+    auto parsed = std::make_shared<ParsedAnswer>();
+    ai_thread = std::make_unique<AIRequestThread>([builder, inputs = std::move(inputs), parsed] {
+        Json result = builder(inputs);
+        parsed->parse(result);
+        return result;
+    });
+    connect_thread(ai_thread.get(), parsed);
     ai_thread->start();
 }
 
-void AssistedFrame::connect_thread(AIRequestThread* thread) {
-    QObject::connect(thread, &AIRequestThread::finished, editor_, [this, thread](const Json& r) {
-        on_thread_signal(thread, [this, &r] { _on_questions_generated(r); });
-    });
+void AssistedFrame::connect_thread(AIRequestThread* thread, std::shared_ptr<ParsedAnswer> parsed) {
+    QObject::connect(thread, &AIRequestThread::finished, editor_,
+                     [this, thread, parsed](const Json& r) {
+                         on_thread_signal(thread, [this, &r, &parsed] {
+                             parsed_ahead_ = parsed.get();
+                             _on_questions_generated(r);
+                             parsed_ahead_ = nullptr;
+                         });
+                     });
     QObject::connect(thread, &AIRequestThread::error, editor_, [this, thread](const QString& m) {
         on_thread_signal(thread, [this, &m] { _on_generation_error(m); });
     });
@@ -227,11 +235,12 @@ void AssistedFrame::show_text_starts() const {
     editor_->show_first_items();
 }
 
-// A text result is the model's own text; anything else was parsed by the prompt builder.
-Json AssistedFrame::parsed_answer(const Json& result) {
-    if (!result.is_string())
-        return result;
-    return AnswerCleaner::parse(QString::fromStdString(result.get<std::string>()));
+// A text result is the model's own text; anything else was parsed by the prompt builder. The
+// request thread parsed it already; a result handed to the slot by other means is parsed here.
+Json AssistedFrame::parsed_answer(const Json& result) const {
+    if (parsed_ahead_)
+        return parsed_ahead_->take();
+    return ParsedAnswer::of(result);
 }
 
 AssistedFrame::Box AssistedFrame::unreadable_answer_box(const Json& result,

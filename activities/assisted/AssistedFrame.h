@@ -7,6 +7,7 @@
 #include "AssistedProfile.h"
 #include "LessonReadThread.h"
 #include "LoadingDialog.h"
+#include "ParsedAnswer.h"
 
 #include <QPointer>
 #include <QString>
@@ -79,11 +80,11 @@ private:
     void on_lesson_read(LessonReadThread* thread, const LessonReading& reading);
     void refuse_start(const std::exception& failure);
     void start_thread(const PromptBuilder& builder, GenerationInputs inputs);
-    void connect_thread(AIRequestThread* thread);
+    void connect_thread(AIRequestThread* thread, std::shared_ptr<ParsedAnswer> parsed);
     template <class Slot> void on_thread_signal(AIRequestThread* thread, Slot slot);
     Box settle_answer(const Json& result);
     void show_text_starts() const;
-    static Json parsed_answer(const Json& result);
+    Json parsed_answer(const Json& result) const;
     Box unreadable_answer_box(const Json& result, const std::exception& failure) const;
     QString proposed_file_name() const;
 
@@ -92,6 +93,8 @@ private:
     const QString save_suffix_;
     // The thread whose signal is being handled; only it may be waited for.
     const AIRequestThread* signalling_thread_ = nullptr;
+    // The request thread's parse of the result being handled.
+    ParsedAnswer* parsed_ahead_ = nullptr;
     // What the press gave the generation, kept while the lesson is read.
     PromptBuilder pending_builder_;
     GenerationInputs pending_inputs_;

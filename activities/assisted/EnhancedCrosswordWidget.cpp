@@ -26,9 +26,12 @@ AnswerPlan EnhancedCrosswordWidget::plan_answer(const Json& answer) {
     const Json& words = AnswerValues::list(answer, "words");
     for (int i = 0; i < AnswerValues::used(words, word_widgets.size()); ++i) {
         const Json& word = AnswerValues::item(words, i, "words");
-        const QString answer_text = AnswerValues::text(word, "answer", QString());
-        const QString clue = AnswerValues::text(word, "clue", QString());
-        const auto orientation = AnswerValues::optional_text(word, "orientation");
+        const QString answer_text =
+            AnswerValues::text(word, "answer", QString(), AnswerValues::longest_line);
+        const QString clue =
+            AnswerValues::text(word, "clue", QString(), AnswerValues::longest_line);
+        const auto orientation =
+            AnswerValues::optional_text(word, "orientation", AnswerValues::longest_line);
         const CrosswordWordRow row = word_widgets[i];
         plan.add([row, answer_text, clue, orientation] {
             row.answer->setText(answer_text);
@@ -39,7 +42,8 @@ AnswerPlan EnhancedCrosswordWidget::plan_answer(const Json& answer) {
                 row.orientation->setCurrentIndex(index);
         });
     }
-    const QString task = AnswerValues::text(answer, "task_description", QString());
+    const QString task =
+        AnswerValues::text(answer, "task_description", QString(), AnswerValues::longest_box_text);
     if (!task.isEmpty())
         plan.add([this, task] { task_description->setPlainText(task); });
     plan.announce = !task.isEmpty();

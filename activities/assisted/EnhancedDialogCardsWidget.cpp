@@ -27,8 +27,10 @@ AnswerPlan EnhancedDialogCardsWidget::plan_answer(const Json& answer) {
     const Json& cards = AnswerValues::list(AnswerValues::object(answer), "cards");
     for (int i = 0; i < AnswerValues::used(cards, card_widgets.size()); ++i) {
         const Json& card = AnswerValues::item(cards, i, "cards");
-        const QString front = AnswerValues::text(card, "question", QString());
-        const QString back = AnswerValues::text(card, "answer", QString());
+        const QString front =
+            AnswerValues::text(card, "question", QString(), AnswerValues::longest_box_text);
+        const QString back =
+            AnswerValues::text(card, "answer", QString(), AnswerValues::longest_box_text);
         const DialogCardRow row = card_widgets[i];
         plan.add([row, front, back] {
             row.front->setPlainText(front);
@@ -36,6 +38,6 @@ AnswerPlan EnhancedDialogCardsWidget::plan_answer(const Json& answer) {
         });
     }
     plan.add_text(answer, "title", title);
-    plan.add_text(answer, "task_description", description);
+    plan.add_text(answer, "task_description", description, AnswerValues::longest_box_text);
     return plan;
 }

@@ -18,13 +18,15 @@ AssistedFrame::PromptBuilder EnhancedDragWordsWidget::bind_counts() {
 
 AnswerPlan EnhancedDragWordsWidget::plan_answer(const Json& answer) {
     AnswerPlan plan;
-    plan.add_text(AnswerValues::object(answer), "text_field", text_field);
+    plan.add_text(AnswerValues::object(answer), "text_field", text_field,
+                  AnswerValues::longest_exercise_text);
     if (answer.contains("distractors")) {
         // The count box holds at most its maximum; distractors past it are dropped.
         const Json& distractors = AnswerValues::list(answer, "distractors");
         QStringList texts;
         for (int i = 0; i < AnswerValues::used(distractors, num_distractors->maximum()); ++i)
-            texts << AnswerValues::text_item(distractors, i, "distractors");
+            texts << AnswerValues::text_item(distractors, i, "distractors",
+                                             AnswerValues::longest_line);
         plan.add([this, texts] {
             num_distractors->setValue(int(texts.size()));
             update_distractors();
@@ -32,6 +34,6 @@ AnswerPlan EnhancedDragWordsWidget::plan_answer(const Json& answer) {
                 distractor_widgets[i].distractor_text->setText(texts[i]);
         });
     }
-    plan.add_text(answer, "task_description", task_description);
+    plan.add_text(answer, "task_description", task_description, AnswerValues::longest_box_text);
     return plan;
 }

@@ -17,9 +17,11 @@ AssistedFrame::PromptBuilder EnhancedFillBlanksWidget::bind_counts() {
 
 AnswerPlan EnhancedFillBlanksWidget::plan_answer(const Json& answer) {
     AnswerPlan plan;
-    plan.add_text(AnswerValues::object(answer), "task_description", task_description);
+    plan.add_text(AnswerValues::object(answer), "task_description", task_description,
+                  AnswerValues::longest_box_text);
     // The prompt asks for "(*word*)" marks; the editor and its player take "*word*".
-    if (const auto text = AnswerValues::optional_text(answer, "text_with_blanks"))
+    if (const auto text = AnswerValues::optional_text(answer, "text_with_blanks",
+                                                      AnswerValues::longest_exercise_text))
         plan.add(
             [this, text = WordMarks::as_player_marks(*text)] { text_content->setPlainText(text); });
     return plan;

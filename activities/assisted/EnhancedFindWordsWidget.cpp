@@ -16,7 +16,7 @@ AssistedFrame::PromptBuilder EnhancedFindWordsWidget::bind_counts() {
 AnswerPlan EnhancedFindWordsWidget::plan_answer(const Json& answer) {
     AnswerPlan plan;
     plan.add_text(AnswerValues::object(answer), "task_description", task_description);
-    plan.add_text(answer, "word_list", word_list);
+    plan.add_text(answer, "word_list", word_list, AnswerValues::longest_box_text);
     plan.add_text(answer, "word_list_header", word_list_header);
     plan.add_text(answer, "fill_pool", fill_pool);
     return plan;

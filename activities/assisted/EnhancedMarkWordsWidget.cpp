@@ -15,7 +15,8 @@ AssistedFrame::PromptBuilder EnhancedMarkWordsWidget::bind_counts() {
 
 AnswerPlan EnhancedMarkWordsWidget::plan_answer(const Json& answer) {
     AnswerPlan plan;
-    plan.add_text(AnswerValues::object(answer), "task_description", task_description);
-    plan.add_text(answer, "text_field", text_field);
+    plan.add_text(AnswerValues::object(answer), "task_description", task_description,
+                  AnswerValues::longest_box_text);
+    plan.add_text(answer, "text_field", text_field, AnswerValues::longest_exercise_text);
     return plan;
 }

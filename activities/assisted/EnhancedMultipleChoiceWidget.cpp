@@ -29,11 +29,12 @@ struct ChoiceTexts {
 };
 
 ChoiceTexts read_choice_texts(const Json& choice) {
-    return {AnswerValues::text(choice, "text", QString()),
-            AnswerValues::flag(choice, "correct", false),
-            AnswerValues::text(choice, "tip", QString()),
-            AnswerValues::text(choice, "chosen_feedback", QString()),
-            AnswerValues::text(choice, "not_chosen_feedback", QString())};
+    return {
+        AnswerValues::text(choice, "text", QString(), AnswerValues::longest_line),
+        AnswerValues::flag(choice, "correct", false),
+        AnswerValues::text(choice, "tip", QString(), AnswerValues::longest_line),
+        AnswerValues::text(choice, "chosen_feedback", QString(), AnswerValues::longest_line),
+        AnswerValues::text(choice, "not_chosen_feedback", QString(), AnswerValues::longest_line)};
 }
 
 void write_choice_texts(ChoiceWidget* row, const ChoiceTexts& texts) {
@@ -98,7 +99,8 @@ AnswerPlan EnhancedMultipleChoiceWidget::plan_answer(const Json& answer) {
     for (int i = 0; i < AnswerValues::used(questions, question_widgets.size()); ++i) {
         const Json& question = AnswerValues::item(questions, i, "questions");
         MultipleChoiceQuestionWidget* panel = question_widgets[i].widget;
-        const QString text = AnswerValues::text(question, "question", QString());
+        const QString text =
+            AnswerValues::text(question, "question", QString(), AnswerValues::longest_box_text);
         const bool single_point = AnswerValues::flag(question, "single_point", false);
         const bool random_answers = AnswerValues::flag(question, "random_answers", true);
         const Json choices = fitted_choices(question, panel->num_choices_spinbox->value());

@@ -21,12 +21,14 @@ AnswerPlan EnhancedSingleChoiceSetWidget::plan_answer(const Json& answer) {
     const Json& questions = AnswerValues::list(AnswerValues::object(answer), "questions");
     for (int i = 0; i < AnswerValues::used(questions, question_widgets.size()); ++i) {
         const Json& question = AnswerValues::item(questions, i, "questions");
-        const QString text = AnswerValues::text(question, "question", QString());
+        const QString text =
+            AnswerValues::text(question, "question", QString(), AnswerValues::longest_line);
         const Json& answers = AnswerValues::list(question, "answers");
         const SingleChoiceQuestionRow row = question_widgets[i];
         QStringList answer_texts;
         for (int j = 0; j < AnswerValues::used(answers, row.answer_inputs.size()); ++j)
-            answer_texts << AnswerValues::text_item(answers, j, "answers");
+            answer_texts << AnswerValues::text_item(answers, j, "answers",
+                                                    AnswerValues::longest_line);
         // Inputs past the answers given keep their texts.
         plan.add([row, text, answer_texts] {
             row.question_text->setText(text);

@@ -23,12 +23,15 @@ AnswerPlan EnhancedTrueFalseWidget::plan_answer(const Json& answer) {
     const Json& questions = AnswerValues::list(AnswerValues::object(answer), "questions");
     for (int i = 0; i < AnswerValues::used(questions, question_widgets.size()); ++i) {
         const Json& question = AnswerValues::item(questions, i, "questions");
-        const QString text = AnswerValues::text(question, "question", QString());
-        const bool is_true =
-            AnswerValues::text(question, "correct_answer", QStringLiteral("true")).toLower() ==
-            u"true";
-        const QString correct = AnswerValues::text(question, "correct_feedback", "Correct!");
-        const QString wrong = AnswerValues::text(question, "wrong_feedback", "Incorrect.");
+        const QString text =
+            AnswerValues::text(question, "question", QString(), AnswerValues::longest_box_text);
+        const bool is_true = AnswerValues::text(question, "correct_answer", QStringLiteral("true"),
+                                                AnswerValues::longest_line)
+                                 .toLower() == u"true";
+        const QString correct = AnswerValues::text(question, "correct_feedback", "Correct!",
+                                                   AnswerValues::longest_line);
+        const QString wrong = AnswerValues::text(question, "wrong_feedback", "Incorrect.",
+                                                 AnswerValues::longest_line);
         const TrueFalseQuestionRow row = question_widgets[i];
         plan.add([row, text, is_true, correct, wrong] {
             row.question_text->setPlainText(text);

@@ -1,3 +1,4 @@
+#include "AnswerValues.h"
 #include "AssistedWidgets.h"
 #include "BoxChecks.h"
 #include "UserDialogs.h"
@@ -5,11 +6,13 @@
 #include <QAbstractSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <map>
+#include <string>
 
 using namespace assisted_widgets;
 
@@ -318,6 +321,74 @@ void multiple_choice_rows() {
                   "while parsing value - unexpected end of input; expected '[', '{', or a literal");
 }
 
+// One field an answer fills: the answer with "@" where its text goes, the field in the editor's
+// snapshot, the key as the refusal names it, and the longest text the field takes.
+void field_row(const char* kind, const char* answer, const char* field, const char* named,
+               qsizetype longest) {
+    QTest::addRow("%s %s", kind, field)
+        << QString(kind) << QByteArray(answer) << QByteArray(field) << QString(named) << longest;
+}
+
+void field_rows() {
+    const qsizetype line = AnswerValues::longest_line;
+    const qsizetype box = AnswerValues::longest_box_text;
+    const qsizetype exercise = AnswerValues::longest_exercise_text;
+    field_row("crossword", R"({"words": [{"answer": "@"}]})", "/rows/0/answer", "\"answer\"", line);
+    field_row("crossword", R"({"words": [{"clue": "@"}]})", "/rows/0/clue", "\"clue\"", line);
+    field_row("crossword", R"({"words": [], "task_description": "@"})", "/task_description",
+              "\"task_description\"", box);
+    field_row("dialog_cards", R"({"cards": [{"question": "@"}]})", "/rows/0/front", "\"question\"",
+              box);
+    field_row("dialog_cards", R"({"cards": [{"answer": "@"}]})", "/rows/0/back", "\"answer\"", box);
+    field_row("dialog_cards", R"({"title": "@"})", "/title", "\"title\"", line);
+    field_row("dialog_cards", R"({"task_description": "@"})", "/description",
+              "\"task_description\"", box);
+    field_row("true_false", R"({"questions": [{"question": "@"}]})", "/rows/0/question",
+              "\"question\"", box);
+    field_row("true_false", R"({"questions": [{"correct_feedback": "@"}]})",
+              "/rows/0/correct_feedback", "\"correct_feedback\"", line);
+    field_row("true_false", R"({"questions": [{"wrong_feedback": "@"}]})", "/rows/0/wrong_feedback",
+              "\"wrong_feedback\"", line);
+    field_row("drag_words", R"({"text_field": "@"})", "/text_field", "\"text_field\"", exercise);
+    field_row("drag_words", R"({"distractors": ["@"]})", "/distractors/0",
+              "Item 1 of \"distractors\"", line);
+    field_row("drag_words", R"({"task_description": "@"})", "/task_description",
+              "\"task_description\"", box);
+    field_row("fill_blanks", R"({"text_with_blanks": "@"})", "/text_content",
+              "\"text_with_blanks\"", exercise);
+    field_row("fill_blanks", R"({"task_description": "@"})", "/task_description",
+              "\"task_description\"", box);
+    field_row("find_words", R"({"task_description": "@"})", "/task_description",
+              "\"task_description\"", line);
+    field_row("find_words", R"({"word_list": "@"})", "/word_list", "\"word_list\"", box);
+    field_row("find_words", R"({"fill_pool": "@"})", "/fill_pool", "\"fill_pool\"", line);
+    field_row("single_choice_set", R"({"questions": [{"question": "@"}]})", "/rows/0/question",
+              "\"question\"", line);
+    field_row("single_choice_set", R"({"questions": [{"answers": ["@"]}]})", "/rows/0/answers/0",
+              "Item 1 of \"answers\"", line);
+    field_row("multiple_choice", R"({"questions": [{"question": "@"}]})", "/rows/0/question",
+              "\"question\"", box);
+    for (const std::string key : {"text", "tip", "chosen_feedback", "not_chosen_feedback"})
+        field_row("multiple_choice",
+                  (R"({"questions": [{"choices": [{")" + key + R"(": "@"}]}]})").c_str(),
+                  ("/rows/0/choices/0/" + key).c_str(), ("\"" + key + "\"").c_str(), line);
+    field_row("mark_words", R"({"text_field": "@"})", "/text_field", "\"text_field\"", exercise);
+    field_row("mark_words", R"({"task_description": "@"})", "/task_description",
+              "\"task_description\"", box);
+}
+
+// answer with its "@" replaced by text.
+Json answer_holding(const QByteArray& answer, const QString& text) {
+    std::string written = answer.toStdString();
+    const std::string quoted = Json(text.toStdString()).dump();
+    written.replace(written.find("\"@\""), 3, quoted);
+    return Json::parse(written);
+}
+
+QString english_count(qsizetype count) {
+    return QLocale(QLocale::English).toString(count);
+}
+
 // Every one-line field of a filled editor shows the start of its text, however long.
 void check_text_starts_shown(const QWidget& editor) {
     for (const QLineEdit* field : editor.findChildren<QLineEdit*>())
@@ -455,6 +526,46 @@ private slots:
             if (!field->placeholderText().isEmpty())
                 QVERIFY2(field->toolTip() == field->placeholderText() || labelled(*field),
                          qPrintable(field->placeholderText()));
+    }
+
+    void each_field_takes_a_text_up_to_its_bound_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<qsizetype>("longest");
+        field_rows();
+    }
+
+    // A word as long as the field takes fills it; one character more and the whole answer is
+    // refused, the editor unchanged, with the bound named in the box.
+    void each_field_takes_a_text_up_to_its_bound() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, field);
+        QFETCH(QString, named);
+        QFETCH(qsizetype, longest);
+        const AssistedKind& assisted = assisted_kind_named(kind);
+        const Json::json_pointer pointer(field.toStdString());
+        auto widget = assisted.make(morvish);
+        const Json before = assisted.snapshot(*widget);
+
+        const QString too_long(longest + 1, u'w');
+        assisted.deliver(*widget, answer_holding(answer, too_long));
+        QCOMPARE(assisted.snapshot(*widget), before);
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Error");
+        QVERIFY2(boxes[0].text.endsWith(named + " must be text of at most " +
+                                        english_count(longest) + " characters, not " +
+                                        english_count(longest + 1)),
+                 qPrintable(boxes[0].text));
+
+        const QString longest_text(longest, u'w');
+        assisted.deliver(*widget, answer_holding(answer, longest_text));
+        QCOMPARE(assisted.snapshot(*widget)[pointer], Json(longest_text.toStdString()));
+        for (const auto& box : UserDialogs::take_boxes())
+            QVERIFY2(box.title != "Error", qPrintable(box.text));
     }
 
     // A crossword answer that is no JSON is shown with the text exactly as received.

@@ -1,6 +1,7 @@
 #include "AssistedWidgets.h"
 #include "BoxChecks.h"
 #include "DocumentReaderLibrary.h"
+#include "HostileJson.h"
 #include "HostileLessons.h"
 #include "LessonReaderChildren.h"
 #include "LessonTextLimit.h"
@@ -534,6 +535,22 @@ private slots:
         QCOMPARE(boxes.size(), 1u);
         QCOMPARE(boxes[0].title, "Error");
         QCOMPARE(boxes[0].text, "Error generating questions: " + text);
+    }
+
+    // The widget's own parse of the answer text holds the bounds of every parse of a reply.
+    void multiple_choice_answer_of_too_many_values_is_refused() {
+        auto widget = assisted_kind_named("multiple_choice").make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        const Json before = assisted_kind_named("multiple_choice").snapshot(*widget);
+        frame.set_lesson_file_path(lesson_file("lesson.txt", sample_lesson.toUtf8()));
+        stub_proxy::answer_text(hostile_json::empty_questions(100'000));
+        QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+        wait_until_idle(frame);
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Error");
+        QCOMPARE(boxes[0].text, "Error parsing AI response: JSON holding more than 20000 values");
+        QCOMPARE(assisted_kind_named("multiple_choice").snapshot(*widget), before);
     }
 
     // A proxy failure record is no text: the builder fails, so the user sees the prefix.

@@ -1,3 +1,4 @@
+#include "HostileJson.h"
 #include "LessonTextLimit.h"
 #include "NestedJson.h"
 #include "QuestionGenerator.h"
@@ -115,21 +116,31 @@ private slots:
                                      << "The request body is larger than 7 MiB";
     }
 
-    // Far beyond the bound and unauthenticated: refused before any deep value is built.
-    void deeply_nested_bodies_are_refused_data() {
+    // Unauthenticated bodies far beyond a bound: nested too deep, or holding more values than any
+    // request in few bytes; refused before the whole value is built.
+    void hostile_bodies_are_refused_data() {
         QTest::addColumn<QByteArray>("path");
-        QTest::newRow("sign-in") << QByteArray("/api/login");
-        QTest::newRow("proxy") << QByteArray(proxy_path);
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("error");
+        const QByteArray deep = QByteArray::fromStdString(nested_arrays(hostile_depth));
+        const QByteArray many = QByteArray::fromStdString(hostile_json::empty_questions(100'000));
+        const QString too_deep = "The request body nests arrays and objects deeper than 64 levels";
+        const QString too_many = "The request body holds more than 20000 JSON values";
+        for (const char* path : {"/api/login", proxy_path}) {
+            QTest::addRow("%s, nested", path) << QByteArray(path) << deep << too_deep;
+            QTest::addRow("%s, many values", path) << QByteArray(path) << many << too_many;
+        }
     }
-    void deeply_nested_bodies_are_refused() {
+    void hostile_bodies_are_refused() {
         QFETCH(QByteArray, path);
-        const std::string body = R"({"a": )" + nested_arrays(hostile_depth) +
+        QFETCH(QByteArray, value);
+        QFETCH(QString, error);
+        const std::string body = R"({"a": )" + value.toStdString() +
                                  R"(, "email": "a@b.co", "password": "x", "message": "hi"})";
         const auto result = post(port, body, path.constData());
         QVERIFY(result);
         QCOMPARE(result->status, 400);
-        QCOMPARE(Json::parse(result->body)["error"],
-                 Json("The request body nests arrays and objects deeper than 64 levels"));
+        QCOMPARE(Json::parse(result->body)["error"], Json(error.toStdString()));
         QCOMPARE(send_message_sync(url, "Still there?")["success"], Json(true));
     }
 

@@ -1,3 +1,4 @@
+#include "HostileJson.h"
 #include "JsonKindError.h"
 #include "NestedJson.h"
 #include "QuickRequestEntry.h"
@@ -110,6 +111,10 @@ private slots:
             << QByteArray::fromStdString(R"({"success":true,"response":)" +
                                          nested_arrays(hostile_depth) + "}")
             << R"({"success":false,"error":"Request failed: JSON nested deeper than 64 levels"})";
+        QTest::newRow("reply of too many values")
+            << QByteArray::fromStdString(R"({"success":true,"response":)" +
+                                         hostile_json::empty_questions(100'000) + "}")
+            << R"({"success":false,"error":"Request failed: JSON holding more than 20000 values"})";
     }
 
     void entry_point_refuses_a_null_message() {

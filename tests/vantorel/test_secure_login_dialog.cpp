@@ -1,3 +1,4 @@
+#include "HostileJson.h"
 #include "HostileMarkup.h"
 #include "MemoryCredentialStore.h"
 #include "NestedJson.h"
@@ -416,27 +417,35 @@ private slots:
         QVERIFY(fixture.store->secrets().isEmpty());
     }
 
-    // A hostile backend's reply nests far beyond the bound: it is no JSON to the dialog.
-    void deeply_nested_replies_are_refused_data() {
+    // A hostile backend's reply nests far beyond the bound, or holds more values than any reply:
+    // it is no JSON to the dialog.
+    void hostile_replies_are_refused_data() {
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("members"); // before the deep value
-        QTest::addColumn<QString>("shown");   // the start of the status text
+        QTest::addColumn<QString>("members"); // before the hostile value
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("shown"); // the start of the status text
+        const QByteArray deep = QByteArray::fromStdString(nested_arrays(hostile_depth));
+        const QByteArray many = QByteArray::fromStdString(hostile_json::empty_questions(100'000));
         QTest::newRow("refusal with a deep error")
-            << 400 << R"({"success": false, "error": )"
+            << 400 << R"({"success": false, "error": )" << deep
             << R"(🔐 Security error: HTTP Error 400: {"success": false, "error": [[[[)";
         QTest::newRow("sign-in with a deep user")
-            << 200 << R"({"success": true, "user": )"
+            << 200 << R"({"success": true, "user": )" << deep
             << "🔐 Security error: Invalid JSON response from server";
         QTest::newRow("success false with a deep error")
-            << 200 << R"({"success": false, "error": )"
+            << 200 << R"({"success": false, "error": )" << deep
+            << "🔐 Security error: Invalid JSON response from server";
+        QTest::newRow("sign-in with a user of too many values")
+            << 200 << R"({"success": true, "user": )" << many
             << "🔐 Security error: Invalid JSON response from server";
     }
-    void deeply_nested_replies_are_refused() {
+    void hostile_replies_are_refused() {
         QFETCH(int, status);
         QFETCH(QString, members);
+        QFETCH(QByteArray, value);
         QFETCH(QString, shown);
         TestHttpsServer server;
-        server.set_reply({status, members.toStdString() + nested_arrays(hostile_depth) + "}"});
+        server.set_reply({status, members.toStdString() + value.toStdString() + "}"});
         LoginFixture fixture(server.url(QStringLiteral("/")));
         SecureLoginDialog& dialog = fixture.dialog;
         QSignalSpy signed_in(&dialog, &SecureLoginDialog::login_successful);

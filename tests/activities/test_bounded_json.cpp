@@ -1,0 +1,125 @@
+#include "BoundedJson.h"
+#include "HostileJson.h"
+#include "NestedJson.h"
+
+#include <QTest>
+
+#include <string>
+
+using Json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+// [1,1,...]: an array and count - 1 numbers, count values in all.
+std::string values_in_all(int count) {
+    std::string text = "[";
+    for (int i = 1; i < count; ++i)
+        text += i == 1 ? "1" : ",1";
+    return text + "]";
+}
+
+// An object of members keys, each written twice: first 0, then its number.
+std::string every_key_twice(int members) {
+    std::string text = "{";
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < members; ++i)
+            text += (text.size() > 1 ? ",\"k" : "\"k") + std::to_string(i) +
+                    "\":" + (round == 0 ? "0" : std::to_string(i));
+    return text + "}";
+}
+
+std::string failure_of(const std::string& text, bool bounded) {
+    try {
+        if (bounded)
+            (void)BoundedJson::parse(text);
+        else
+            (void)Json::parse(text);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestBoundedJson : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The same value, members in the same order, as a plain parse; a repeated key keeps its first
+    // place and takes its last value, in small objects and in objects large enough for an index.
+    void values_are_those_of_a_plain_parse_data() {
+        QTest::addColumn<std::string>("text");
+        QTest::newRow("scalars") << std::string(R"([null,true,false,-1,2,3.5e2,"t\u00e9\n"])");
+        QTest::newRow("nested") << std::string(R"({"a":{"b":[1,{"c":[]}]},"d":{}})");
+        QTest::newRow("repeated key") << std::string(R"({"a":1,"b":2,"a":3})");
+        QTest::newRow("repeated key of another kind")
+            << std::string(R"({"a":{"x":1},"b":0,"a":[2,{"a":1,"a":2}]})");
+        QTest::newRow("16 keys, each twice") << every_key_twice(16);
+        QTest::newRow("500 keys, each twice") << every_key_twice(500);
+        QTest::newRow("repeats past the index's start")
+            << std::string(R"({"k3":"first",)") + every_key_twice(40).substr(1);
+        QTest::newRow("empty key and a key of NUL") << std::string(R"({"":1,"\u0000":2,"":3})");
+        QTest::newRow("a top-level text") << std::string(R"("just text")");
+    }
+    void values_are_those_of_a_plain_parse() {
+        QFETCH(std::string, text);
+        QCOMPARE(BoundedJson::parse(text).dump(), Json::parse(text).dump());
+    }
+
+    // What is not JSON fails with the plain parse's own message.
+    void malformed_text_fails_as_in_a_plain_parse_data() {
+        QTest::addColumn<std::string>("text");
+        QTest::newRow("empty") << std::string();
+        QTest::newRow("cut short") << std::string(R"({"a":[1,2)");
+        QTest::newRow("text after the value") << std::string(R"({"a":1} x)");
+        QTest::newRow("key without value") << std::string(R"({"a"})");
+        QTest::newRow("not UTF-8") << std::string("[\"\xc3\x28\"]");
+        QTest::newRow("number beyond a double") << std::string("[1E400]");
+    }
+    void malformed_text_fails_as_in_a_plain_parse() {
+        QFETCH(std::string, text);
+        const std::string expected = failure_of(text, false);
+        QVERIFY(!expected.empty());
+        QCOMPARE(failure_of(text, true), expected);
+        QVERIFY(BoundedJson::parse_or_discarded(text).is_discarded());
+    }
+
+    void the_depth_bound_holds() {
+        QCOMPARE(BoundedJson::parse(nested_json(BoundedJson::largest_depth)).dump(),
+                 nested_json(BoundedJson::largest_depth));
+        QVERIFY_THROWS_EXCEPTION(BoundedJson::TooDeep,
+                                 BoundedJson::parse(nested_json(BoundedJson::largest_depth + 1)));
+        QVERIFY(BoundedJson::parse_or_discarded(nested_arrays(hostile_depth)).is_discarded());
+    }
+
+    // Every value costs memory and time, "{}" as much as a long text: a text of more values than
+    // any reply, request or answer holds is refused before it is built whole.
+    void the_values_bound_holds() {
+        const Json largest = BoundedJson::parse(values_in_all(BoundedJson::largest_values));
+        QCOMPARE(int(largest.size()), BoundedJson::largest_values - 1);
+        try {
+            (void)BoundedJson::parse(values_in_all(BoundedJson::largest_values + 1));
+            QFAIL("a value past the bound was built");
+        } catch (const BoundedJson::TooManyValues& refusal) {
+            QCOMPARE(refusal.what(), "JSON holding more than 20000 values");
+        }
+        QVERIFY(BoundedJson::parse_or_discarded(
+                    hostile_json::empty_questions(std::size_t(BoundedJson::largest_values)))
+                    .is_discarded());
+    }
+
+    // Keys found through the index: all of them, in their order.
+    void an_object_of_many_keys_keeps_them_all_in_order() {
+        const int keys = BoundedJson::largest_values - 1;
+        const Json object = BoundedJson::parse(hostile_json::distinct_keys(std::size_t(keys)));
+        QCOMPARE(int(object.size()), keys);
+        QCOMPARE(object.begin().key(), std::string("k0"));
+        QCOMPARE((--object.end()).key(), "k" + std::to_string(keys - 1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoundedJson)
+#include "test_bounded_json.moc"
