@@ -18,6 +18,12 @@ struct ChildLimits {
     // Holds this process to the limits; false when one of them could not be set.
     bool hold() const;
 
+    // Ends this process with status as soon as its resident memory has grown by more than bytes
+    // from now on: a bound that also holds where the address space cannot be bounded (a
+    // sanitizer's shadow memory needs more than any bound), checked every few milliseconds on
+    // a thread of its own. False when the resident memory cannot be read.
+    static bool end_on_growth(qint64 bytes, int status);
+
     // Writes all of data to descriptor; false when it could not.
     static bool write_all(int descriptor, const char* data, qsizetype size);
 };

@@ -1,6 +1,8 @@
 #include "BoundedReply.h"
+#include "EndlessHeadersProcess.h"
 #include "JsonKindError.h"
 #include "NestedJson.h"
+#include "ProcessMemory.h"
 #include "ProxyExchange.h"
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
@@ -166,6 +168,23 @@ private slots:
         QTest::newRow("endless body") << TestHttpsServer::endless_reply() << too_large;
         QTest::newRow("50 MB body") << TestHttpsServer::oversized_reply() << too_large;
         QTest::newRow("50 MB error body") << TestHttpsServer::oversized_reply(500) << too_large;
+    }
+
+    // Qt keeps an answer's headers whole until they end: however many come, the request ends
+    // with a failure that says so, long before its time-outs, and this process barely grows.
+    void endless_headers_are_cut_off() {
+        EndlessHeadersProcess server;
+        QVERIFY(!server.url(proxy_path).isEmpty());
+        Json result;
+        const long long growth_kb = process_memory::peak_growth_kb(
+            [&] { result = send_message_sync(server.url(proxy_path), "Hello", 60); });
+        QCOMPARE(QString::fromStdString(result.dump()),
+                 QString("{\"success\":false,\"error\":\"Request failed: The answer's headers "
+                         "are larger than 32 MiB\"}"));
+        QVERIFY2(growth_kb >= 0 && growth_kb < 50 * 1024, qPrintable(QString::number(growth_kb)));
+        // The bound was met by the headers, not by the request's own needs.
+        const qint64 sent = server.stop();
+        QVERIFY2(sent > BoundedReply::max_header_bytes, qPrintable(QString::number(sent)));
     }
 
     // Each wait is shorter than the time-out: only the deadline of the whole exchange ends it.
