@@ -149,7 +149,8 @@ private slots:
         QCOMPARE(outcome_of(worker), QString("response_received: {}"));
     }
 
-    // Each ends long before the server would stop on its own.
+    // Each ends long before the server would stop on its own. A cap is passed long before the
+    // time-outs (a minute without data, three for the whole), however slow the machine.
     void hostile_servers_are_cut_off_data() {
         QTest::addColumn<TestHttpsServer::Reply>("reply");
         QTest::addColumn<QString>("expected");
@@ -160,6 +161,9 @@ private slots:
             << TestHttpsServer::dripping_reply()
             << "error_occurred: Request timeout. Please try again." << 500;
         QTest::newRow("endless body") << TestHttpsServer::endless_reply() << too_large << 0;
+        // Read whole and refused as not JSON when the cap on the arriving body is gone.
+        QTest::newRow("17 MB body of no declared length")
+            << TestHttpsServer::undeclared_oversized_reply() << too_large << 0;
         QTest::newRow("50 MB body") << TestHttpsServer::oversized_reply() << too_large << 0;
         QTest::newRow("50 MB error body")
             << TestHttpsServer::oversized_reply(400) << too_large << 0;
@@ -170,7 +174,7 @@ private slots:
         QFETCH(int, deadline);
         TestHttpsServer server;
         server.set_reply(reply);
-        SecureAPIWorker worker(server.url("/api/login"), "POST", Json::object(), {}, 3);
+        SecureAPIWorker worker(server.url("/api/login"), "POST", Json::object(), {}, 60);
         if (deadline > 0)
             worker.set_deadline(std::chrono::milliseconds(deadline));
         QCOMPARE(outcome_of(worker), expected);
@@ -234,9 +238,10 @@ private slots:
         moved.headers = {{"Location", plain_url.toStdString()}};
         server.set_reply(moved);
         SecureAPIWorker worker(redirected ? server.url("/api/login") : plain_url, "POST",
-                               Json{{"password", "secret"}}, {}, 3);
+                               Json{{"password", "secret"}}, {}, 60);
         QCOMPARE(outcome_of(worker), QString(expected).replace("%1", plain_url));
-        QVERIFY(!plain.waitForNewConnection(200));
+        // The request's process has ended: a connection it made would be waiting by now.
+        QVERIFY(!plain.waitForNewConnection(0));
     }
 
     void address_alone_makes_a_get_with_default_headers() {
@@ -327,7 +332,10 @@ private slots:
             server->set_reply({200, "{}", "application/json", std::chrono::seconds(10)});
             url = server->url();
         }
-        SecureAPIWorker worker(url, "POST", Json{{"email", "a@b.c"}}, {}, 1);
+        // Only the silent server waits out its time-out; the others end on their own, however
+        // long a busy machine takes to get there.
+        const int timeout = trouble == Trouble::SilentServer ? 1 : 60;
+        SecureAPIWorker worker(url, "POST", Json{{"email", "a@b.c"}}, {}, timeout);
         const QString outcome = outcome_of(worker);
         QVERIFY2(outcome.startsWith(expected_start), qPrintable(outcome));
     }
