@@ -3,6 +3,7 @@
 // from outside: whatever a library does with a hostile document, this process runs out of
 // processor time or memory and ends, and the program stays as it was.
 
+#include "ChildLimits.h"
 #include "LessonReaderEntry.h"
 
 #include <QByteArray>
@@ -11,16 +12,11 @@
 #include <QFileInfo>
 #include <QString>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include <dlfcn.h>
 #include <malloc.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -29,68 +25,27 @@ constexpr int usage_status = 2;
 constexpr int write_failed_status = 4;
 constexpr int died_status = 5;
 
-// Why the process cannot hold itself to a limit, as the reading's failure.
-QString limit_failure(const char* what) {
-    return QStringLiteral("Cannot read the file: the reader could not %1 (%2).")
-        .arg(QString::fromLatin1(what), qt_error_string(errno));
-}
-
-bool hold_to(int resource, rlim_t soft, rlim_t hard) {
-    const rlimit limit{soft, hard};
-    return setrlimit(resource, &limit) == 0;
-}
-
-// Libraries that abort when an allocation fails (poppler does) leave ENOMEM behind.
-extern "C" void on_abort(int) {
-    _exit(errno == ENOMEM ? lesson_reader_out_of_memory_status : died_status);
-}
-
-// Why the process cannot be held to the limits, or nothing when it is: a document is read only
-// within all of them.
+// Why the process cannot be held to the limits, as the reading's failure, or nothing when it is:
+// a document is read only within all of them.
 QString hold_to_limits(const char* cpu_seconds, const char* address_space_bytes) {
-    // The process ends with the program that runs it, and leaves no core with the document's
-    // content behind.
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-        return limit_failure("tie its end to the program's");
-    if (!hold_to(RLIMIT_CORE, 0, 0))
-        return limit_failure("turn off its core dumps");
-    // Past its processor time it is sent SIGXCPU, a second later SIGKILL.
-    const rlim_t cpu = std::strtoull(cpu_seconds, nullptr, 10);
-    if (!hold_to(RLIMIT_CPU, cpu, cpu + 1))
-        return limit_failure("limit its processor time");
-    const rlim_t bytes = std::strtoull(address_space_bytes, nullptr, 10);
-    if (bytes != 0 && !hold_to(RLIMIT_AS, bytes, bytes))
-        return limit_failure("limit its memory");
-    struct sigaction action {};
-    action.sa_handler = &on_abort;
-    sigaction(SIGABRT, &action, nullptr);
-    // Whatever the thread that started it blocked, the limits' signals reach it.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    return QString();
+    const ChildLimits limits{std::strtoull(cpu_seconds, nullptr, 10),
+                             std::strtoull(address_space_bytes, nullptr, 10),
+                             lesson_reader_out_of_memory_status, died_status};
+    const QString failure = limits.hold();
+    if (failure.isEmpty())
+        return failure;
+    return QStringLiteral("Cannot read the file: the reader could not %1.").arg(failure);
 }
 
 QString own_folder() {
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).path();
 }
 
-bool write_all(const char* data, qsizetype size) {
-    while (size > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
 int write_outcome(char kind, const QString& text) {
-    const bool written = write_all(&kind, 1) &&
-                         write_all(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const bool written =
+        ChildLimits::write_all(STDOUT_FILENO, &kind, 1) &&
+        ChildLimits::write_all(STDOUT_FILENO, reinterpret_cast<const char*>(text.utf16()),
+                               text.size() * 2);
     return written ? 0 : write_failed_status;
 }
 

@@ -1,8 +1,7 @@
 #include "Launcher.h"
 
-#include "LibraryLocation.h"
 #include "MainWindow.h"
-#include "TrustedTls.h"
+#include "ResourcePath.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,14 +46,10 @@ void Launcher::set_up() {
               << "🔒 All communications are encrypted with HTTPS" << std::endl;
 }
 
-// Ready by the time the first request can be sent, even one sent at once: started as soon as the
-// application's core exists, it runs while the rest of the application starts.
-Q_COREAPP_STARTUP_FUNCTION(load_trusted_roots_in_background)
-
 int Launcher::run(int& argc, char** argv) {
     // MainWindow comes from the main-window library, which the program is linked
     // against.
-    load_libraries(LibraryLocation::folder());
+    load_libraries(resource_paths::library_folder());
 
     QApplication app(argc, argv);
     set_up();

@@ -19,8 +19,7 @@ public:
     // them; a second failure writes its trace to standard error and nothing more.
     // Returns whether all were loaded.
     static bool load_libraries(const QString& folder);
-    // The application's style, names and start-up lines, once the application exists. The
-    // trusted roots are being set up in the background from the application's construction on.
+    // The application's style, names and start-up lines, once the application exists.
     static void set_up();
     // The whole start-up; the status the process ends with.
     static int run(int& argc, char** argv);

@@ -2,9 +2,7 @@
 
 #include "TrustedTls.h"
 
-#include <QEventLoop>
 #include <QLocale>
-#include <QNetworkReply>
 #include <QUrl>
 
 #include <algorithm>
@@ -28,11 +26,16 @@ QString BoundedReply::refusal_of(const QUrl& url) {
         .arg(url.toDisplayString());
 }
 
-QNetworkRequest BoundedReply::request_to(const QUrl& url, int timeout_seconds) {
+void BoundedReply::check_timeout(int timeout_seconds) {
     if (timeout_seconds <= 0)
         throw std::invalid_argument("The time-out must be a positive number of seconds");
+}
+
+QNetworkRequest BoundedReply::request_to(const QUrl& url, int timeout_seconds,
+                                         const QString& extra_ca_file) {
+    check_timeout(timeout_seconds);
     QNetworkRequest request(url);
-    request.setSslConfiguration(trusted_tls_configuration());
+    request.setSslConfiguration(trusted_tls_configuration(extra_ca_file));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(milliseconds_capped(timeout_seconds));
@@ -55,65 +58,19 @@ QString BoundedReply::excerpt(const QString& text) {
     return text.left(cut) + QStringLiteral("… (%1 characters in all)").arg(text.size());
 }
 
-BoundedReply::BoundedReply(QNetworkReply& reply, std::chrono::milliseconds deadline)
-    : reply_(reply)
-    , deadline_duration_(deadline) {
-    // Qt then reads no further ahead than this, whatever the server sends.
-    reply_.setReadBufferSize(qint64(1) << 20);
-    QObject::connect(&reply_, &QNetworkReply::metaDataChanged, &deadline_,
-                     [this] { check_declared_length(); });
-    QObject::connect(&reply_, &QNetworkReply::readyRead, &deadline_, [this] { read_available(); });
-    deadline_.setSingleShot(true);
-    deadline_.callOnTimeout([this] { end_early(Breach::Deadline); });
-    deadline_.start(int(std::min<qint64>(deadline_duration_.count(), INT_MAX)));
-}
-
-void BoundedReply::wait_until_finished() {
-    if (reply_.isFinished())
-        return;
-    QEventLoop loop;
-    QObject::connect(&reply_, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 QString BoundedReply::breach_text() const {
-    switch (breach_) {
+    switch (breach) {
     case Breach::None:
         return QString();
     case Breach::Deadline:
         return QStringLiteral("Timed out: no complete answer within %1 seconds")
-            .arg(QString::number(double(deadline_duration_.count()) / 1000, 'g',
+            .arg(QString::number(double(deadline.count()) / 1000, 'g',
                                  QLocale::FloatingPointShortest));
     case Breach::TooLarge:
         return QStringLiteral("The answer is larger than %1 MiB").arg(max_body_bytes >> 20);
+    case Breach::HeadersTooLarge:
+        return QStringLiteral("The answer's headers are larger than %1 MiB")
+            .arg(max_header_bytes >> 20);
     }
     return QString();
-}
-
-QByteArray BoundedReply::take_body() {
-    read_available();
-    return std::move(body_);
-}
-
-void BoundedReply::read_available() {
-    if (breach_ != Breach::None)
-        return;
-    body_ += reply_.readAll();
-    if (body_.size() > max_body_bytes)
-        end_early(Breach::TooLarge);
-}
-
-// A declared length over the cap is refused before any of the body is read.
-void BoundedReply::check_declared_length() {
-    const QVariant length = reply_.header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() > max_body_bytes)
-        end_early(Breach::TooLarge);
-}
-
-void BoundedReply::end_early(Breach breach) {
-    if (breach_ != Breach::None || reply_.isFinished())
-        return;
-    breach_ = breach;
-    body_.clear();
-    reply_.abort();
 }

@@ -1,15 +1,11 @@
 #include "ProxyExchange.h"
 
 #include "BoundedJson.h"
-#include "BoundedReply.h"
+#include "HttpsRequest.h"
 #include "JsonKindError.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -40,7 +36,7 @@ ProxyExchange::ProxyExchange(const QString& api_url, const QString& message, int
     : api_url_(api_url)
     , message_(message)
     , timeout_seconds_(timeout_seconds)
-    , deadline_(deadline) {}
+    , exchange_(deadline) {}
 
 ProxyExchange::Outcome ProxyExchange::perform() {
     try {
@@ -53,68 +49,39 @@ ProxyExchange::Outcome ProxyExchange::perform() {
 }
 
 void ProxyExchange::abort() {
-    std::lock_guard lock(mutex_);
-    aborted_ = true;
-    // The reply lives on the exchanging thread, so it is aborted there.
-    if (reply_)
-        QMetaObject::invokeMethod(
-            reply_, [reply = reply_] { reply->abort(); }, Qt::QueuedConnection);
+    exchange_.abort();
 }
 
 ProxyExchange::Outcome ProxyExchange::exchange() {
     const QUrl url(api_url_);
     if (const QString refusal = BoundedReply::refusal_of(url); !refusal.isEmpty())
         return failed(QStringLiteral("Request failed: ") + refusal);
-    QNetworkRequest request = BoundedReply::request_to(url, timeout_seconds_);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const Json body = {{"message", message_.toStdString()}};
-
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(
-        manager.post(request, QByteArray::fromStdString(body.dump())));
-    BoundedReply bounded(*reply, deadline_);
-    watch(reply.get());
-    bounded.wait_until_finished();
-
-    if (unwatch())
+    const BoundedReply reply = exchange_.perform({"POST",
+                                                  url,
+                                                  {{"Content-Type", "application/json"}},
+                                                  QByteArray::fromStdString(body.dump()),
+                                                  timeout_seconds_});
+    if (reply.aborted)
         return {Outcome::Kind::Aborted, Json(), QString()};
-    return outcome_of(*reply, bounded);
+    return outcome_of(reply);
 }
 
-void ProxyExchange::watch(QNetworkReply* reply) {
-    bool aborted = false;
-    {
-        std::lock_guard lock(mutex_);
-        reply_ = reply;
-        aborted = aborted_;
-    }
-    if (aborted)
-        reply->abort();
-}
-
-bool ProxyExchange::unwatch() {
-    std::lock_guard lock(mutex_);
-    reply_ = nullptr;
-    return aborted_;
-}
-
-QString ProxyExchange::failure_description(const QNetworkReply& reply) const {
+QString ProxyExchange::failure_description(const BoundedReply& reply) const {
     // Qt reports its own transfer time-out as a cancelled operation; aborts never get here.
-    if (reply.error() == QNetworkReply::OperationCanceledError)
+    if (reply.error == QNetworkReply::OperationCanceledError)
         return QStringLiteral("Timed out: no data for %1 seconds").arg(timeout_seconds_);
-    return reply.errorString();
+    return reply.error_text;
 }
 
-ProxyExchange::Outcome ProxyExchange::outcome_of(const QNetworkReply& reply,
-                                                 BoundedReply& bounded) const {
-    if (bounded.breach() != BoundedReply::Breach::None)
-        return failed(QStringLiteral("Request failed: ") + bounded.breach_text());
+ProxyExchange::Outcome ProxyExchange::outcome_of(const BoundedReply& reply) const {
+    if (reply.breach != BoundedReply::Breach::None)
+        return failed(QStringLiteral("Request failed: ") + reply.breach_text());
     // The status is read before the network error, which Qt also sets for every 4xx and 5xx.
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || connection_failed(reply.error()))
+    if (!reply.status || connection_failed(reply.error))
         return failed(QStringLiteral("Request failed: ") + failure_description(reply));
 
-    return outcome_of_answer(status.toInt(), bounded.take_body());
+    return outcome_of_answer(*reply.status, reply.body);
 }
 
 ProxyExchange::Outcome ProxyExchange::outcome_of_answer(int status, const QByteArray& body) {

@@ -1,21 +1,18 @@
 #pragma once
 
+#include "BoundedReply.h"
+#include "HttpsExchange.h"
 #include "JsonValue.h"
 
 #include <QString>
 
 #include <chrono>
-#include <mutex>
 
-class BoundedReply;
-class QNetworkReply;
-
-// One blocking exchange with the AI proxy: posts {"message": ...} and waits, in an event loop of
-// its own on the calling thread, for the reply or a failure. The exchange is bounded: only an
-// https endpoint, a deadline for the whole exchange (three time-outs unless given), and a reply
-// body of at most 16 MiB. Every
-// outcome is returned, none is thrown. The exchange runs once; abort() may be called from any
-// thread.
+// One blocking exchange with the AI proxy: posts {"message": ...} and waits on the calling thread
+// for the reply or a failure. The exchange is bounded (HttpsExchange): only an https endpoint, a
+// deadline for the whole exchange (three time-outs unless given), and a reply of at most 16 MiB
+// of body after its headers of at most 32 MiB. Every outcome is returned, none is thrown. The
+// exchange runs once; abort() may be called from any thread.
 class ProxyExchange {
 public:
     struct Outcome {
@@ -40,17 +37,11 @@ public:
 
 private:
     Outcome exchange();
-    Outcome outcome_of(const QNetworkReply& reply, BoundedReply& bounded) const;
-    QString failure_description(const QNetworkReply& reply) const;
-    // Makes the transfer reachable by abort(), and no longer; unwatch tells if it was aborted.
-    void watch(QNetworkReply* reply);
-    bool unwatch();
+    Outcome outcome_of(const BoundedReply& reply) const;
+    QString failure_description(const BoundedReply& reply) const;
 
     const QString api_url_;
     const QString message_;
     const int timeout_seconds_;
-    const std::chrono::milliseconds deadline_;
-    std::mutex mutex_;
-    bool aborted_ = false;
-    QNetworkReply* reply_ = nullptr; // the transfer in flight, guarded by mutex_
+    HttpsExchange exchange_;
 };

@@ -11,7 +11,8 @@ extern const QString DEFAULT_PROXY_URL;
 // proxy's reply object unchanged, null when the proxy answered the JSON literal null, or the
 // failure record {"success": false, "error": ...}. Never throws for a failed exchange.
 // timeout_seconds bounds the connection set-up and each wait for data, and three of them the
-// whole exchange; only https endpoints are used, and a reply body above 16 MiB is refused.
+// whole exchange; only https endpoints are used, and answer headers above 32 MiB or a body above
+// 16 MiB are refused.
 Json send_message_sync(const QString& api_url, const QString& message, int timeout_seconds = 30);
 
 // Sends message to api_url, or to DEFAULT_PROXY_URL when api_url is null or empty. Returns the

@@ -8,7 +8,6 @@
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSslCertificate>
-#include <QThreadPool>
 
 #include <atomic>
 
@@ -86,9 +85,18 @@ const QList<QSslCertificate>& environment_roots() {
     return roots;
 }
 
-// The extra authority file as its links lead, when nobody but root and this user can change
-// it; else the empty text, after saying why once.
-QString protected_authority_file(const QString& file) {
+} // namespace
+
+QString default_extra_ca_file() {
+    const QString configured = QStringLiteral(QUORVANE_CA_FILE);
+    if (!configured.isEmpty())
+        return configured;
+    return BuildFolder::holds_running_code() ? BuildFolder::standin_authority_file() : QString();
+}
+
+QString checked_extra_ca_file(const QString& file) {
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return QString();
     const QString why = ProtectedPath::why_others_can_change(file, ::geteuid());
     if (why.isEmpty())
         return QFileInfo(file).canonicalFilePath();
@@ -100,29 +108,6 @@ QString protected_authority_file(const QString& file) {
     return QString();
 }
 
-} // namespace
-
-QString default_extra_ca_file() {
-    const QString configured = QStringLiteral(QUORVANE_CA_FILE);
-    if (!configured.isEmpty())
-        return configured;
-    return BuildFolder::holds_running_code() ? BuildFolder::standin_authority_file() : QString();
-}
-
-void load_trusted_roots_in_background() {
-    QThreadPool::globalInstance()->start([] {
-        // Nothing may leave the pool's thread; a failure is met again by the first request,
-        // which reports it.
-        try {
-            if (roots_named_by_environment())
-                environment_roots();
-            else
-                QSslConfiguration::defaultConfiguration();
-        } catch (...) {
-        }
-    });
-}
-
 QSslConfiguration trusted_tls_configuration(const QString& extra_ca_file) {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -131,8 +116,7 @@ QSslConfiguration trusted_tls_configuration(const QString& extra_ca_file) {
         configuration.setCaCertificates(environment_roots());
     // Added as a file, unlike a list of certificates, the extra authority leaves that loading
     // on.
-    if (!extra_ca_file.isEmpty() && QFileInfo::exists(extra_ca_file))
-        if (const QString file = protected_authority_file(extra_ca_file); !file.isEmpty())
-            configuration.addCaCertificates(file);
+    if (const QString file = checked_extra_ca_file(extra_ca_file); !file.isEmpty())
+        configuration.addCaCertificates(file);
     return configuration;
 }

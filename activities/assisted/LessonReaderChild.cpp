@@ -1,10 +1,8 @@
 #include "LessonReaderChild.h"
 
+#include "ChildProcess.h"
 #include "LessonReaderEntry.h"
 #include "LessonReaderOutput.h"
-
-#include <QByteArray>
-#include <QFile>
 
 #include <atomic>
 #include <cerrno>
@@ -13,12 +11,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -54,57 +48,6 @@ struct OutcomePipe {
     OutcomePipe& operator=(const OutcomePipe&) = delete;
 };
 
-// A started child; killed and reaped when it is let go before it ended by itself.
-class ChildProcess {
-public:
-    ChildProcess(const QString& program, const QStringList& arguments, int input, int output) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-        const QByteArray path = QFile::encodeName(program);
-        std::vector<QByteArray> kept{path};
-        for (const QString& argument : arguments)
-            kept.push_back(argument.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& argument : kept)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int failure =
-            posix_spawn(&pid_, path.constData(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (failure != 0)
-            throw reading_failure(QStringLiteral("Cannot start the lesson reader program %1: %2")
-                                      .arg(program, qt_error_string(failure)));
-    }
-    ~ChildProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            reap();
-        }
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    // Waits for its end; its status and the processor time it used, in seconds. Once its output
-    // is closed the program has ended or is ending: it closes it no other way.
-    std::pair<int, double> reap() {
-        int status = 0;
-        rusage usage{};
-        while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        const auto seconds = [](const timeval& time) {
-            return double(time.tv_sec) + double(time.tv_usec) / 1e6;
-        };
-        return {status, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
 // Throws the text that says how a child that handed back no outcome ended.
 [[noreturn]] void throw_child_end(int status, double cpu_seconds) {
     if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) &&
@@ -123,7 +66,7 @@ LessonReaderChild::Outcome LessonReaderChild::read(const QString& program, int d
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(wall_seconds_limit.load());
     OutcomePipe pipe;
-    ChildProcess child(program,
+    ChildProcess child(QStringLiteral("the lesson reader program"), program,
                        {QString::fromLatin1(symbol), QString::number(cpu_seconds_limit.load()),
                         QString::number(address_space_limit.load())},
                        document, pipe.write_end);

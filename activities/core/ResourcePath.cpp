@@ -6,7 +6,7 @@
 #include <QDir>
 
 QString resource_path(const QString& relative_path) {
-    const QString library_folder = LibraryLocation::folder();
+    const QString library_folder = resource_paths::library_folder();
     const QString folder =
         resource_paths::data_folder(library_folder, BuildFolder::is_output_folder(library_folder),
                                     QStringLiteral(QUORVANE_DATADIR_FROM_LIBRARIES));
@@ -14,6 +14,11 @@ QString resource_path(const QString& relative_path) {
 }
 
 namespace resource_paths {
+
+// Found by this library's own copy of the code, not the program's.
+QString library_folder() {
+    return LibraryLocation::folder();
+}
 
 QString data_folder(const QString& library_folder, bool is_build_output,
                     const QString& data_folder_from_library) {

@@ -10,6 +10,11 @@ QString resource_path(const QString& relative_path);
 
 namespace resource_paths {
 
+// The folder of the activities library, where the program's other libraries and the programs
+// it runs lie too: beside the program in the build, the program's own library folder once
+// installed.
+QString library_folder();
+
 // The folder of the program's data files for an activities library lying in library_folder:
 // library_folder itself when it is the build's output folder (is_build_output), else
 // data_folder_from_library taken from library_folder, normalised.

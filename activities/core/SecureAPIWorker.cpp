@@ -2,16 +2,14 @@
 
 #include "BoundedJson.h"
 #include "BoundedReply.h"
+#include "HttpsExchange.h"
+#include "HttpsRequest.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QUrl>
 
 #include <array>
 #include <exception>
-#include <memory>
 
 namespace {
 
@@ -25,24 +23,24 @@ bool is_connection_error(QNetworkReply::NetworkError error) {
     return error > QNetworkReply::NoError && error <= QNetworkReply::UnknownNetworkError;
 }
 
-QString transport_failure_text(const QNetworkReply& reply, BoundedReply::Breach breach) {
-    switch (breach) {
+QString transport_failure_text(const BoundedReply& reply) {
+    switch (reply.breach) {
     case BoundedReply::Breach::Deadline:
         return QStringLiteral("Request timeout. Please try again.");
     case BoundedReply::Breach::TooLarge:
-        return QStringLiteral("Network error: The answer is larger than %1 MiB")
-            .arg(BoundedReply::max_body_bytes >> 20);
+    case BoundedReply::Breach::HeadersTooLarge:
+        return QStringLiteral("Network error: ") + reply.breach_text();
     case BoundedReply::Breach::None:
         break;
     }
-    switch (reply.error()) {
+    switch (reply.error) {
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError: // how a transfer time-out ends the reply
         return QStringLiteral("Request timeout. Please try again.");
     case QNetworkReply::SslHandshakeFailedError:
         return QStringLiteral("SSL certificate verification failed.");
     default:
-        return QStringLiteral("Network error: ") + reply.errorString();
+        return QStringLiteral("Network error: ") + reply.error_text;
     }
 }
 
@@ -90,11 +88,7 @@ void SecureAPIWorker::run() {
             emit error_occurred(QStringLiteral("Network error: ") + refusal);
             return;
         }
-        QNetworkAccessManager manager;
-        std::unique_ptr<QNetworkReply> reply(send(manager));
-        BoundedReply bounded(*reply, deadline_);
-        bounded.wait_until_finished();
-        report(*reply, bounded);
+        report(HttpsExchange(deadline_).perform(request()));
     } catch (const std::exception& failure) {
         emit error_occurred(QStringLiteral("Unexpected error: ") +
                             QString::fromUtf8(failure.what()));
@@ -103,29 +97,25 @@ void SecureAPIWorker::run() {
     }
 }
 
-QNetworkReply* SecureAPIWorker::send(QNetworkAccessManager& manager) const {
-    QNetworkRequest request = BoundedReply::request_to(QUrl(url), timeout);
+HttpsRequest SecureAPIWorker::request() const {
+    HttpsRequest request{method.toUtf8(), QUrl(url), {}, {}, timeout};
     for (const auto& [name, value] : headers)
-        request.setRawHeader(name.toUtf8(), value.toUtf8());
-    if (method == QLatin1String("GET"))
-        return manager.get(request);
+        request.headers.emplace_back(name.toUtf8(), value.toUtf8());
     // POST and any other method carry data as their body, empty when there is none, so the
     // server always gets a length.
-    const QByteArray body = data.is_null() ? QByteArray() : QByteArray::fromStdString(data.dump());
-    if (method == QLatin1String("POST"))
-        return manager.post(request, body);
-    return manager.sendCustomRequest(request, method.toUtf8(), body);
+    if (method != QLatin1String("GET") && !data.is_null())
+        request.body = QByteArray::fromStdString(data.dump());
+    return request;
 }
 
-void SecureAPIWorker::report(const QNetworkReply& reply, BoundedReply& bounded) {
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (bounded.breach() != BoundedReply::Breach::None || is_connection_error(reply.error()) ||
-        !status.isValid()) {
+void SecureAPIWorker::report(const BoundedReply& reply) {
+    if (reply.breach != BoundedReply::Breach::None || is_connection_error(reply.error) ||
+        !reply.status) {
         // No HTTP answer at all, or one cut off while it arrived.
-        emit error_occurred(transport_failure_text(reply, bounded.breach()));
+        emit error_occurred(transport_failure_text(reply));
         return;
     }
-    report_answer(status.toInt(), bounded.take_body());
+    report_answer(*reply.status, reply.body);
 }
 
 std::variant<Json, QString> SecureAPIWorker::outcome_of_answer(int status, const QByteArray& body) {

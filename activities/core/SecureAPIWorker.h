@@ -11,12 +11,13 @@
 #include <vector>
 
 class BoundedReply;
-class QNetworkReply;
+struct HttpsRequest;
 
 // Makes one HTTPS request to the account backend on a thread of its own and reports exactly
 // one outcome: the decoded JSON object, or a one-line failure text. Only https addresses are
-// used, the exchange ends at its deadline (three time-outs unless set), and an answer body
-// above 16 MiB is refused. The failure texts keep the
+// used, the exchange ends at its deadline (three time-outs unless set), and an answer whose
+// headers pass 32 MiB or whose body passes 16 MiB is refused (HttpsExchange). The failure texts
+// keep the
 // words "timeout", "SSL" and "Network", by which the sign-in dialog tells them apart.
 // See README.md in this folder for how long a worker must be kept.
 class SecureAPIWorker : public QThread {
@@ -60,8 +61,8 @@ protected:
     void run() override;
 
 private:
-    QNetworkReply* send(class QNetworkAccessManager& manager) const;
-    void report(const QNetworkReply& reply, BoundedReply& bounded);
+    HttpsRequest request() const;
+    void report(const BoundedReply& reply);
     void report_answer(int status, const QByteArray& body);
 
     std::chrono::milliseconds deadline_;

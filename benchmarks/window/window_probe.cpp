@@ -20,9 +20,9 @@
 #include "BackendAddress.h"
 #include "Launcher.h"
 #include "LessonFiles.h"
-#include "LibraryLocation.h"
 #include "MainWindow.h"
 #include "ProbeClock.h"
+#include "ResourcePath.h"
 #include "SecureAPIWorker.h"
 #include "SecureLoginDialog.h"
 #include "TalvernLibrary.h"
@@ -61,7 +61,7 @@ void install_sign_in_clock() {
 Q_COREAPP_STARTUP_FUNCTION(install_sign_in_clock)
 
 int show_sign_in_alone(int& argc, char** argv) {
-    Launcher::load_libraries(LibraryLocation::folder());
+    Launcher::load_libraries(resource_paths::library_folder());
     QApplication app(argc, argv);
     Launcher::set_up();
     SecureLoginDialog dialog(BackendAddress::base());
@@ -222,7 +222,7 @@ double proxy_request_ms() {
 }
 
 int print_request_times(int& argc, char** argv, int delay_ms) {
-    Launcher::load_libraries(LibraryLocation::folder());
+    Launcher::load_libraries(resource_paths::library_folder());
     QApplication app(argc, argv);
     Launcher::set_up();
     QEventLoop typing;
@@ -375,7 +375,7 @@ int main(int argc, char* argv[]) {
     // roots being read.
     const bool generates = mode == "stall" || mode == "lessons" || mode == "lesson";
     if (generates)
-        Launcher::load_libraries(LibraryLocation::folder());
+        Launcher::load_libraries(resource_paths::library_folder());
     QApplication app(argc, argv);
     if (generates)
         Launcher::set_up();

@@ -1,6 +1,11 @@
+#include "BoundedReply.h"
+#include "EndlessHeadersProcess.h"
+#include "ProcessMemory.h"
 #include "SecureAPIWorker.h"
 #include "TestHttpsServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -35,6 +40,31 @@ TestHttpsServer::Request only_request(const TestHttpsServer& server) {
 }
 
 enum class Trouble { SilentServer, UntrustedCertificate, RefusedPort };
+
+// What /proc tells of the processes this one started that run the https request program: the
+// command line and the environment of each, as their bytes.
+QList<QByteArray> request_programs_seen_from_outside() {
+    QList<QByteArray> seen;
+    const QByteArray own_pid = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...", the name cut to 15 characters.
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> after_name = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (!fields.contains("(quorvane-https-)") || after_name.value(1) != own_pid)
+            continue;
+        QByteArray shown;
+        for (const char* file : {"/cmdline", "/environ"}) {
+            QFile readable("/proc/" + pid + file);
+            if (readable.open(QIODevice::ReadOnly))
+                shown += readable.readAll();
+        }
+        seen.append(shown);
+    }
+    return seen;
+}
 
 } // namespace
 
@@ -119,7 +149,8 @@ private slots:
         QCOMPARE(outcome_of(worker), QString("response_received: {}"));
     }
 
-    // Each ends long before the server would stop on its own.
+    // Each ends long before the server would stop on its own. A cap is passed long before the
+    // time-outs (a minute without data, three for the whole), however slow the machine.
     void hostile_servers_are_cut_off_data() {
         QTest::addColumn<TestHttpsServer::Reply>("reply");
         QTest::addColumn<QString>("expected");
@@ -130,6 +161,9 @@ private slots:
             << TestHttpsServer::dripping_reply()
             << "error_occurred: Request timeout. Please try again." << 500;
         QTest::newRow("endless body") << TestHttpsServer::endless_reply() << too_large << 0;
+        // Read whole and refused as not JSON when the cap on the arriving body is gone.
+        QTest::newRow("17 MB body of no declared length")
+            << TestHttpsServer::undeclared_oversized_reply() << too_large << 0;
         QTest::newRow("50 MB body") << TestHttpsServer::oversized_reply() << too_large << 0;
         QTest::newRow("50 MB error body")
             << TestHttpsServer::oversized_reply(400) << too_large << 0;
@@ -140,10 +174,47 @@ private slots:
         QFETCH(int, deadline);
         TestHttpsServer server;
         server.set_reply(reply);
-        SecureAPIWorker worker(server.url("/api/login"), "POST", Json::object(), {}, 3);
+        SecureAPIWorker worker(server.url("/api/login"), "POST", Json::object(), {}, 60);
         if (deadline > 0)
             worker.set_deadline(std::chrono::milliseconds(deadline));
         QCOMPARE(outcome_of(worker), expected);
+    }
+
+    // Qt keeps an answer's headers whole until they end: however many come, the request ends
+    // with a failure that says so, long before its time-outs, and this process barely grows.
+    void endless_headers_are_cut_off() {
+        EndlessHeadersProcess server;
+        QVERIFY(!server.url("/api/login").isEmpty());
+        SecureAPIWorker worker(server.url("/api/login"), "POST", Json{{"email", "a@b.c"}}, {}, 60);
+        QString outcome;
+        const long long growth_kb =
+            process_memory::peak_growth_kb([&] { outcome = outcome_of(worker); });
+        QCOMPARE(outcome, QString("error_occurred: Network error: The answer's headers are larger "
+                                  "than 32 MiB"));
+        QVERIFY2(growth_kb >= 0 && growth_kb < 50 * 1024, qPrintable(QString::number(growth_kb)));
+        // The bound was met by the headers, not by the request's own needs.
+        const qint64 sent = server.stop();
+        QVERIFY2(sent > BoundedReply::max_header_bytes, qPrintable(QString::number(sent)));
+    }
+
+    // The request, a password in its body, reaches the program that makes it through a pipe:
+    // never its command line or environment, which other processes of the user may read.
+    void the_password_is_never_in_a_command_line_or_environment() {
+        const QByteArray password = "Pässword-7f3a91";
+        auto server = std::make_unique<TestHttpsServer>();
+        server->set_reply({200, "{}", "application/json", std::chrono::minutes(10)});
+        SecureAPIWorker worker(server->url("/api/login"), "POST",
+                               Json{{"password", password.toStdString()}}, {}, 60);
+        worker.start();
+        QVERIFY(QTest::qWaitFor([&] { return !server->requests().empty(); }, 120000));
+        QVERIFY(QByteArray::fromStdString(server->requests().front().body).contains(password));
+        const QList<QByteArray> seen = request_programs_seen_from_outside();
+        // The delayed answer goes out as the server stops.
+        server.reset();
+        worker.wait();
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(seen.front().contains("quorvane-https-request"));
+        QVERIFY(!seen.front().contains(password));
     }
 
     // Passwords never travel in clear text, neither directly nor through a redirect.
@@ -167,9 +238,10 @@ private slots:
         moved.headers = {{"Location", plain_url.toStdString()}};
         server.set_reply(moved);
         SecureAPIWorker worker(redirected ? server.url("/api/login") : plain_url, "POST",
-                               Json{{"password", "secret"}}, {}, 3);
+                               Json{{"password", "secret"}}, {}, 60);
         QCOMPARE(outcome_of(worker), QString(expected).replace("%1", plain_url));
-        QVERIFY(!plain.waitForNewConnection(200));
+        // The request's process has ended: a connection it made would be waiting by now.
+        QVERIFY(!plain.waitForNewConnection(0));
     }
 
     void address_alone_makes_a_get_with_default_headers() {
@@ -260,7 +332,10 @@ private slots:
             server->set_reply({200, "{}", "application/json", std::chrono::seconds(10)});
             url = server->url();
         }
-        SecureAPIWorker worker(url, "POST", Json{{"email", "a@b.c"}}, {}, 1);
+        // Only the silent server waits out its time-out; the others end on their own, however
+        // long a busy machine takes to get there.
+        const int timeout = trouble == Trouble::SilentServer ? 1 : 60;
+        SecureAPIWorker worker(url, "POST", Json{{"email", "a@b.c"}}, {}, timeout);
         const QString outcome = outcome_of(worker);
         QVERIFY2(outcome.startsWith(expected_start), qPrintable(outcome));
     }

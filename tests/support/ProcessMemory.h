@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
+
 // Memory figures of this process, read from /proc, for the tests and benchmarks that measure it.
 namespace process_memory {
 
@@ -24,6 +26,22 @@ inline long long status_kb(const QByteArray& field,
 inline bool reset_peak_memory() {
     QFile clear_refs(QStringLiteral("/proc/self/clear_refs"));
     return clear_refs.open(QIODevice::WriteOnly) && clear_refs.write("5") == 1;
+}
+
+// How far the peak memory rose above the resident memory of the start while work ran, in
+// kilobytes; -1 when it cannot be measured.
+template <typename Work> long long peak_growth_kb(Work&& work) {
+    if (!reset_peak_memory())
+        return -1;
+    // The peak starts again from the resident memory of that moment.
+    const long long start_kb = status_kb("VmHWM");
+    work();
+    const long long peak_kb = status_kb("VmHWM");
+    if (start_kb < 0 || peak_kb < 0)
+        return -1;
+    // The kernel counts each thread's pages in batches: a peak that never rose can read a
+    // little below its start.
+    return std::max(0LL, peak_kb - start_kb);
 }
 
 } // namespace process_memory

@@ -115,6 +115,12 @@ TestHttpsServer::Reply TestHttpsServer::oversized_reply(int status) {
     return reply;
 }
 
+TestHttpsServer::Reply TestHttpsServer::undeclared_oversized_reply() {
+    Reply reply{200, std::string(64 * 1024, ' ')};
+    reply.stream = Stream{std::chrono::milliseconds(0), 17'000'000, false};
+    return reply;
+}
+
 void TestHttpsServer::serve(const Request& request, Reply& reply) {
     std::unique_lock lock(mutex_);
     requests_.push_back(request);
@@ -128,11 +134,16 @@ void TestHttpsServer::stream(const Reply& reply, httplib::Response& out) {
     if (reply.body.empty())
         throw std::invalid_argument("test server: a streamed body needs a piece to repeat");
     const std::size_t total = reply.stream->total_bytes;
-    if (total == 0) {
-        out.set_chunked_content_provider(reply.content_type,
-                                         [this, reply](std::size_t, httplib::DataSink& sink) {
-                                             return send_piece(reply, reply.body.size(), sink);
-                                         });
+    if (total == 0 || !reply.stream->declared) {
+        out.set_chunked_content_provider(
+            reply.content_type, [this, reply, total](std::size_t sent, httplib::DataSink& sink) {
+                if (total > 0 && sent >= total) {
+                    sink.done();
+                    return true;
+                }
+                const std::size_t left = total > 0 ? total - sent : reply.body.size();
+                return send_piece(reply, std::min(left, reply.body.size()), sink);
+            });
         return;
     }
     out.set_content_provider(

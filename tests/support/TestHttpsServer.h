@@ -30,11 +30,13 @@ public:
     enum class Certificate { Trusted, Untrusted, PrivateRoot };
 
     // A streamed body sends the reply's body again and again, one piece every `pause`, until
-    // `total_bytes` have gone (declared up front as the length) or, when zero, without end
-    // (chunked). Either way it stops when the client goes or the server stops.
+    // `total_bytes` have gone (declared up front as the length unless `declared` is false, then
+    // chunked) or, when zero, without end (chunked). Either way it stops when the client goes or
+    // the server stops.
     struct Stream {
         std::chrono::milliseconds pause{0};
         std::size_t total_bytes = 0;
+        bool declared = true;
     };
 
     struct Reply {
@@ -70,11 +72,13 @@ public:
     static int unused_port();
 
     // Replies of hostile servers: one byte every 100 ms for a minute (a reply of blanks, which a
-    // client without a deadline would take whole), a body without end, and a body of 50 MB whose
-    // length is declared.
+    // client without a deadline would take whole), a body without end, a body of 50 MB whose
+    // length is declared, and one of 17 MB, just past the cap, whose length is not: a client
+    // that caps only what is declared, or that holds the body twice, takes it whole.
     static Reply dripping_reply();
     static Reply endless_reply();
     static Reply oversized_reply(int status = 200);
+    static Reply undeclared_oversized_reply();
 
 private:
     void serve(const Request& request, Reply& reply);

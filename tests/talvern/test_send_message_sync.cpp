@@ -1,6 +1,8 @@
 #include "BoundedReply.h"
+#include "EndlessHeadersProcess.h"
 #include "JsonKindError.h"
 #include "NestedJson.h"
+#include "ProcessMemory.h"
 #include "ProxyExchange.h"
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
@@ -149,13 +151,15 @@ private slots:
         QTest::newRow("no HTTP answer") << false;
     }
 
-    // Each ends in a failure long before the server would stop on its own.
+    // Each ends in a failure long before the server would stop on its own. The cap is passed long
+    // before the time-outs (a minute without data, three for the whole), however slow the
+    // machine.
     void hostile_servers_are_cut_off() {
         QFETCH(Reply, reply);
         QFETCH(QString, expected_error);
         TestHttpsServer server;
         server.set_reply(reply);
-        const Json result = send_message_sync(server.url(proxy_path), "Hello", 3);
+        const Json result = send_message_sync(server.url(proxy_path), "Hello", 60);
         QCOMPARE(QString::fromStdString(result.dump()),
                  QString(R"({"success":false,"error":"%1"})").arg(expected_error));
     }
@@ -164,8 +168,28 @@ private slots:
         QTest::addColumn<QString>("expected_error");
         const QString too_large = "Request failed: The answer is larger than 16 MiB";
         QTest::newRow("endless body") << TestHttpsServer::endless_reply() << too_large;
+        // Read whole and refused as not JSON when the cap on the arriving body is gone.
+        QTest::newRow("17 MB body of no declared length")
+            << TestHttpsServer::undeclared_oversized_reply() << too_large;
         QTest::newRow("50 MB body") << TestHttpsServer::oversized_reply() << too_large;
         QTest::newRow("50 MB error body") << TestHttpsServer::oversized_reply(500) << too_large;
+    }
+
+    // Qt keeps an answer's headers whole until they end: however many come, the request ends
+    // with a failure that says so, long before its time-outs, and this process barely grows.
+    void endless_headers_are_cut_off() {
+        EndlessHeadersProcess server;
+        QVERIFY(!server.url(proxy_path).isEmpty());
+        Json result;
+        const long long growth_kb = process_memory::peak_growth_kb(
+            [&] { result = send_message_sync(server.url(proxy_path), "Hello", 60); });
+        QCOMPARE(QString::fromStdString(result.dump()),
+                 QString("{\"success\":false,\"error\":\"Request failed: The answer's headers "
+                         "are larger than 32 MiB\"}"));
+        QVERIFY2(growth_kb >= 0 && growth_kb < 50 * 1024, qPrintable(QString::number(growth_kb)));
+        // The bound was met by the headers, not by the request's own needs.
+        const qint64 sent = server.stop();
+        QVERIFY2(sent > BoundedReply::max_header_bytes, qPrintable(QString::number(sent)));
     }
 
     // Each wait is shorter than the time-out: only the deadline of the whole exchange ends it.
@@ -193,9 +217,10 @@ private slots:
         moved.headers = {{"Location", plain_url.toStdString()}};
         server.set_reply(moved);
         const Json result =
-            send_message_sync(redirected ? server.url(proxy_path) : plain_url, "Hello", 3);
+            send_message_sync(redirected ? server.url(proxy_path) : plain_url, "Hello", 60);
         verify_failure(result, QString(expected_error).replace("%1", plain_url));
-        QVERIFY(!plain.waitForNewConnection(200));
+        // The request's process has ended: a connection it made would be waiting by now.
+        QVERIFY(!plain.waitForNewConnection(0));
     }
     void plain_http_is_never_used_data() {
         QTest::addColumn<bool>("redirected");

@@ -40,8 +40,16 @@ private:
     }
 };
 
+// Beyond the worker's own deadline (90 s), so that the worker always ends first.
 bool wait_for_finish(const SignalLog& log, int count = 1) {
-    return QTest::qWaitFor([&] { return log.events.count("finished") >= count; }, 15000);
+    return QTest::qWaitFor([&] { return log.events.count("finished") >= count; }, 120000);
+}
+
+// Delivers every signal the client's worker sent: once its thread has ended, all of them have
+// been posted, and nothing can come after them.
+void deliver_all_sent(const Talvern& client) {
+    QVERIFY(QTest::qWaitFor([&] { return !client.is_request_in_progress(); }, 120000));
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace
@@ -62,10 +70,9 @@ private slots:
         QCOMPARE(log.events, QStringList{"started"});
         QVERIFY(client.is_request_in_progress());
         QVERIFY(wait_for_finish(log));
-        QTest::qWait(50);
+        deliver_all_sent(client);
         QCOMPARE(log.events, (QStringList{"started", outcome, "finished"}));
         QVERIFY(!log.on_wrong_thread);
-        QVERIFY(!client.is_request_in_progress());
     }
     void outcome_is_reported_between_started_and_finished_data() {
         QTest::addColumn<int>("status");
@@ -133,9 +140,8 @@ private slots:
         SignalLog log(client);
         QVERIFY(!client.send_message_async(message));
         QCOMPARE(log.events, QStringList{"error " + error});
-        QTest::qWait(50);
+        deliver_all_sent(client);
         QCOMPARE(log.events, QStringList{"error " + error});
-        QVERIFY(!client.is_request_in_progress());
     }
     void refusals_are_reported_at_once_and_alone_data() {
         QTest::addColumn<QString>("message");
@@ -230,8 +236,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 60000));
         client.cancel_request();
         QCOMPARE(server.replies_begun(), size_t(0));
-        QVERIFY(!client.is_request_in_progress());
-        QTest::qWait(200);
+        deliver_all_sent(client);
         QCOMPARE(log.events, QStringList{"started"});
 
         server.set_reply({200, reply_body});
@@ -247,7 +252,7 @@ private slots:
         SignalLog log(client);
         QVERIFY(client.send_message_async("Hello"));
         client.cancel_request();
-        QTest::qWait(200);
+        deliver_all_sent(client);
         QCOMPARE(log.events, QStringList{"started"});
     }
 

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -28,10 +27,8 @@ const QString configure_thrice_option = QStringLiteral("--configure-thrice");
 
 // What the copy uses: the configuration with an extra authority file, or the proxy client.
 const QString probe_through_client = QStringLiteral("client");
-// Or the build's authority, after the system's store has been removed, with the roots read in
-// the background at start or not.
-const QString probe_after_background_reading = QStringLiteral("read in the background");
-const QString probe_without_background_reading = QStringLiteral("not read in the background");
+// Or the build's authority, after the system's store has been removed.
+const QString probe_after_the_store_is_removed = QStringLiteral("store removed after start");
 // Or the build's authority, after the platform's store has gained the private root.
 const QString probe_root_added_after_start = QStringLiteral("root added after start");
 
@@ -63,21 +60,14 @@ bool client_gets_through(const QString& url) {
     return !QString::fromStdString(result.value("error", "")).startsWith("Request failed");
 }
 
-// What a request finds when the system's store went away after start: the roots read then.
-bool handshake_after_the_store_is_removed(const QString& url, bool read_in_background) {
-    if (read_in_background) {
-        load_trusted_roots_in_background();
-        QThreadPool::globalInstance()->waitForDone();
-    }
+// What a request finds when the system's store went away after start: nothing was read before.
+bool handshake_after_the_store_is_removed(const QString& url) {
     QFile::remove(qEnvironmentVariable("SSL_CERT_FILE"));
     return handshake_succeeds(url, test_paths::ca_file);
 }
 
-// What a request finds when the platform's store gained the private root after start, once
-// everything read at start has been read.
+// What a request finds when the platform's store gained the private root after start.
 bool handshake_after_the_store_gains_the_root(const QString& url) {
-    load_trusted_roots_in_background();
-    QThreadPool::globalInstance()->waitForDone();
     return QFile::copy(test_paths::private_root, platform_store_folder + "/private-root.pem") &&
            make_store_folder(platform_store_folder) && handshake_succeeds(url, test_paths::ca_file);
 }
@@ -92,12 +82,8 @@ int run_trust_probe(const QString& url, const QString& extra_ca_file) {
     QTextStream out(stdout);
     if (extra_ca_file == probe_root_added_after_start)
         out << (handshake_after_the_store_gains_the_root(url) ? "accepted" : "refused");
-    else if (extra_ca_file == probe_after_background_reading ||
-             extra_ca_file == probe_without_background_reading)
-        out << (handshake_after_the_store_is_removed(url, extra_ca_file ==
-                                                              probe_after_background_reading)
-                    ? "accepted"
-                    : "refused");
+    else if (extra_ca_file == probe_after_the_store_is_removed)
+        out << (handshake_after_the_store_is_removed(url) ? "accepted" : "refused");
     else if (extra_ca_file == probe_through_client)
         out << (client_gets_through(url) ? "accepted" : "refused");
     else
@@ -264,10 +250,8 @@ private slots:
             << Certificate::Untrusted << named << build_ca << "refused";
         QTest::newRow("proxy client trusts the system's roots")
             << Certificate::PrivateRoot << file << probe_through_client << "accepted";
-        QTest::newRow("roots read in the background at start")
-            << Certificate::PrivateRoot << file << probe_after_background_reading << "accepted";
         QTest::newRow("roots read by the first request")
-            << Certificate::PrivateRoot << file << probe_without_background_reading << "refused";
+            << Certificate::PrivateRoot << file << probe_after_the_store_is_removed << "refused";
     }
     void trust() {
         QFETCH(Certificate, server_certificate);
@@ -358,11 +342,13 @@ private slots:
         QString program;
         QTemporaryDir copy(QDir::home().filePath("copy-XXXXXX"));
         if (copied) {
-            // The program and the library that sends its requests, found beside it.
+            // The program, the library that sends its requests, found beside it, and the
+            // program that library runs for each request, found beside the library.
             program = copy.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
             QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
-            QVERIFY(QFile::copy(QDir(test_paths::output_dir).filePath("libtalvern.so"),
-                                copy.filePath("libtalvern.so")));
+            for (const QString file : {"libtalvern.so", "quorvane-https-request"})
+                QVERIFY(
+                    QFile::copy(QDir(test_paths::output_dir).filePath(file), copy.filePath(file)));
         }
         QTemporaryDir folder;
         QVERIFY(QFile::copy(test_paths::private_root, folder.filePath("root.pem")));

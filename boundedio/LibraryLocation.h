@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Where the library file that holds this code lies: the program's own library folder, where its
+// child programs and modules lie too. Each library that links this code finds its own file.
+class LibraryLocation {
+public:
+    // Absolute path of the folder that holds the calling library, symbolic links resolved.
+    static QString folder();
+};

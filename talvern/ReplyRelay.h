@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QEventLoop>
+
+class QNetworkReply;
+struct RelayRecord;
+
+// Relays a reply of Qt Network, in the https request program, to the program that runs it, as
+// RelayRecord records written to a descriptor: the end of the answer's headers as soon as it
+// comes, then the body and how the reply finished. Reads the body as it arrives and ends the
+// transfer once it passes BoundedReply::max_body_bytes, declared or received, so that this
+// process never holds more, however slowly the other one reads.
+class ReplyRelay {
+public:
+    ReplyRelay(QNetworkReply& reply, int output);
+    ReplyRelay(const ReplyRelay&) = delete;
+    ReplyRelay& operator=(const ReplyRelay&) = delete;
+
+    // Runs an event loop until the reply has finished or passed the cap, and all is written;
+    // false when a write failed.
+    bool relay_until_finished();
+
+private:
+    void relay_headers();
+    void read_body();
+    void relay_end();
+    void end_too_large();
+    void write(const RelayRecord& record);
+    void finish();
+
+    QNetworkReply& reply_;
+    const int output_;
+    QByteArray body_;
+    bool finished_ = false;
+    bool written_ = true;
+    // Also the context of the connections to the reply, which thus end with this object.
+    QEventLoop loop_;
+};
