@@ -166,7 +166,7 @@ void fill_editor(benchmark::State& state, const QString& kind, const std::vector
     }
 }
 
-void fill_largest_answer(benchmark::State& state, const char* kind) {
+void fill_largest_answer(benchmark::State& state, const QString& kind) {
     fill_editor(state, kind, {largest_answer(kind, 50, 'w'), largest_answer(kind, 50, 'v')});
 }
 
@@ -243,30 +243,17 @@ BENCHMARK_CAPTURE(fill_4_million_characters, drag_words, "drag_words", "text_fie
 BENCHMARK_CAPTURE(fill_4_million_characters, fill_blanks, "fill_blanks", "text_with_blanks")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fill_largest_answer, crossword, "crossword")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fill_largest_answer, dialog_cards, "dialog_cards")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fill_largest_answer, true_false, "true_false")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fill_largest_answer, drag_words, "drag_words")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fill_largest_answer, fill_blanks, "fill_blanks")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fill_largest_answer, find_words, "find_words")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fill_largest_answer, single_choice_set, "single_choice_set")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fill_largest_answer, multiple_choice, "multiple_choice")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(fill_largest_answer, mark_words, "mark_words")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// One figure for each editor, in the order of the main window.
+[[maybe_unused]] const bool largest_answers_registered = [] {
+    for (const AssistedKind& kind : assisted_kinds())
+        benchmark::RegisterBenchmark(("fill_largest_answer/" + kind.name).toStdString().c_str(),
+                                     fill_largest_answer, kind.name)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace
