@@ -1,5 +1,6 @@
 #include "HttpsExchange.h"
 
+#include "ChildChannel.h"
 #include "ChildProcess.h"
 #include "HttpsRequest.h"
 #include "LibraryLocation.h"
@@ -25,36 +26,6 @@ std::runtime_error channel_failure() {
                                   .arg(qt_error_string(errno))
                                   .toStdString());
 }
-
-// A connected pair of sockets: one end is the child's standard input and output, the other
-// this process's, on which nothing can raise SIGPIPE.
-class Channel {
-public:
-    Channel() {
-        int ends[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-            throw channel_failure();
-        own_ = ends[0];
-        child_ = ends[1];
-    }
-    ~Channel() {
-        ::close(own_);
-        close_child_end();
-    }
-    Channel(const Channel&) = delete;
-    Channel& operator=(const Channel&) = delete;
-
-    int own_end() const { return own_; }
-    int child_end() const { return child_; }
-    void close_child_end() {
-        if (child_ >= 0)
-            ::close(std::exchange(child_, -1));
-    }
-
-private:
-    int own_ = -1;
-    int child_ = -1;
-};
 
 // Waits until descriptor has one of events, or ends_at has come: false then.
 bool wait_for(int descriptor, short events, Clock::time_point ends_at) {
@@ -184,7 +155,8 @@ BoundedReply HttpsExchange::perform(const HttpsRequest& request) {
     const Clock::time_point ends_at = Clock::now() + deadline_;
     BoundedReply reply;
     reply.deadline = deadline_;
-    Channel channel;
+    ChildChannel channel(ChildChannel::Kind::SocketPair,
+                         QStringLiteral("Cannot reach the https request program"));
     // Checked here, so that the program says once why it leaves out an authority.
     ChildProcess child(QStringLiteral("the https request program"), program_path(),
                        {checked_extra_ca_file()}, channel.child_end(), channel.child_end());
