@@ -213,13 +213,23 @@ private slots:
         const int other_port = other.wait_until_listening();
         QVERIFY(other_port > 0);
         QVERIFY(!other.printed_value("Demo password").isEmpty()); // its hashing is done
+        // The first connection costs the stand-in processor time of its own, on a busy machine
+        // more than the ticks awaited below. The sign-in goes on a connection already served, so
+        // that the time the stand-in takes from here on is its hashing.
+        httplib::SSLClient client("127.0.0.1", other_port);
+        client.set_ca_cert_path(test_paths::ca_file);
+        client.enable_server_certificate_verification(true);
+        client.set_keep_alive(true);
+        client.set_read_timeout(30);
+        QVERIFY(client.Post(proxy_path, R"({"message":"hi"})", "application/json"));
         const long long ticks_before = other.processor_ticks();
         // A sign-in hashes its password for a good part of a second.
         auto signed_in = std::async(std::launch::async, [&] {
-            return post(other_port, R"({"email":"nobody@example.com","password":"x"})",
-                        "/api/login");
+            return client.Post("/api/login", R"({"email":"nobody@example.com","password":"x"})",
+                               "application/json");
         });
-        QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > ticks_before + 5, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > ticks_before + 5,
+                                 StandinProcess::event_limit_ms);
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
         const auto result = signed_in.get();
         QVERIFY(result);
