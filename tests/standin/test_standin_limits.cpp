@@ -66,19 +66,22 @@ public:
         socket_.connectToHostEncrypted("127.0.0.1", quint16(port));
     }
 
+    // A handshake the stand-in cuts ends the wait at once; the limit is for one that never ends.
     bool ready() {
         if (encrypted_)
-            return socket_.isEncrypted() || socket_.waitForEncrypted(5000);
-        return socket_.state() == QAbstractSocket::ConnectedState || socket_.waitForConnected(5000);
+            return socket_.isEncrypted() ||
+                   socket_.waitForEncrypted(StandinProcess::event_limit_ms);
+        return socket_.state() == QAbstractSocket::ConnectedState ||
+               socket_.waitForConnected(StandinProcess::event_limit_ms);
     }
 
     void send(const QByteArray& bytes) {
         socket_.write(bytes);
-        socket_.waitForBytesWritten(5000);
+        socket_.waitForBytesWritten(StandinProcess::event_limit_ms);
     }
 
     // The next whole response (head and Content-Length body); empty when none came in time.
-    QByteArray response(int milliseconds = 5000) {
+    QByteArray response(int milliseconds = StandinProcess::event_limit_ms) {
         const QDeadlineTimer deadline(milliseconds);
         for (;;) {
             const qsizetype head_end = received_.indexOf("\r\n\r\n");

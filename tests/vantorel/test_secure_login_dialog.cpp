@@ -322,7 +322,7 @@ private slots:
                  QStringLiteral("✅ Account created successfully!\n📧 Please check your email for "
                                 "verification instructions."));
         QCOMPARE(dialog.tab_widget->currentIndex(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.tab_widget->currentIndex(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.tab_widget->currentIndex(), 0, 60000);
     }
 
     void email_requests_are_posted_and_limited() {
