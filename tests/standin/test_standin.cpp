@@ -29,13 +29,18 @@ const char* const proxy_path = "/api/gemini-proxy";
 const std::size_t one_mib = 1024 * 1024;
 const std::size_t limit = 7 * one_mib;
 
-// Posts raw bodies over HTTPS, trusting the build's certificate authority only.
+// An HTTPS client of the stand-in trusting the build's certificate authority only.
+std::unique_ptr<httplib::SSLClient> client_of(int port) {
+    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
+    client->set_ca_cert_path(test_paths::ca_file);
+    client->enable_server_certificate_verification(true);
+    client->set_read_timeout(30);
+    return client;
+}
+
+// Posts raw bodies on a connection of their own.
 httplib::Result post(int port, const std::string& body, const char* path = proxy_path) {
-    httplib::SSLClient client("127.0.0.1", port);
-    client.set_ca_cert_path(test_paths::ca_file);
-    client.enable_server_certificate_verification(true);
-    client.set_read_timeout(30);
-    return client.Post(path, body, "application/json");
+    return client_of(port)->Post(path, body, "application/json");
 }
 
 // {"message":"aaa..."} of exactly size bytes.
@@ -195,11 +200,9 @@ private slots:
         StandinProcess other({"--client-wait", "1800000"});
         const int other_port = other.wait_until_listening();
         QVERIFY(other_port > 0);
-        httplib::SSLClient client("127.0.0.1", other_port);
-        client.set_ca_cert_path(test_paths::ca_file);
-        client.enable_server_certificate_verification(true);
-        client.set_keep_alive(true);
-        QVERIFY(client.Post(proxy_path, R"({"message":"hi"})", "application/json"));
+        const auto client = client_of(other_port);
+        client->set_keep_alive(true);
+        QVERIFY(client->Post(proxy_path, R"({"message":"hi"})", "application/json"));
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
         QVERIFY(other.process.waitForFinished(StandinProcess::event_limit_ms));
         QCOMPARE(other.process.exitCode(), 0);
@@ -216,17 +219,14 @@ private slots:
         // The first connection costs the stand-in processor time of its own, on a busy machine
         // more than the ticks awaited below. The sign-in goes on a connection already served, so
         // that the time the stand-in takes from here on is its hashing.
-        httplib::SSLClient client("127.0.0.1", other_port);
-        client.set_ca_cert_path(test_paths::ca_file);
-        client.enable_server_certificate_verification(true);
-        client.set_keep_alive(true);
-        client.set_read_timeout(30);
-        QVERIFY(client.Post(proxy_path, R"({"message":"hi"})", "application/json"));
+        const auto client = client_of(other_port);
+        client->set_keep_alive(true);
+        QVERIFY(client->Post(proxy_path, R"({"message":"hi"})", "application/json"));
         const long long ticks_before = other.processor_ticks();
         // A sign-in hashes its password for a good part of a second.
         auto signed_in = std::async(std::launch::async, [&] {
-            return client.Post("/api/login", R"({"email":"nobody@example.com","password":"x"})",
-                               "application/json");
+            return client->Post("/api/login", R"({"email":"nobody@example.com","password":"x"})",
+                                "application/json");
         });
         QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > ticks_before + 5,
                                  StandinProcess::event_limit_ms);
