@@ -1,5 +1,6 @@
 #include "TlsStream.h"
 
+#include "DescriptorWait.h"
 #include "SocketAddress.h"
 
 #include <openssl/err.h>
@@ -138,12 +139,6 @@ bool TlsStream::wait_to_write(short events) const {
 }
 
 bool TlsStream::wait_for(short events, Clock::duration wait, Clock::time_point deadline) const {
-    const Clock::time_point now = Clock::now();
-    if (deadline != Clock::time_point::max())
-        wait = std::min(wait, deadline - now);
-    if (wait <= Clock::duration::zero())
-        return false;
-    pollfd polled{socket_, events, 0};
-    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-    return ::poll(&polled, 1, int(std::min<long long>(milliseconds, INT_MAX))) > 0;
+    const Clock::time_point ends_at = std::min(deadline, Clock::now() + wait);
+    return DescriptorWait::until(socket_, events, ends_at) == DescriptorWait::Outcome::ready;
 }

@@ -2,6 +2,7 @@
 
 #include "ChildChannel.h"
 #include "ChildProcess.h"
+#include "DescriptorWait.h"
 #include "HttpsRequest.h"
 #include "LibraryLocation.h"
 #include "RelayRecord.h"
@@ -29,18 +30,10 @@ std::runtime_error channel_failure() {
 
 // Waits until descriptor has one of events, or ends_at has come: false then.
 bool wait_for(int descriptor, short events, Clock::time_point ends_at) {
-    for (;;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(ends_at - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd watched{descriptor, events, 0};
-        const int ready = poll(&watched, 1, int(std::min<long long>(left, 60'000)));
-        if (ready > 0)
-            return true;
-        if (ready < 0 && errno != EINTR)
-            throw channel_failure();
-    }
+    const DescriptorWait::Outcome outcome = DescriptorWait::until(descriptor, events, ends_at);
+    if (outcome == DescriptorWait::Outcome::failed)
+        throw channel_failure();
+    return outcome == DescriptorWait::Outcome::ready;
 }
 
 // Hands the request over and ends the child's input; false when the deadline came first. A

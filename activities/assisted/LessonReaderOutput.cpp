@@ -1,11 +1,10 @@
 #include "LessonReaderOutput.h"
 
+#include "DescriptorWait.h"
 #include "LessonReaderEntry.h"
 #include "LessonTextLimit.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <stdexcept>
 
 #include <poll.h>
@@ -24,29 +23,17 @@ std::runtime_error descriptor_failure() {
     return output_failure(QStringLiteral("Cannot read the file: ") + qt_error_string(errno));
 }
 
-// Milliseconds until deadline, rounded up so that a wait never ends before it.
-int milliseconds_left(LessonReaderOutput::Deadline deadline) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return int(std::clamp<qint64>(left.count(), 0, std::numeric_limits<int>::max()));
-}
-
 // Waits until there is something to read on descriptor, or its end.
 void wait_readable(int descriptor, const LessonReadingStop* stop,
                    LessonReaderOutput::Deadline deadline) {
-    for (;;) {
-        const int timeout = milliseconds_left(deadline);
-        if (timeout == 0)
-            throw output_failure(lesson_reader_too_long_text);
-        pollfd watched[2] = {{descriptor, POLLIN, 0}, {stop ? stop->descriptor() : -1, POLLIN, 0}};
-        const int ready = poll(watched, 2, timeout);
-        if (ready < 0 && errno != EINTR)
-            throw descriptor_failure();
-        if (stop && stop->stopped())
-            throw output_failure(QStringLiteral("The reading was stopped."));
-        if (ready > 0)
-            return;
-    }
+    pollfd watched[2] = {{descriptor, POLLIN, 0}, {stop ? stop->descriptor() : -1, POLLIN, 0}};
+    const DescriptorWait::Outcome outcome = DescriptorWait::until(watched, deadline);
+    if (outcome == DescriptorWait::Outcome::failed)
+        throw descriptor_failure();
+    if (stop && stop->stopped())
+        throw output_failure(QStringLiteral("The reading was stopped."));
+    if (outcome == DescriptorWait::Outcome::timed_out)
+        throw output_failure(lesson_reader_too_long_text);
 }
 
 // Reads once from descriptor into room bytes at into; 0 at its end.

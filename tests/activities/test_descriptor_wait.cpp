@@ -1,0 +1,107 @@
+#include "DescriptorWait.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+extern "C" void ignore_signal(int) {}
+
+// Interrupts the thread that makes it, every few milliseconds, with a signal that has a handler:
+// each wait on a descriptor ends with EINTR. It stops when it goes, or after 30 s.
+class SignalStorm {
+public:
+    static constexpr auto hold = 30s;
+
+    SignalStorm()
+        : target_(pthread_self()) {
+        struct sigaction action {};
+        action.sa_handler = &ignore_signal;
+        sigaction(SIGUSR1, &action, &previous_);
+        sender_ = std::thread([this] {
+            const auto ends_at = std::chrono::steady_clock::now() + hold;
+            while (!done_ && std::chrono::steady_clock::now() < ends_at) {
+                pthread_kill(target_, SIGUSR1);
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+    }
+    ~SignalStorm() {
+        done_ = true;
+        sender_.join();
+        sigaction(SIGUSR1, &previous_, nullptr);
+    }
+    SignalStorm(const SignalStorm&) = delete;
+    SignalStorm& operator=(const SignalStorm&) = delete;
+
+private:
+    pthread_t target_;
+    struct sigaction previous_ {};
+    std::atomic<bool> done_{false};
+    std::thread sender_;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(DescriptorWait::Outcome)
+
+class TestDescriptorWait : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Signals that keep coming neither fail the wait nor end it before its deadline, nor put that
+    // deadline off: a wait that timed each poll afresh would last as long as the storm.
+    void signals_neither_end_nor_extend_a_wait_data() {
+        QTest::addColumn<int>("deadline_ms");
+        QTest::addColumn<int>("byte_after_ms"); // -1: nothing is written
+        QTest::addColumn<DescriptorWait::Outcome>("outcome");
+        QTest::newRow("nothing to read") << 1000 << -1 << DescriptorWait::Outcome::timed_out;
+        QTest::newRow("a byte comes") << 60'000 << 300 << DescriptorWait::Outcome::ready;
+    }
+    void signals_neither_end_nor_extend_a_wait() {
+        QFETCH(int, deadline_ms);
+        QFETCH(int, byte_after_ms);
+        QFETCH(DescriptorWait::Outcome, outcome);
+        int pipe_ends[2];
+        QCOMPARE(::pipe2(pipe_ends, O_CLOEXEC), 0);
+        std::thread writer([&] {
+            if (byte_after_ms < 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(byte_after_ms));
+            if (::write(pipe_ends[1], "x", 1) != 1)
+                qFatal("cannot write to the pipe");
+        });
+        QElapsedTimer clock;
+        clock.start();
+        DescriptorWait::Outcome waited;
+        {
+            const SignalStorm storm;
+            waited = DescriptorWait::until(pipe_ends[0], POLLIN,
+                                           DescriptorWait::Clock::now() +
+                                               std::chrono::milliseconds(deadline_ms));
+        }
+        const qint64 elapsed = clock.elapsed();
+        writer.join();
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        QCOMPARE(waited, outcome);
+        if (outcome == DescriptorWait::Outcome::timed_out)
+            QVERIFY2(elapsed >= deadline_ms, qPrintable(QString::number(elapsed)));
+        const qint64 half_the_storm = std::chrono::milliseconds(SignalStorm::hold).count() / 2;
+        QVERIFY2(elapsed < half_the_storm, qPrintable(QString::number(elapsed)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDescriptorWait)
+#include "test_descriptor_wait.moc"
