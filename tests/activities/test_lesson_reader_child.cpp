@@ -4,6 +4,7 @@
 #include "LessonReaderOutput.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,18 +51,22 @@ class TestLessonReaderChild : public QObject {
 private slots:
     void initTestCase() { QVERIFY(folder_.isValid()); }
 
-    // A child that takes no processor time, stopped or asleep, never ends by itself: its reading
-    // ends on the clock.
+    // A child that takes no processor time, stopped or asleep for 60 s, does not end in time by
+    // itself: its reading ends on the clock, after 1 s. The processor time is bounded no closer
+    // than the hold, so that only the clock's bound ends the reading before half of it.
     void a_child_that_never_ends_takes_too_long_data() {
         QTest::addColumn<QString>("commands");
         QTest::newRow("stopped") << "kill -STOP $$";
-        QTest::newRow("asleep") << "exec sleep 3600";
+        QTest::newRow("asleep") << "exec sleep 60";
     }
     void a_child_that_never_ends_takes_too_long() {
         QFETCH(QString, commands);
-        const ReaderLimits limits({15, 0, 1});
+        const ReaderLimits limits({60, 0, 1});
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(outcome_of(script(folder_, QTest::currentDataTag(), commands)),
                  lesson_reader_too_long_text);
+        QVERIFY2(clock.elapsed() < 30'000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(child_processes(), QList<pid_t>());
     }
 
