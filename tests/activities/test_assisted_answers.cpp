@@ -322,11 +322,13 @@ void multiple_choice_rows() {
 }
 
 // One field an answer fills: the answer with "@" where its text goes, the field in the editor's
-// snapshot, the key as the refusal names it, and the longest text the field takes.
+// snapshot, the key as the refusal names it, the longest text the field takes, and the character
+// its texts repeat, named in the row when it is not "w".
 void field_row(const char* kind, const char* answer, const char* field, const char* named,
-               qsizetype longest) {
-    QTest::addRow("%s %s", kind, field)
-        << QString(kind) << QByteArray(answer) << QByteArray(field) << QString(named) << longest;
+               qsizetype longest, const char* character = "w", const char* character_name = "") {
+    QTest::addRow("%s %s%s", kind, field, character_name)
+        << QString(kind) << QByteArray(answer) << QByteArray(field) << QString(named) << longest
+        << QString::fromUtf8(character);
 }
 
 void field_rows() {
@@ -375,6 +377,13 @@ void field_rows() {
     field_row("mark_words", R"({"text_field": "@"})", "/text_field", "\"text_field\"", exercise);
     field_row("mark_words", R"({"task_description": "@"})", "/task_description",
               "\"task_description\"", box);
+    // A character beyond 16 bits takes two units, as a field counts it.
+    field_row("crossword", R"({"words": [{"answer": "@"}]})", "/rows/0/answer", "\"answer\"", line,
+              "😀", ", emoji");
+    field_row("dialog_cards", R"({"cards": [{"question": "@"}]})", "/rows/0/front", "\"question\"",
+              box, "𠀀", ", CJK beyond 16 bits");
+    field_row("drag_words", R"({"text_field": "@"})", "/text_field", "\"text_field\"", exercise,
+              "𝐀", ", math letters");
 }
 
 // answer with its "@" replaced by text.
@@ -534,23 +543,27 @@ private slots:
         QTest::addColumn<QByteArray>("field");
         QTest::addColumn<QString>("named");
         QTest::addColumn<qsizetype>("longest");
+        QTest::addColumn<QString>("character");
         field_rows();
     }
 
     // A word as long as the field takes fills it; one character more and the whole answer is
-    // refused, the editor unchanged, with the bound named in the box.
+    // refused, the editor unchanged, with the bound and the length in UTF-16 units named in the
+    // box.
     void each_field_takes_a_text_up_to_its_bound() {
         QFETCH(QString, kind);
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, field);
         QFETCH(QString, named);
         QFETCH(qsizetype, longest);
+        QFETCH(QString, character);
         const AssistedKind& assisted = assisted_kind_named(kind);
         const Json::json_pointer pointer(field.toStdString());
         auto widget = assisted.make(morvish);
         const Json before = assisted.snapshot(*widget);
 
-        const QString too_long(longest + 1, u'w');
+        const QString longest_text = character.repeated(longest / character.size());
+        const QString too_long = longest_text + character;
         assisted.deliver(*widget, answer_holding(answer, too_long));
         QCOMPARE(assisted.snapshot(*widget), before);
         const auto boxes = UserDialogs::take_boxes();
@@ -558,10 +571,9 @@ private slots:
         QCOMPARE(boxes[0].title, "Error");
         QVERIFY2(boxes[0].text.endsWith(named + " must be text of at most " +
                                         english_count(longest) + " characters, not " +
-                                        english_count(longest + 1)),
+                                        english_count(too_long.size())),
                  qPrintable(boxes[0].text));
 
-        const QString longest_text(longest, u'w');
         assisted.deliver(*widget, answer_holding(answer, longest_text));
         QCOMPARE(assisted.snapshot(*widget)[pointer], Json(longest_text.toStdString()));
         for (const auto& box : UserDialogs::take_boxes())

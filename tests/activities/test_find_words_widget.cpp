@@ -123,6 +123,16 @@ private slots:
         QTest::newRow("set, surrogate pair not split")
             << false << QString(19, 'a') + QString::fromUtf8("\xF0\x9F\x98\x80")
             << QString(19, 'a');
+        // A character beyond 16 bits counts two units, as the player counts it.
+        QTest::newRow("set, emoji at the bound")
+            << false << QString(18, 'a') + QStringLiteral("😀") << QString(18, 'a') + "😀";
+        QTest::newRow("set, CJK beyond 16 bits at the bound")
+            << false << QStringLiteral("𠀀").repeated(10) << QStringLiteral("𠀀").repeated(10);
+        QTest::newRow("set, CJK beyond 16 bits one past")
+            << false << QStringLiteral("𠀀").repeated(10) + "a"
+            << QStringLiteral("𠀀").repeated(10);
+        QTest::newRow("set, math letters one past")
+            << false << QStringLiteral("𝐀").repeated(11) << QStringLiteral("𝐀").repeated(10);
         QTest::newRow("set, short kept") << false << "Mots"
                                          << "Mots";
     }
