@@ -436,7 +436,7 @@ private slots:
                  qPrintable(QString::number(endless.taken)));
     }
 
-    // The bound counts characters after the line ends are joined.
+    // The bound counts UTF-16 units after the line ends are joined.
     void text_bound_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
@@ -448,6 +448,13 @@ private slots:
             << QByteArray("\xc3\xa9").repeated(bound) << QString(bound, QChar(0xe9));
         QTest::newRow("two-byte characters past the bound")
             << QByteArray("\xc3\xa9").repeated(bound + 1) << too_long;
+        // A character beyond 16 bits counts two units of the bound.
+        QTest::newRow("emoji at the bound") << QByteArray("\xf0\x9f\x98\x80").repeated(bound / 2)
+                                            << QStringLiteral("😀").repeated(bound / 2);
+        QTest::newRow("CJK beyond 16 bits one past the bound")
+            << QByteArray("\xf0\xa0\x80\x80").repeated(bound / 2) + "a" << too_long;
+        QTest::newRow("math letters one past the bound")
+            << QByteArray("\xf0\x9d\x90\x80").repeated(bound / 2 + 1) << too_long;
         QTest::newRow("crlf lines at the bound") << QByteArray("abcdefghi\r\n").repeated(bound / 10)
                                                  << QString("abcdefghi\n").repeated(bound / 10);
     }

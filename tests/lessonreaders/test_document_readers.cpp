@@ -211,6 +211,14 @@ private slots:
             << odt_xml("<text:p>" + half + "<text:note><text:note-body>" + odt_half +
                        "</text:note-body></text:note></text:p>")
             << too_long;
+        // A character beyond 16 bits counts two units of the bound. Below the archive's
+        // compression floor, so that only the bound refuses it.
+        const QByteArray cjk_half = QByteArray("𠀀").repeated(10'000) + QByteArray(480'000, 'a');
+        QTest::newRow("docx paragraphs with CJK beyond 16 bits one past the bound")
+            << docx << "word/document.xml"
+            << word_xml("<w:p><w:r><w:t>" + cjk_half + "</w:t></w:r></w:p><w:p><w:r><w:t>" +
+                        cjk_half + "</w:t></w:r></w:p>")
+            << too_long;
         QTest::newRow("docx text far longer than the parser may hold")
             << docx << "word/document.xml"
             << word_xml("<w:p><w:r><w:t>" + varied_letters(DocumentXml::max_token_bytes) +
@@ -265,6 +273,19 @@ private slots:
         QTest::newRow("odt spaces")
             << "odt"
             << "content.xml" << odt_xml("<text:p><text:s text:c=\"1000000\"/></text:p>");
+        // A character beyond 16 bits counts two units of the bound. Below the archive's
+        // compression floor, so that the archive takes them.
+        const QByteArray emoji_half = QByteArray("😀").repeated(10'000) + QByteArray(480'000, 'a');
+        const QByteArray math_shorter = QByteArray("𝐀").repeated(10'000) + QByteArray(479'999, 'a');
+        QTest::newRow("docx paragraphs with emoji")
+            << "docx"
+            << "word/document.xml"
+            << word_xml("<w:p><w:r><w:t>" + emoji_half + "</w:t></w:r></w:p><w:p><w:r><w:t>" +
+                        math_shorter + "</w:t></w:r></w:p>");
+        QTest::newRow("odt paragraphs with math letters")
+            << "odt"
+            << "content.xml"
+            << odt_xml("<text:p>" + math_shorter + "</text:p><text:p>" + emoji_half + "</text:p>");
     }
     // Nesting and attributes up to their bounds are read; what only looks like an attribute
     // outside a tag is none.
