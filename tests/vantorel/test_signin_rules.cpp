@@ -137,6 +137,13 @@ private slots:
             << QStringLiteral("\u202E") + QString(300, u'a') << QString(300, u'a');
         QTest::newRow("no half of a pair")
             << QString(299, u'a') + QStringLiteral("😀b") << QString(299, u'a') + "…";
+        // A character beyond 16 bits counts two units.
+        QTest::newRow("emoji at the bound whole")
+            << QStringLiteral("😀").repeated(150) << QStringLiteral("😀").repeated(150);
+        QTest::newRow("CJK beyond 16 bits one past cut")
+            << QStringLiteral("𠀀").repeated(150) + "a" << QStringLiteral("𠀀").repeated(150) + "…";
+        QTest::newRow("math letters one past cut")
+            << QStringLiteral("𝐀").repeated(151) << QStringLiteral("𝐀").repeated(150) + "…";
         QTest::newRow("three lines whole") << "one\ntwo\nthree"
                                            << "one\ntwo\nthree";
         QTest::newRow("300 lines cut after three")
