@@ -246,6 +246,13 @@ private slots:
             << QString(255 - domain.size(), u'c') + domain << device << version << too_long;
         QTest::newRow("email of 500 KB")
             << QString(500000, u'd') + domain << device << version << too_long;
+        // Characters, not UTF-16 units: one beyond 16 bits counts once.
+        QTest::newRow("email of 254 characters, emoji")
+            << QStringLiteral("😀").repeated(254 - domain.size()) + domain << device << version
+            << QString();
+        QTest::newRow("email of 255 characters, CJK beyond 16 bits")
+            << QStringLiteral("𠀀").repeated(255 - domain.size()) + domain << device << version
+            << too_long;
         for (const char16_t character :
              {u'\0', u'\x1b', u'\x7f', u'\x85', u'\u2028', u'\u2029', u'\u200b', u'\ufeff'})
             QTest::addRow("email with U+%04X", unsigned(character))
@@ -255,6 +262,12 @@ private slots:
             << QStringLiteral("g") + domain << QString(64, u'0') << version << QString();
         QTest::newRow("device of 65 characters")
             << QStringLiteral("h") + domain << QString(65, u'0') << version
+            << QStringLiteral("The device address is longer than 64 characters");
+        QTest::newRow("device of 64 math letters")
+            << QStringLiteral("l") + domain << QStringLiteral("𝐀").repeated(64) << version
+            << QString();
+        QTest::newRow("device of 65 math letters")
+            << QStringLiteral("m") + domain << QStringLiteral("𝐀").repeated(65) << version
             << QStringLiteral("The device address is longer than 64 characters");
         QTest::newRow("device of 500 KB")
             << QStringLiteral("i") + domain << QString(500000, u'0') << version
