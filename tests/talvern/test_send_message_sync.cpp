@@ -86,6 +86,14 @@ private slots:
         QTest::newRow("500 cuts a long body to its start")
             << 500 << QByteArray(100000, 'x')
             << "HTTP Error 500: " + QString(200, 'x') + "… (100000 characters in all)" << true;
+        // A character beyond 16 bits counts two units of the excerpt.
+        QTest::newRow("500 keeps a body of emoji at the bound whole")
+            << 500 << QByteArray("😀").repeated(100)
+            << "HTTP Error 500: " + QStringLiteral("😀").repeated(100) << true;
+        QTest::newRow("500 cuts a body beyond 16 bits one past the bound")
+            << 500 << QByteArray("𠀀").repeated(101)
+            << "HTTP Error 500: " + QStringLiteral("𠀀").repeated(100) + "… (202 characters in all)"
+            << true;
         QTest::newRow("407 is an HTTP error") << 407 << QByteArray("Proxy login needed")
                                               << "HTTP Error 407: Proxy login needed" << true;
         QTest::newRow("503 empty body") << 503 << QByteArray() << "HTTP Error 503: " << true;
