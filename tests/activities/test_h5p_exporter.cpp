@@ -8,8 +8,10 @@
 #include <QFloat16>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +65,17 @@ void write_bytes(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+// The package's content.json; empty when the file is no package.
+QByteArray content_of(const QString& package) {
+    try {
+        for (const ZipArchive::Entry& entry : ZipArchive::read(package))
+            if (entry.name == "content/content.json")
+                return entry.data;
+    } catch (const std::runtime_error&) {
+    }
+    return QByteArray();
+}
+
 std::map<QString, QByteArray> files_of(const QString& package) {
     std::map<QString, QByteArray> files;
     for (const ZipArchive::Entry& entry : ZipArchive::read(package))
@@ -96,6 +109,50 @@ QString link_text(const QString& path) {
     const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
     return size < 0 ? QString() : QFile::decodeName(QByteArray(text, size));
 }
+
+bool is_named_pipe(const QString& path) {
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// Points the link at link_path to each of targets in turn, each time in one step (a new link
+// renamed over the old one), until it goes.
+class LinkSwapper {
+public:
+    LinkSwapper(const QString& link_path, const QStringList& targets)
+        : link_(QFile::encodeName(link_path))
+        , spare_(link_ + ".next") {
+        for (const QString& target : targets)
+            targets_.push_back(QFile::encodeName(target));
+        swapper_ = std::thread([this] { swap_until_stopped(); });
+        // The exports start once the link has been swapped.
+        while (swaps_ == 0)
+            std::this_thread::yield();
+    }
+    ~LinkSwapper() {
+        stopped_ = true;
+        swapper_.join();
+    }
+    LinkSwapper(const LinkSwapper&) = delete;
+    LinkSwapper& operator=(const LinkSwapper&) = delete;
+
+private:
+    void swap_until_stopped() {
+        for (size_t next = 0; !stopped_; next = (next + 1) % targets_.size()) {
+            if (::symlink(targets_[next].constData(), spare_.constData()) != 0 ||
+                ::rename(spare_.constData(), link_.constData()) != 0)
+                return;
+            ++swaps_;
+        }
+    }
+
+    QByteArray link_;
+    QByteArray spare_;
+    std::vector<QByteArray> targets_;
+    std::atomic<bool> stopped_ = false;
+    std::atomic<long> swaps_ = 0;
+    std::thread swapper_;
+};
 
 using Exporter = bool (*)(const Json&, const QString&, QString*);
 
@@ -407,6 +464,51 @@ private slots:
         QCOMPARE(
             QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
             left);
+    }
+
+    // While the target, a link, is swapped between a regular file and a named pipe, an export
+    // replaces the file or refuses: it never replaces the pipe, and never reports success for a
+    // package it did not write.
+    void a_link_swapped_during_exports_never_leads_elsewhere() {
+        const QString package = path("package.h5p");
+        write_bytes(package, "an older package");
+        const QString pipe = path("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString target = path("out.h5p");
+        QVERIFY(QFile::link("package.h5p", target));
+        const QString template_path =
+            make_template({{"h5p.json", "{}"}, {"content/content.json", "{}"}});
+        const QString refusal = "Cannot replace " + target + ": it is not a regular file";
+
+        int pipes_replaced = 0;
+        int successes_without_package = 0;
+        {
+            const LinkSwapper swapper(target, {"package.h5p", "pipe"});
+            for (int number = 0; number < 3000; ++number) {
+                const Json numbered = {{"export", number}};
+                QString failure;
+                bool exported = false;
+                try {
+                    exported = H5PExporter::_export_h5p(numbered, template_path, target);
+                } catch (const std::runtime_error& error) {
+                    failure = error.what();
+                }
+                QVERIFY2(exported || failure == refusal, qPrintable(failure));
+                if (!is_named_pipe(pipe)) {
+                    ++pipes_replaced;
+                    QVERIFY(QFile::remove(pipe));
+                    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+                }
+                if (exported && content_of(package) != H5PExporter::content_json(numbered))
+                    ++successes_without_package;
+            }
+        }
+        QCOMPARE(pipes_replaced, 0);
+        QCOMPARE(successes_without_package, 0);
+        QCOMPARE(
+            QDir(dir().path())
+                .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden),
+            QStringList({"out.h5p", "package.h5p", "pipe", "template.h5p"}));
     }
 
     void refused_records_fail_and_write_nothing_data() {
