@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -110,6 +111,17 @@ QString link_text(const QString& path) {
     return size < 0 ? QString() : QFile::decodeName(QByteArray(text, size));
 }
 
+// A character device with the null device's numbers at path, which only root may make; the reason
+// why none was made, or the empty text.
+QString make_null_device(const QString& path) {
+    if (::geteuid() != 0)
+        return QStringLiteral("only root makes devices");
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        return QStringLiteral("this machine lets no process make a device: ") +
+               qt_error_string(errno);
+    return QString();
+}
+
 bool is_named_pipe(const QString& path) {
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
@@ -204,6 +216,7 @@ class TestH5PExporter : public QObject {
 
     // A fresh folder for each test function.
     std::unique_ptr<QTemporaryDir> dir_holder_;
+    const QString start_folder_ = QDir::currentPath();
     const QTemporaryDir& dir() const { return *dir_holder_; }
     QString path(const QString& name) const { return dir().filePath(name); }
 
@@ -222,10 +235,13 @@ class TestH5PExporter : public QObject {
     }
 
 private slots:
+    // The working folder, where the export could put files of its own, is the test's own too.
     void init() {
         dir_holder_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir().isValid());
+        QVERIFY(QDir::setCurrent(dir().path()));
     }
+    void cleanup() { QDir::setCurrent(start_folder_); }
 
     void content_json_is_written_in_its_exact_form_data() {
         QTest::addColumn<QString>("record");
@@ -303,12 +319,8 @@ private slots:
     void missing_template_is_reported_and_nothing_created() {
         const QString output = path("out.h5p");
         const QString missing = path("no-such-template");
-        const QString old_dir = QDir::currentPath();
-        QDir::setCurrent(dir().path());
         CapturedOutput captured;
-        const bool exported = H5PExporter::_export_h5p(record, missing, output);
-        QDir::setCurrent(old_dir);
-        QVERIFY(!exported);
+        QVERIFY(!H5PExporter::_export_h5p(record, missing, output));
         QCOMPARE(captured.lines(), QStringList{"Template not found: " + missing});
         QCOMPARE(QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
@@ -318,7 +330,7 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::newRow("climbs out with ..") << "../outside.txt";
         QTest::newRow("climbs out inside") << "content/../../outside.txt";
-        QTest::newRow("absolute") << "/tmp/outside.txt";
+        QTest::newRow("absolute") << "{folder}/outside.txt";
         QTest::newRow("not a ZIP archive") << "";
         QTest::newRow("no content folder") << "other/content.json";
     }
@@ -330,6 +342,7 @@ private slots:
             template_path = path("template.h5p");
             write_bytes(template_path, "not a zip archive at all");
         } else {
+            damage.replace("{folder}", dir().path());
             std::vector<ZipArchive::Entry> entries{{"h5p.json", "{}"}, {damage, "x"}};
             if (damage.startsWith("other"))
                 entries.push_back({"contents.json", "{}"});
@@ -384,7 +397,9 @@ private slots:
                                               << "special" << special;
         QTest::newRow("link to a folder") << "folder"
                                           << "special" << special;
-        QTest::newRow("link to a device") << QString() << "/dev/null" << special;
+        QTest::newRow("device") << "device" << QString() << special;
+        QTest::newRow("link to a device") << "device"
+                                          << "special" << special;
         QTest::newRow("link to nothing") << QString() << "missing.h5p" << broken;
         QTest::newRow("link to itself") << QString() << "out.h5p" << broken;
     }
@@ -399,6 +414,10 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(made_at).constData(), 0644), 0);
         else if (made == "folder")
             QVERIFY(QDir().mkdir(made_at));
+        else if (made == "device") {
+            if (const QString why = make_null_device(made_at); !why.isEmpty())
+                QSKIP(qPrintable(why));
+        }
         if (!link_target.isEmpty())
             QVERIFY(QFile::link(link_target, target));
         const QStringList files =
@@ -593,11 +612,7 @@ private slots:
         QDir(dir().path()).mkpath("temp_h5p_export/content");
         write_bytes(path("temp_h5p_export/content/stale.txt"), "stale");
         write_bytes(path("temp_h5p_export/mine.txt"), "the user's own");
-        const QString old_dir = QDir::currentPath();
-        QDir::setCurrent(dir().path());
-        const bool exported = H5PExporter::export_crossword(record, path("out.h5p"));
-        QDir::setCurrent(old_dir);
-        QVERIFY(exported);
+        QVERIFY(H5PExporter::export_crossword(record, path("out.h5p")));
         const auto files = files_of(path("out.h5p"));
         QVERIFY(!files.count("content/stale.txt"));
         QVERIFY(!files.count("mine.txt"));
