@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -23,6 +24,12 @@ std::runtime_error failure(const char* action, const QString& path, int error) {
 }
 
 const char* const not_regular = "it is not a regular file";
+const char* const changed = "it changed while the package was written";
+
+// A file system that cannot rename with a condition.
+bool unconditional_only(int error) {
+    return error == EINVAL || error == ENOSYS;
+}
 
 // The path whose entry is replaced: path itself, or, when it is a link, the file its links lead
 // to, resolved this once. A path that cannot be looked at is left for its folder to report.
@@ -99,24 +106,67 @@ void PackageTarget::replace() {
     // After the write: for an unprivileged writer, writing takes the set-user bit away.
     if (seen_)
         keep_status(*seen_);
-    if (::fsync(replacement_.handle()) != 0)
+    struct stat own {};
+    if (::fsync(replacement_.handle()) != 0 || ::fstat(replacement_.handle(), &own) != 0)
         throw failure("Cannot write", path_, errno);
     replacement_.close();
-    // As late as can be: between this check and the rename, the entry is not looked at again.
-    check_unchanged();
-    if (::renameat(folder_, replacement_name_.constData(), folder_, name_.constData()) != 0)
-        throw failure("Cannot write", path_, errno);
+    if (!(seen_ ? exchange_with_seen(own) : take_empty_place())) {
+        // As late as can be: between this check and the rename, the entry is not looked at again.
+        check_unchanged();
+        if (::renameat(folder_, replacement_name_.constData(), folder_, name_.constData()) != 0)
+            throw failure("Cannot write", path_, errno);
+    }
     replacement_name_.clear();
 }
 
-// The entry's own status, a link's not followed; none when nothing is there.
-std::optional<struct stat> PackageTarget::entry_status() const {
+// Swaps the replacement and the entry in one step, then looks at what was displaced: the file seen
+// at the start goes; anything else is put back. False when the file system cannot swap.
+bool PackageTarget::exchange_with_seen(const struct stat& own) {
+    if (::renameat2(folder_, replacement_name_.constData(), folder_, name_.constData(),
+                    RENAME_EXCHANGE) != 0) {
+        if (unconditional_only(errno))
+            return false;
+        if (errno == ENOENT)
+            throw refusal(path_, changed);
+        throw failure("Cannot write", path_, errno);
+    }
+    const std::optional<struct stat> displaced = status_of(replacement_name_);
+    if (same_file(displaced, seen_)) {
+        ::unlinkat(folder_, replacement_name_.constData(), 0);
+        return true;
+    }
+    ::renameat2(folder_, replacement_name_.constData(), folder_, name_.constData(),
+                RENAME_EXCHANGE);
+    // What another process put there since is left as it is.
+    if (!same_file(status_of(replacement_name_), own))
+        replacement_name_.clear();
+    throw refusal_for(displaced);
+}
+
+// Puts the replacement where nothing is, in one step. False when the file system cannot.
+bool PackageTarget::take_empty_place() {
+    if (::renameat2(folder_, replacement_name_.constData(), folder_, name_.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return true;
+    if (unconditional_only(errno))
+        return false;
+    if (errno != EEXIST)
+        throw failure("Cannot write", path_, errno);
+    throw refusal_for(entry_status());
+}
+
+// The status of name in the folder, a link's own; none when nothing is there.
+std::optional<struct stat> PackageTarget::status_of(const QByteArray& name) const {
     struct stat status {};
-    if (::fstatat(folder_, name_.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+    if (::fstatat(folder_, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return status;
     if (errno == ENOENT)
         return std::nullopt;
     throw failure("Cannot create", path_, errno);
+}
+
+std::optional<struct stat> PackageTarget::entry_status() const {
+    return status_of(name_);
 }
 
 // The new file takes the old one's mode, and its owner and group as far as this user may give
@@ -132,8 +182,11 @@ void PackageTarget::keep_status(const struct stat& replaced) {
 
 void PackageTarget::check_unchanged() const {
     const std::optional<struct stat> now = entry_status();
-    if (now && !S_ISREG(now->st_mode))
-        throw refusal(path_, not_regular);
-    if (!same_file(now, seen_))
-        throw refusal(path_, "it changed while the package was written");
+    if ((now && !S_ISREG(now->st_mode)) || !same_file(now, seen_))
+        throw refusal_for(now);
+}
+
+// Why an entry found in the target's place instead of the one seen is not replaced.
+std::runtime_error PackageTarget::refusal_for(const std::optional<struct stat>& found) const {
+    return refusal(path_, found && !S_ISREG(found->st_mode) ? not_regular : changed);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
 
 #include <sys/stat.h>
 
@@ -28,14 +29,20 @@ public:
 
     // Gives the replacement the replaced file's mode and, as far as this user may, its owner, and
     // puts it in the entry's place, provided the entry is still the file that was looked at (or
-    // still nothing). Throws "Cannot replace <path>: <reason>" when the entry changed, and
-    // "Cannot write <path>: <error>" or "Cannot keep the mode of <path>: <error>" on a failure.
+    // still nothing): in one step where the file system can, a swap whose displaced entry is put
+    // back unless it is that file. Throws "Cannot replace <path>: <reason>" when the entry
+    // changed, and "Cannot write <path>: <error>" or "Cannot keep the mode of <path>: <error>" on
+    // a failure.
     void replace();
 
 private:
+    bool exchange_with_seen(const struct stat& own);
+    bool take_empty_place();
+    std::optional<struct stat> status_of(const QByteArray& name) const;
     std::optional<struct stat> entry_status() const;
     void keep_status(const struct stat& replaced);
     void check_unchanged() const;
+    std::runtime_error refusal_for(const std::optional<struct stat>& found) const;
 
     QString path_;
     int folder_ = -1;

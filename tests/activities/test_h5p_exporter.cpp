@@ -9,10 +9,13 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -122,49 +125,126 @@ QString make_null_device(const QString& path) {
     return QString();
 }
 
-bool is_named_pipe(const QString& path) {
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
-}
-
-// Points the link at link_path to each of targets in turn, each time in one step (a new link
-// renamed over the old one), until it goes.
-class LinkSwapper {
+// A named pipe at path, watched through a handle of its own wherever its entry moves.
+class WatchedPipe {
 public:
-    LinkSwapper(const QString& link_path, const QStringList& targets)
-        : link_(QFile::encodeName(link_path))
-        , spare_(link_ + ".next") {
-        for (const QString& target : targets)
-            targets_.push_back(QFile::encodeName(target));
-        swapper_ = std::thread([this] { swap_until_stopped(); });
-        // The exports start once the link has been swapped.
-        while (swaps_ == 0)
-            std::this_thread::yield();
+    explicit WatchedPipe(const QString& path)
+        : path_(QFile::encodeName(path)) {
+        renew();
     }
-    ~LinkSwapper() {
-        stopped_ = true;
-        swapper_.join();
+    ~WatchedPipe() { ::close(handle_); }
+    WatchedPipe(const WatchedPipe&) = delete;
+    WatchedPipe& operator=(const WatchedPipe&) = delete;
+
+    bool made() const { return handle_ >= 0; }
+
+    // Whether its entry was removed or replaced.
+    bool replaced() const {
+        struct stat status {};
+        return ::fstat(handle_, &status) != 0 || status.st_nlink == 0;
     }
-    LinkSwapper(const LinkSwapper&) = delete;
-    LinkSwapper& operator=(const LinkSwapper&) = delete;
+
+    // A new pipe in the place of whatever is at the path, in one step.
+    void renew() {
+        ::close(std::exchange(handle_, -1));
+        const QByteArray made = path_ + ".new";
+        if (::mkfifo(made.constData(), 0600) != 0)
+            return;
+        handle_ = ::open(made.constData(), O_PATH | O_CLOEXEC);
+        if (::rename(made.constData(), path_.constData()) != 0)
+            ::close(std::exchange(handle_, -1));
+    }
 
 private:
-    void swap_until_stopped() {
-        for (size_t next = 0; !stopped_; next = (next + 1) % targets_.size()) {
-            if (::symlink(targets_[next].constData(), spare_.constData()) != 0 ||
-                ::rename(spare_.constData(), link_.constData()) != 0)
-                return;
-            ++swaps_;
+    QByteArray path_;
+    int handle_ = -1;
+};
+
+// Runs step over and over in a thread of its own, until it fails or the object goes. Steps start
+// before the constructor returns; none runs while a Pause lives.
+class Swapper {
+public:
+    explicit Swapper(std::function<bool()> step)
+        : step_(std::move(step))
+        , thread_([this] { run(); }) {
+        while (steps_ == 0 && !ended_)
+            std::this_thread::yield();
+    }
+    ~Swapper() {
+        stopped_ = true;
+        thread_.join();
+    }
+    Swapper(const Swapper&) = delete;
+    Swapper& operator=(const Swapper&) = delete;
+
+    // Whether every step so far went through.
+    bool swapping() const { return !ended_; }
+
+    class Pause {
+    public:
+        explicit Pause(Swapper& swapper)
+            : swapper_(swapper) {
+            swapper_.asked_ = true;
+            while (!swapper_.held_ && !swapper_.ended_)
+                std::this_thread::yield();
         }
+        // Returns once the swapper has taken up its steps again, so that a next Pause waits.
+        ~Pause() {
+            swapper_.asked_ = false;
+            while (swapper_.held_)
+                std::this_thread::yield();
+        }
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        Swapper& swapper_;
+    };
+
+private:
+    void run() {
+        while (!stopped_) {
+            if (asked_) {
+                held_ = true;
+                while (asked_ && !stopped_)
+                    std::this_thread::yield();
+                held_ = false;
+            } else if (step_()) {
+                ++steps_;
+            } else {
+                break;
+            }
+        }
+        ended_ = true;
     }
 
-    QByteArray link_;
-    QByteArray spare_;
-    std::vector<QByteArray> targets_;
+    std::function<bool()> step_;
     std::atomic<bool> stopped_ = false;
-    std::atomic<long> swaps_ = 0;
-    std::thread swapper_;
+    std::atomic<bool> asked_ = false;
+    std::atomic<bool> held_ = false;
+    std::atomic<bool> ended_ = false;
+    std::atomic<long> steps_ = 0;
+    std::thread thread_;
 };
+
+// Points the link at link to each of targets in turn, in one step each: a new link renamed over it.
+std::function<bool()> link_swapping(const QString& link, const QStringList& targets) {
+    return [link = QFile::encodeName(link), spare = QFile::encodeName(link + ".next"), targets,
+            next = qsizetype(0)]() mutable {
+        const QByteArray target = QFile::encodeName(targets[next]);
+        next = (next + 1) % targets.size();
+        return ::symlink(target.constData(), spare.constData()) == 0 &&
+               ::rename(spare.constData(), link.constData()) == 0;
+    };
+}
+
+// Swaps the entries at one and other in one step.
+std::function<bool()> entry_swapping(const QString& one, const QString& other) {
+    return [one = QFile::encodeName(one), other = QFile::encodeName(other)] {
+        return ::renameat2(AT_FDCWD, one.constData(), AT_FDCWD, other.constData(),
+                           RENAME_EXCHANGE) == 0;
+    };
+}
 
 using Exporter = bool (*)(const Json&, const QString&, QString*);
 
@@ -485,24 +565,37 @@ private slots:
             left);
     }
 
-    // While the target, a link, is swapped between a regular file and a named pipe, an export
+    // While another process swaps the target between a regular file and a named pipe, an export
     // replaces the file or refuses: it never replaces the pipe, and never reports success for a
-    // package it did not write.
-    void a_link_swapped_during_exports_never_leads_elsewhere() {
-        const QString package = path("package.h5p");
-        write_bytes(package, "an older package");
-        const QString pipe = path("pipe");
-        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // package it did not write. The target is a link to one of them, or the entry itself, swapped
+    // with a spare entry.
+    void exports_while_the_target_is_swapped_data() {
+        QTest::addColumn<bool>("entry_swapped");
+        QTest::newRow("link to a file or a named pipe") << false;
+        QTest::newRow("entry, a file or a named pipe") << true;
+    }
+
+    void exports_while_the_target_is_swapped() {
+        QFETCH(bool, entry_swapped);
         const QString target = path("out.h5p");
-        QVERIFY(QFile::link("package.h5p", target));
+        const QString file = entry_swapped ? target : path("package.h5p");
+        const QString pipe = entry_swapped ? path("spare") : path("pipe");
+        write_bytes(file, "an older package");
+        WatchedPipe watched(pipe);
+        QVERIFY(watched.made());
+        if (!entry_swapped)
+            QVERIFY(QFile::link("package.h5p", target));
         const QString template_path =
             make_template({{"h5p.json", "{}"}, {"content/content.json", "{}"}});
-        const QString refusal = "Cannot replace " + target + ": it is not a regular file";
+        const QStringList refusals{"Cannot replace " + target + ": it is not a regular file",
+                                   "Cannot replace " + target +
+                                       ": it changed while the package was written"};
 
         int pipes_replaced = 0;
         int successes_without_package = 0;
         {
-            const LinkSwapper swapper(target, {"package.h5p", "pipe"});
+            Swapper swapper(entry_swapped ? entry_swapping(target, pipe)
+                                          : link_swapping(target, {"package.h5p", "pipe"}));
             for (int number = 0; number < 3000; ++number) {
                 const Json numbered = {{"export", number}};
                 QString failure;
@@ -512,22 +605,29 @@ private slots:
                 } catch (const std::runtime_error& error) {
                     failure = error.what();
                 }
-                QVERIFY2(exported || failure == refusal, qPrintable(failure));
-                if (!is_named_pipe(pipe)) {
+                QVERIFY2(exported || refusals.contains(failure), qPrintable(failure));
+                if (watched.replaced()) {
                     ++pipes_replaced;
-                    QVERIFY(QFile::remove(pipe));
-                    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+                    watched.renew();
+                    QVERIFY(watched.made());
                 }
-                if (exported && content_of(package) != H5PExporter::content_json(numbered))
-                    ++successes_without_package;
+                if (exported) {
+                    // The package is at one of the two names the swapper moves it between.
+                    const Swapper::Pause still(swapper);
+                    const QByteArray content = H5PExporter::content_json(numbered);
+                    if (content_of(file) != content && content_of(pipe) != content)
+                        ++successes_without_package;
+                }
             }
+            QVERIFY(swapper.swapping());
         }
         QCOMPARE(pipes_replaced, 0);
         QCOMPARE(successes_without_package, 0);
-        QCOMPARE(
-            QDir(dir().path())
-                .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden),
-            QStringList({"out.h5p", "package.h5p", "pipe", "template.h5p"}));
+        if (!entry_swapped)
+            QCOMPARE(QDir(dir().path())
+                         .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries |
+                                    QDir::Hidden),
+                     QStringList({"out.h5p", "package.h5p", "pipe", "template.h5p"}));
     }
 
     void refused_records_fail_and_write_nothing_data() {
