@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -130,16 +131,17 @@ bool PackageTarget::exchange_with_seen(const struct stat& own) {
             throw refusal(path_, changed);
         throw failure("Cannot write", path_, errno);
     }
-    const std::optional<struct stat> displaced = status_of(replacement_name_);
+    // The name now holds what was displaced, which only the file seen at the start may lose.
+    const QByteArray swapped = std::exchange(replacement_name_, QByteArray());
+    const std::optional<struct stat> displaced = status_of(swapped);
     if (same_file(displaced, seen_)) {
-        ::unlinkat(folder_, replacement_name_.constData(), 0);
+        ::unlinkat(folder_, swapped.constData(), 0);
         return true;
     }
-    ::renameat2(folder_, replacement_name_.constData(), folder_, name_.constData(),
-                RENAME_EXCHANGE);
-    // What another process put there since is left as it is.
-    if (!same_file(status_of(replacement_name_), own))
-        replacement_name_.clear();
+    ::renameat2(folder_, swapped.constData(), folder_, name_.constData(), RENAME_EXCHANGE);
+    // Removed only when it is the replacement again: what another process put there since stays.
+    if (same_file(status_of(swapped), own))
+        replacement_name_ = swapped;
     throw refusal_for(displaced);
 }
 
