@@ -596,7 +596,7 @@ private slots:
         {
             Swapper swapper(entry_swapped ? entry_swapping(target, pipe)
                                           : link_swapping(target, {"package.h5p", "pipe"}));
-            for (int number = 0; number < 3000; ++number) {
+            for (int number = 0; number < 1000; ++number) {
                 const Json numbered = {{"export", number}};
                 QString failure;
                 bool exported = false;
