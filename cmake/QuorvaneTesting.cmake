@@ -1,6 +1,7 @@
 # quorvane_add_test(NAME SOURCES... LIBS... [ARGS...] [WRAPPER...]): one Qt Test executable
 # registered with CTest, run with ARGS, through the WRAPPER command when one is given.
-# Every test runs without a display and with settings of its own, never the user's.
+# Every test runs without a display, with settings of its own, never the user's, and in a working
+# folder of its own.
 function(quorvane_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ARGS;WRAPPER" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -13,8 +14,11 @@ function(quorvane_add_test name)
     # The libraries under test keep the build's optimisation; the tests' own code compiles a
     # fifth faster without it.
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O0>)
-    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS})
     set(home ${CMAKE_BINARY_DIR}/test-home/${name})
+    # A working folder of its own too: what the test or the code under test writes to a relative
+    # path stays in it, out of the folder the tests share.
+    add_test(NAME ${name} COMMAND ${ARG_WRAPPER} $<TARGET_FILE:${name}> ${ARG_ARGS}
+             WORKING_DIRECTORY ${home}/work)
     set(env
         QT_QPA_PLATFORM=offscreen
         HOME=${home}
@@ -29,7 +33,7 @@ function(quorvane_add_test name)
             "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
-    file(MAKE_DIRECTORY ${home}/runtime)
+    file(MAKE_DIRECTORY ${home}/runtime ${home}/work)
     file(CHMOD ${home}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
 

@@ -1,24 +1,18 @@
 #include "H5PExporter.h"
 
 #include "JsonDepth.h"
+#include "PackageTarget.h"
 #include "ResourcePath.h"
 #include "TemplatePackages.h"
 #include "ZipArchive.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 
-#include <cerrno>
 #include <exception>
 #include <iostream>
-#include <optional>
 #include <stdexcept>
 #include <string_view>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -81,64 +75,11 @@ std::vector<ZipArchive::Entry> package_entries(std::vector<ZipArchive::Entry> te
     return entries;
 }
 
-std::runtime_error export_refusal(const QString& path, const char* reason) {
-    return std::runtime_error("Cannot replace " + path.toStdString() + ": " + reason);
-}
-
-// What an export to a path writes: the path itself, or the regular file its links lead to, which
-// keeps them links; and that file's status when it exists.
-struct ExportTarget {
-    QString file;
-    std::optional<struct stat> existing;
-};
-
-// Only a regular file is replaced: a special file (a named pipe, a device) or a folder never is,
-// nor is a link that leads to one or nowhere. Errors other than a missing file are left for the
-// write to report.
-ExportTarget export_target(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::stat(name.constData(), &status) != 0) {
-        struct stat link {};
-        const bool broken_link = (errno == ENOENT || errno == ELOOP) &&
-                                 ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode);
-        if (broken_link)
-            throw export_refusal(path, "it is a link that leads to no file");
-        return {path, std::nullopt};
-    }
-    if (!S_ISREG(status.st_mode))
-        throw export_refusal(path, "it is not a regular file");
-    return {QFileInfo(path).canonicalFilePath(), status};
-}
-
-// The new file takes the old one's mode, and its owner and group as far as this user may give
-// them.
-void keep_status(QSaveFile& file, const QString& path, const struct stat& existing) {
-    const int descriptor = file.handle();
-    if (::fchown(descriptor, existing.st_uid, existing.st_gid) != 0)
-        (void)::fchown(descriptor, uid_t(-1), existing.st_gid);
-    // After the owner: a change of owner takes the set-user and set-group bits away.
-    if (::fchmod(descriptor, existing.st_mode & 07777) != 0)
-        throw std::runtime_error("Cannot keep the mode of " + path.toStdString() + ": " +
-                                 qt_error_string(errno).toStdString());
-}
-
 void write_file(const QString& path, const QByteArray& bytes) {
-    const ExportTarget target = export_target(path);
-    QSaveFile file(target.file);
-    // Unbuffered: through the buffer, a disk that fills up half-way gives a short write that
-    // commit() does not notice, and a cut package would replace the previous one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw std::runtime_error("Cannot create " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
-    // Until commit the bytes go to a temporary file, so a failure keeps the previous package.
-    H5PExporter::write_package(bytes, file);
-    // After the write: for an unprivileged writer, writing takes the set-user bit away.
-    if (target.existing)
-        keep_status(file, path, *target.existing);
-    if (!file.commit())
-        throw std::runtime_error("Cannot write " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+    PackageTarget target(path);
+    // Until the replacement takes the target's place, a failure keeps the previous package.
+    H5PExporter::write_package(bytes, target.open_replacement());
+    target.replace();
 }
 
 } // namespace

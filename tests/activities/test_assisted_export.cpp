@@ -66,13 +66,17 @@ class TestAssistedExport : public QObject {
     Q_OBJECT
 
     QTemporaryDir folder;
+    const QString start_folder = QDir::currentPath();
     std::shared_ptr<Morvish> morvish;
 
 private slots:
+    // Relative paths, such as a proposed name taken as the target, lead into the test's folder.
     void initTestCase() {
+        QVERIFY(QDir::setCurrent(folder.path()));
         UserDialogs::begin_test_mode();
         morvish = std::make_shared<Morvish>();
     }
+    void cleanupTestCase() { QDir::setCurrent(start_folder); }
 
     void init() { morvish->set_language("English"); }
 
@@ -88,15 +92,14 @@ private slots:
         QTest::addColumn<QString>("base");
         for (const AssistedKind& kind : assisted_kinds()) {
             const QByteArray name = kind.name.toUtf8();
-            QTest::addRow("%s unit3.pdf", name.data()) << kind.name << "/tmp/unit3.pdf"
-                                                       << "unit3";
+            QTest::addRow("%s unit3.pdf", name.data())
+                << kind.name << folder.filePath("unit3.pdf") << "unit3";
             QTest::addRow("%s notes.final.docx", name.data())
-                << kind.name << "/home/t/notes.final.docx"
-                << "notes.final";
-            QTest::addRow("%s README", name.data()) << kind.name << "/srv/README"
-                                                    << "README";
-            QTest::addRow("%s .hidden", name.data()) << kind.name << "/srv/.hidden"
-                                                     << ".hidden";
+                << kind.name << folder.filePath("t/notes.final.docx") << "notes.final";
+            QTest::addRow("%s README", name.data())
+                << kind.name << folder.filePath("README") << "README";
+            QTest::addRow("%s .hidden", name.data())
+                << kind.name << folder.filePath(".hidden") << ".hidden";
         }
     }
 

@@ -8,10 +8,16 @@
 #include <QFloat16>
 #include <QTest>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +69,17 @@ void write_bytes(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+// The package's content.json; empty when the file is no package.
+QByteArray content_of(const QString& package) {
+    try {
+        for (const ZipArchive::Entry& entry : ZipArchive::read(package))
+            if (entry.name == "content/content.json")
+                return entry.data;
+    } catch (const std::runtime_error&) {
+    }
+    return QByteArray();
+}
+
 std::map<QString, QByteArray> files_of(const QString& package) {
     std::map<QString, QByteArray> files;
     for (const ZipArchive::Entry& entry : ZipArchive::read(package))
@@ -95,6 +112,138 @@ QString link_text(const QString& path) {
     char text[4096];
     const ssize_t size = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
     return size < 0 ? QString() : QFile::decodeName(QByteArray(text, size));
+}
+
+// A character device with the null device's numbers at path, which only root may make; the reason
+// why none was made, or the empty text.
+QString make_null_device(const QString& path) {
+    if (::geteuid() != 0)
+        return QStringLiteral("only root makes devices");
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        return QStringLiteral("this machine lets no process make a device: ") +
+               qt_error_string(errno);
+    return QString();
+}
+
+// A named pipe at path, watched through a handle of its own wherever its entry moves.
+class WatchedPipe {
+public:
+    explicit WatchedPipe(const QString& path)
+        : path_(QFile::encodeName(path)) {
+        renew();
+    }
+    ~WatchedPipe() { ::close(handle_); }
+    WatchedPipe(const WatchedPipe&) = delete;
+    WatchedPipe& operator=(const WatchedPipe&) = delete;
+
+    bool made() const { return handle_ >= 0; }
+
+    // Whether its entry was removed or replaced.
+    bool replaced() const {
+        struct stat status {};
+        return ::fstat(handle_, &status) != 0 || status.st_nlink == 0;
+    }
+
+    // A new pipe in the place of whatever is at the path, in one step.
+    void renew() {
+        ::close(std::exchange(handle_, -1));
+        const QByteArray made = path_ + ".new";
+        if (::mkfifo(made.constData(), 0600) != 0)
+            return;
+        handle_ = ::open(made.constData(), O_PATH | O_CLOEXEC);
+        if (::rename(made.constData(), path_.constData()) != 0)
+            ::close(std::exchange(handle_, -1));
+    }
+
+private:
+    QByteArray path_;
+    int handle_ = -1;
+};
+
+// Runs step over and over in a thread of its own, until it fails or the object goes. Steps start
+// before the constructor returns; none runs while a Pause lives.
+class Swapper {
+public:
+    explicit Swapper(std::function<bool()> step)
+        : step_(std::move(step))
+        , thread_([this] { run(); }) {
+        while (steps_ == 0 && !ended_)
+            std::this_thread::yield();
+    }
+    ~Swapper() {
+        stopped_ = true;
+        thread_.join();
+    }
+    Swapper(const Swapper&) = delete;
+    Swapper& operator=(const Swapper&) = delete;
+
+    // Whether every step so far went through.
+    bool swapping() const { return !ended_; }
+
+    class Pause {
+    public:
+        explicit Pause(Swapper& swapper)
+            : swapper_(swapper) {
+            swapper_.asked_ = true;
+            while (!swapper_.held_ && !swapper_.ended_)
+                std::this_thread::yield();
+        }
+        // Returns once the swapper has taken up its steps again, so that a next Pause waits.
+        ~Pause() {
+            swapper_.asked_ = false;
+            while (swapper_.held_)
+                std::this_thread::yield();
+        }
+        Pause(const Pause&) = delete;
+        Pause& operator=(const Pause&) = delete;
+
+    private:
+        Swapper& swapper_;
+    };
+
+private:
+    void run() {
+        while (!stopped_) {
+            if (asked_) {
+                held_ = true;
+                while (asked_ && !stopped_)
+                    std::this_thread::yield();
+                held_ = false;
+            } else if (step_()) {
+                ++steps_;
+            } else {
+                break;
+            }
+        }
+        ended_ = true;
+    }
+
+    std::function<bool()> step_;
+    std::atomic<bool> stopped_ = false;
+    std::atomic<bool> asked_ = false;
+    std::atomic<bool> held_ = false;
+    std::atomic<bool> ended_ = false;
+    std::atomic<long> steps_ = 0;
+    std::thread thread_;
+};
+
+// Points the link at link to each of targets in turn, in one step each: a new link renamed over it.
+std::function<bool()> link_swapping(const QString& link, const QStringList& targets) {
+    return [link = QFile::encodeName(link), spare = QFile::encodeName(link + ".next"), targets,
+            next = qsizetype(0)]() mutable {
+        const QByteArray target = QFile::encodeName(targets[next]);
+        next = (next + 1) % targets.size();
+        return ::symlink(target.constData(), spare.constData()) == 0 &&
+               ::rename(spare.constData(), link.constData()) == 0;
+    };
+}
+
+// Swaps the entries at one and other in one step.
+std::function<bool()> entry_swapping(const QString& one, const QString& other) {
+    return [one = QFile::encodeName(one), other = QFile::encodeName(other)] {
+        return ::renameat2(AT_FDCWD, one.constData(), AT_FDCWD, other.constData(),
+                           RENAME_EXCHANGE) == 0;
+    };
 }
 
 using Exporter = bool (*)(const Json&, const QString&, QString*);
@@ -147,6 +296,7 @@ class TestH5PExporter : public QObject {
 
     // A fresh folder for each test function.
     std::unique_ptr<QTemporaryDir> dir_holder_;
+    const QString start_folder_ = QDir::currentPath();
     const QTemporaryDir& dir() const { return *dir_holder_; }
     QString path(const QString& name) const { return dir().filePath(name); }
 
@@ -165,10 +315,13 @@ class TestH5PExporter : public QObject {
     }
 
 private slots:
+    // The working folder, where the export could put files of its own, is the test's own too.
     void init() {
         dir_holder_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir().isValid());
+        QVERIFY(QDir::setCurrent(dir().path()));
     }
+    void cleanup() { QDir::setCurrent(start_folder_); }
 
     void content_json_is_written_in_its_exact_form_data() {
         QTest::addColumn<QString>("record");
@@ -246,12 +399,8 @@ private slots:
     void missing_template_is_reported_and_nothing_created() {
         const QString output = path("out.h5p");
         const QString missing = path("no-such-template");
-        const QString old_dir = QDir::currentPath();
-        QDir::setCurrent(dir().path());
         CapturedOutput captured;
-        const bool exported = H5PExporter::_export_h5p(record, missing, output);
-        QDir::setCurrent(old_dir);
-        QVERIFY(!exported);
+        QVERIFY(!H5PExporter::_export_h5p(record, missing, output));
         QCOMPARE(captured.lines(), QStringList{"Template not found: " + missing});
         QCOMPARE(QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
@@ -261,7 +410,7 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::newRow("climbs out with ..") << "../outside.txt";
         QTest::newRow("climbs out inside") << "content/../../outside.txt";
-        QTest::newRow("absolute") << "/tmp/outside.txt";
+        QTest::newRow("absolute") << "{folder}/outside.txt";
         QTest::newRow("not a ZIP archive") << "";
         QTest::newRow("no content folder") << "other/content.json";
     }
@@ -273,6 +422,7 @@ private slots:
             template_path = path("template.h5p");
             write_bytes(template_path, "not a zip archive at all");
         } else {
+            damage.replace("{folder}", dir().path());
             std::vector<ZipArchive::Entry> entries{{"h5p.json", "{}"}, {damage, "x"}};
             if (damage.startsWith("other"))
                 entries.push_back({"contents.json", "{}"});
@@ -327,7 +477,9 @@ private slots:
                                               << "special" << special;
         QTest::newRow("link to a folder") << "folder"
                                           << "special" << special;
-        QTest::newRow("link to a device") << QString() << "/dev/null" << special;
+        QTest::newRow("device") << "device" << QString() << special;
+        QTest::newRow("link to a device") << "device"
+                                          << "special" << special;
         QTest::newRow("link to nothing") << QString() << "missing.h5p" << broken;
         QTest::newRow("link to itself") << QString() << "out.h5p" << broken;
     }
@@ -342,6 +494,10 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(made_at).constData(), 0644), 0);
         else if (made == "folder")
             QVERIFY(QDir().mkdir(made_at));
+        else if (made == "device") {
+            if (const QString why = make_null_device(made_at); !why.isEmpty())
+                QSKIP(qPrintable(why));
+        }
         if (!link_target.isEmpty())
             QVERIFY(QFile::link(link_target, target));
         const QStringList files =
@@ -407,6 +563,71 @@ private slots:
         QCOMPARE(
             QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
             left);
+    }
+
+    // While another process swaps the target between a regular file and a named pipe, an export
+    // replaces the file or refuses: it never replaces the pipe, and never reports success for a
+    // package it did not write. The target is a link to one of them, or the entry itself, swapped
+    // with a spare entry.
+    void exports_while_the_target_is_swapped_data() {
+        QTest::addColumn<bool>("entry_swapped");
+        QTest::newRow("link to a file or a named pipe") << false;
+        QTest::newRow("entry, a file or a named pipe") << true;
+    }
+
+    void exports_while_the_target_is_swapped() {
+        QFETCH(bool, entry_swapped);
+        const QString target = path("out.h5p");
+        const QString file = entry_swapped ? target : path("package.h5p");
+        const QString pipe = entry_swapped ? path("spare") : path("pipe");
+        write_bytes(file, "an older package");
+        WatchedPipe watched(pipe);
+        QVERIFY(watched.made());
+        if (!entry_swapped)
+            QVERIFY(QFile::link("package.h5p", target));
+        const QString template_path =
+            make_template({{"h5p.json", "{}"}, {"content/content.json", "{}"}});
+        const QStringList refusals{"Cannot replace " + target + ": it is not a regular file",
+                                   "Cannot replace " + target +
+                                       ": it changed while the package was written"};
+
+        int pipes_replaced = 0;
+        int successes_without_package = 0;
+        {
+            Swapper swapper(entry_swapped ? entry_swapping(target, pipe)
+                                          : link_swapping(target, {"package.h5p", "pipe"}));
+            for (int number = 0; number < 1000; ++number) {
+                const Json numbered = {{"export", number}};
+                QString failure;
+                bool exported = false;
+                try {
+                    exported = H5PExporter::_export_h5p(numbered, template_path, target);
+                } catch (const std::runtime_error& error) {
+                    failure = error.what();
+                }
+                QVERIFY2(exported || refusals.contains(failure), qPrintable(failure));
+                if (watched.replaced()) {
+                    ++pipes_replaced;
+                    watched.renew();
+                    QVERIFY(watched.made());
+                }
+                if (exported) {
+                    // The package is at one of the two names the swapper moves it between.
+                    const Swapper::Pause still(swapper);
+                    const QByteArray content = H5PExporter::content_json(numbered);
+                    if (content_of(file) != content && content_of(pipe) != content)
+                        ++successes_without_package;
+                }
+            }
+            QVERIFY(swapper.swapping());
+        }
+        QCOMPARE(pipes_replaced, 0);
+        QCOMPARE(successes_without_package, 0);
+        if (!entry_swapped)
+            QCOMPARE(QDir(dir().path())
+                         .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries |
+                                    QDir::Hidden),
+                     QStringList({"out.h5p", "package.h5p", "pipe", "template.h5p"}));
     }
 
     void refused_records_fail_and_write_nothing_data() {
@@ -491,11 +712,7 @@ private slots:
         QDir(dir().path()).mkpath("temp_h5p_export/content");
         write_bytes(path("temp_h5p_export/content/stale.txt"), "stale");
         write_bytes(path("temp_h5p_export/mine.txt"), "the user's own");
-        const QString old_dir = QDir::currentPath();
-        QDir::setCurrent(dir().path());
-        const bool exported = H5PExporter::export_crossword(record, path("out.h5p"));
-        QDir::setCurrent(old_dir);
-        QVERIFY(exported);
+        QVERIFY(H5PExporter::export_crossword(record, path("out.h5p")));
         const auto files = files_of(path("out.h5p"));
         QVERIFY(!files.count("content/stale.txt"));
         QVERIFY(!files.count("mine.txt"));

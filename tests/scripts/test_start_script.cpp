@@ -31,6 +31,18 @@ QList<qint64> children_of(qint64 pid) {
     return children;
 }
 
+// A script at path that becomes program: the folder of programs holds no link to the build or the
+// sources, so nothing done to that folder reaches them.
+bool write_starter(const QString& path, const QString& program) {
+    QFile starter(path);
+    QString quoted = program;
+    quoted.replace("'", "'\\''");
+    return starter.open(QIODevice::WriteOnly) &&
+           starter.write(("#!/bin/sh\nexec '" + quoted + "' \"$@\"\n").toUtf8()) > 0 &&
+           starter.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner);
+}
+
 bool window_visible(qint64 pid) {
     return QProcess::execute("xdotool",
                              {"search", "--onlyvisible", "--pid", QString::number(pid)}) == 0;
@@ -47,10 +59,10 @@ private slots:
         root = std::make_unique<QTemporaryDir>();
         QDir dir(root->path());
         QVERIFY(dir.mkdir("bin") && dir.mkdir("tmp"));
-        QVERIFY(QFile::link(QDir(test_paths::output_dir).filePath("quorvane"),
-                            dir.filePath("bin/quorvane")));
-        QVERIFY(QFile::link(QStringLiteral(QUORVANE_TEST_SCRIPTS_DIR "/fake-standin.sh"),
-                            dir.filePath("bin/quorvane-standin")));
+        QVERIFY(write_starter(dir.filePath("bin/quorvane"),
+                              QDir(test_paths::output_dir).filePath("quorvane")));
+        QVERIFY(write_starter(dir.filePath("bin/quorvane-standin"),
+                              QStringLiteral(QUORVANE_TEST_SCRIPTS_DIR "/fake-standin.sh")));
         printed.clear();
     }
     void cleanup() {

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // The built quorvane-standin, started on a free port with the build's certificates and
 // terminated when the object goes.
@@ -29,10 +30,14 @@ public:
         process.setProgram(QString(test_paths::output_dir) + "/quorvane-standin");
         const QStringList rounds =
             hashing == Hashing::quick ? QStringList{"--hashing-rounds", "1000"} : QStringList();
+        // Never the default data folder, which lies in the home folder.
+        const QStringList data = extra_arguments.contains("--data")
+                                     ? QStringList()
+                                     : QStringList{"--data", own_data_.path()};
         process.setArguments(QStringList{"--port", "0", "--certificate",
                                          test_paths::server_certificate, "--key",
                                          test_paths::server_key} +
-                             rounds + extra_arguments);
+                             rounds + data + extra_arguments);
         process.setProcessChannelMode(channels);
         process.start();
     }
@@ -90,4 +95,7 @@ public:
     }
 
     QProcess process;
+
+private:
+    QTemporaryDir own_data_;
 };

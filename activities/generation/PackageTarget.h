@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+// The entry an export replaces, looked at once: the path's own entry, or the regular file its
+// links lead to, which keeps them links. Its folder is held open from then on, so what is checked
+// is the entry that is replaced, whatever happens to the path's links and folders meanwhile.
+class PackageTarget {
+public:
+    // Throws std::runtime_error "Cannot replace <path>: <reason>" when the entry is anything but
+    // a regular file or nothing (a folder, a named pipe, a device, a link to one of them or to
+    // nothing), and "Cannot create <path>: <error>" when its folder cannot be opened.
+    explicit PackageTarget(const QString& path);
+    // Removes a replacement that was not put in place.
+    ~PackageTarget();
+    PackageTarget(const PackageTarget&) = delete;
+    PackageTarget& operator=(const PackageTarget&) = delete;
+
+    // A new file beside the entry, open for writing without a buffer, which replace() puts in the
+    // entry's place. Throws "Cannot create <path>: <error>".
+    QFile& open_replacement();
+
+    // Gives the replacement the replaced file's mode and, as far as this user may, its owner, and
+    // puts it in the entry's place, provided the entry is still the file that was looked at (or
+    // still nothing): in one step where the file system can, a swap whose displaced entry is put
+    // back unless it is that file. Throws "Cannot replace <path>: <reason>" when the entry
+    // changed, and "Cannot write <path>: <error>" or "Cannot keep the mode of <path>: <error>" on
+    // a failure.
+    void replace();
+
+private:
+    bool exchange_with_seen(const struct stat& own);
+    bool take_empty_place();
+    std::optional<struct stat> status_of(const QByteArray& name) const;
+    std::optional<struct stat> entry_status() const;
+    void keep_status(const struct stat& replaced);
+    void check_unchanged() const;
+    std::runtime_error refusal_for(const std::optional<struct stat>& found) const;
+
+    QString path_;
+    int folder_ = -1;
+    QByteArray name_;
+    std::optional<struct stat> seen_;
+    QFile replacement_;
+    QByteArray replacement_name_;
+};
