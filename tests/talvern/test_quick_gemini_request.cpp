@@ -16,17 +16,20 @@ namespace {
 
 const QString proxy_path = QStringLiteral("/api/gemini-proxy");
 
-// Calls the C entry point as the activities library does; returns the result text, or the
-// error text prefixed with "error: ". A null message is passed as a null pointer.
+// Calls the C entry point as the activities library does; returns the reply value's JSON text,
+// or the error text prefixed with "error: ". A null message is passed as a null pointer.
 QString call_entry(const QByteArray& message, const QByteArray& url) {
+    Json reply = "untouched";
     char* error = nullptr;
-    char* result = talvern_quick_gemini_request(message.isNull() ? nullptr : message.constData(),
-                                                size_t(message.size()),
-                                                url.isNull() ? nullptr : url.constData(), &error);
-    const QString text = result ? QString::fromUtf8(result) : "error: " + QString::fromUtf8(error);
-    if (result && error)
-        return "both a result and an error";
-    talvern_free_text(result);
+    const bool replied = talvern_quick_gemini_request(
+        message.isNull() ? nullptr : message.constData(), size_t(message.size()),
+        url.isNull() ? nullptr : url.constData(), &reply, &error);
+    if (replied == (error != nullptr))
+        return "both a reply and an error, or neither";
+    if (!replied && reply != "untouched")
+        return "a reply written on failure";
+    const QString text =
+        replied ? QString::fromStdString(reply.dump()) : "error: " + QString::fromUtf8(error);
     talvern_free_text(error);
     return text;
 }
