@@ -156,13 +156,16 @@ private slots:
         double bounded_ms = std::numeric_limits<double>::infinity();
         double plain_ms = bounded_ms;
         std::size_t members = 0;
+        std::size_t plain_members = 0;
         for (int run = 0; run < 3; ++run) {
             bounded_ms = std::min(
                 bounded_ms, thread_cpu_ms([&] { members = BoundedJson::parse(text).size(); }));
-            plain_ms =
-                std::min(plain_ms, thread_cpu_ms([&] { (void)nlohmann::json::parse(text); }));
+            plain_ms = std::min(plain_ms, thread_cpu_ms([&] {
+                                    plain_members = nlohmann::json::parse(text).size();
+                                }));
         }
         QCOMPARE(members, keys.size());
+        QCOMPARE(plain_members, keys.size());
         QVERIFY2(bounded_ms < 10 * plain_ms,
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(bounded_ms).arg(plain_ms)));
     }
