@@ -124,6 +124,14 @@ private slots:
         QVERIFY(call_entry(QByteArray(), QByteArray()).startsWith("error: "));
     }
 
+    // Without a place for the reply the call fails with its reason, before anything is sent.
+    void entry_point_refuses_a_null_place_for_the_reply() {
+        char* error = nullptr;
+        QVERIFY(!talvern_quick_gemini_request("Hello", 5, nullptr, nullptr, &error));
+        QCOMPARE(QString::fromUtf8(error), QString("The reply must have a place, not null"));
+        talvern_free_text(error);
+    }
+
     // A UTF-16 lesson read as UTF-8 is full of NULs; the format instructions after them must
     // still reach the proxy.
     void entry_point_sends_the_whole_message_past_a_nul() {
