@@ -142,7 +142,8 @@ private slots:
     // Keys that all share one hash under std::hash, which anyone can work out, cost no more than
     // a plain parse of the same text: under a shared hash each key would search all the others.
     // Each parse is timed by this thread's processor time, the least of three runs taken in
-    // turn, so a busy machine slows both alike; the fault costs two hundred times the plain parse.
+    // turn, so a busy machine slows both alike; the fault costs over a hundred times the plain
+    // parse.
     void keys_sharing_a_hash_cost_what_a_plain_parse_costs() {
         const std::size_t count = BoundedJson::largest_values - 1;
         const std::vector<std::string> keys = colliding_keys::make(count);
