@@ -1,14 +1,18 @@
 // Figures for hostile replies and answers, each beside its floor: the bounded JSON parse of texts
-// written to cost a parser most, beside a plain parse of an ordinary answer of the same length;
+// written to cost a parser most, beside a plain parse of an ordinary answer of the same length
+// (of the same text, for keys that share one unseeded hash, and the AI road's cost of them);
 // and the time the window stands still while an editor takes an answer (goal: 200 ms), for the
 // long texts a hostile model writes and for the largest answer each editor takes.
 
 #include "AnswerValues.h"
 #include "AssistedWidgets.h"
 #include "BoundedJson.h"
+#include "CollidingKeys.h"
 #include "HostileJson.h"
+#include "QuickRequestEntry.h"
 #include "Spread.h"
 #include "StubProxyEntry.h"
+#include "TestHttpsServer.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
@@ -217,8 +221,75 @@ void multiple_choice_text_answer(benchmark::State& state, std::string answer) {
     }
 }
 
+template <class Work> double thread_cpu_ms_of(Work work) {
+    const double start = thread_cpu_ms();
+    work();
+    return thread_cpu_ms() - start;
+}
+
+// Keys that all share one hash under libstdc++'s unseeded std::hash, beside a plain parse of the
+// same text, the floor.
+void parse_colliding_keys(benchmark::State& state, std::size_t count, std::size_t length) {
+    const std::string text = colliding_keys::object_of(colliding_keys::make(count, length));
+    for (auto _ : state) {
+        report(state, "bounded",
+               runs_ms(parse_runs,
+                       [&] { benchmark::DoNotOptimize(BoundedJson::parse_or_discarded(text)); }),
+               "_ms");
+        report(state, "floor_plain_same_text",
+               runs_ms(parse_runs, [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); }),
+               "_ms");
+    }
+    state.counters["bytes"] = double(text.size());
+}
+
+QByteArray road_proxy_url;
+
+bool ask_road_proxy(const char* message, size_t message_length, const char*, Json* reply,
+                    char** error) {
+    return talvern_quick_gemini_request(message, message_length, road_proxy_url.constData(), reply,
+                                        error);
+}
+
+// A failure record of keys that share one unseeded hash, which the AI road hands back whole: the
+// processor time of the request thread from the prompt to the reply value (the request program's
+// own is not counted), beside a plain parse of the same body in the same thread.
+void ai_road_colliding_keys(benchmark::State& state) {
+    const std::string body =
+        R"({"success":false,"error":"quota",)" +
+        colliding_keys::object_of(
+            colliding_keys::make(std::size_t(BoundedJson::largest_values) - 4, 16))
+            .substr(1);
+    TestHttpsServer server;
+    server.set_reply({200, body});
+    road_proxy_url = server.url(QStringLiteral("/api/gemini-proxy")).toUtf8();
+    TalvernLibrary::use_entry_for_tests(ask_road_proxy, talvern_free_text);
+    for (auto _ : state) {
+        std::vector<double> road;
+        std::vector<double> floor;
+        for (int run = 0; run < fill_runs; ++run) {
+            road.push_back(thread_cpu_ms_of(
+                [] { benchmark::DoNotOptimize(TalvernLibrary::quick_gemini_request("Hi")); }));
+            floor.push_back(
+                thread_cpu_ms_of([&] { benchmark::DoNotOptimize(nlohmann::json::parse(body)); }));
+        }
+        report(state, "request_thread_cpu", road, "_ms");
+        report(state, "floor_plain_same_body", floor, "_ms");
+    }
+    TalvernLibrary::use_entry_for_tests(nullptr, nullptr);
+    state.counters["bytes"] = double(body.size());
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(parse_colliding_keys, 19998_keys_of_16_bytes, 19'998, 16)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// 19,998 keys of 832 bytes sharing their start: the largest such body within 16 MiB.
+BENCHMARK_CAPTURE(parse_colliding_keys, 19998_keys_of_16_mib, 19'998, 832)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ai_road_colliding_keys)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_empty_questions_300_kb)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_distinct_keys_1_mb)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_distinct_keys_7_mib)->Iterations(1)->Unit(benchmark::kMillisecond);

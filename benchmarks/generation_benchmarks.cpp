@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -51,11 +50,12 @@ Json crossword_record() {
 }
 
 // Answers in talvern's place with a fixed reply, so only this library's work is measured.
-std::string stub_reply;
+Json stub_reply;
 
-char* stub_request(const char*, size_t, const char*, char** error) {
+bool stub_request(const char*, size_t, const char*, Json* reply, char** error) {
     *error = nullptr;
-    return strdup(stub_reply.c_str());
+    *reply = stub_reply;
+    return true;
 }
 
 void stub_free(char* text) {
@@ -76,7 +76,7 @@ void clean_and_parse_answer(benchmark::State& state) {
 }
 
 void generate_crossword(benchmark::State& state) {
-    stub_reply = Json(crossword_answer().toStdString()).dump();
+    stub_reply = crossword_answer().toStdString();
     TalvernLibrary::use_entry_for_tests(stub_request, stub_free);
     const QString lesson = lesson_text();
     for (auto _ : state)

@@ -1,5 +1,7 @@
 #include "BoundedJson.h"
 
+#include "SeededHash.h"
+
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -60,11 +62,12 @@ private:
     static constexpr std::size_t indexed_from = 16;
 
     // An object's index holds the places of its members, each found by its key where it is kept.
+    // The keys are the sender's choice, hence the seeded hash.
     struct KeyHash {
         const Members* members;
         using is_transparent = void;
         std::size_t operator()(std::size_t place) const { return (*this)((*members)[place].first); }
-        std::size_t operator()(const string_t& key) const { return std::hash<string_t>{}(key); }
+        std::size_t operator()(const string_t& key) const { return SeededHash{}(key); }
     };
     struct KeyEqual {
         const Members* members;

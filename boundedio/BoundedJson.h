@@ -10,8 +10,9 @@
 // nesting, so a text nested deeper than largest_depth is refused while it is read: no deeper
 // value is ever built. Each value built costs far more than the bytes that wrote it ("{}" is a
 // whole object), so a text holding more than largest_values values is refused as soon as it
-// passes them. Linear in the length of the text, however many members an object has; a key
-// repeated in one object keeps its first place and takes the last value, as a plain parse does.
+// passes them. Linear in the length of the text, however many members an object has and however
+// the sender chose their keys; a key repeated in one object keeps its first place and takes the
+// last value, as a plain parse does.
 class BoundedJson {
 public:
     BoundedJson() = delete;

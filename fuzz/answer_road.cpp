@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (AnswerCleaner::strip_fences(answer).size() > answer.size())
         std::abort();
     check_generation_result(Json(answer.toStdString()));
-    // The same bytes as talvern's whole reply value, read as the library reads it: a failure
+    // The same bytes as talvern's whole reply value, decoded as talvern decodes it: a failure
     // record, null, a number...
     const Json reply = BoundedJson::parse_or_discarded(
         std::string_view(reinterpret_cast<const char*>(data), size));

@@ -1,7 +1,6 @@
 // An AI proxy's answer body, as a success and as a failure, through talvern's decoding and what
-// its callers make of a reply: the parser's texts and the entry point's JSON text, read back as
-// the activities library reads it. Nothing may fail but with talvern's own kind error; a reply
-// is an object or null within the depth bound.
+// its callers make of a reply: the parser's texts. Nothing may fail but with talvern's own kind
+// error; a reply is an object or null within the bounds of every parse.
 
 #include "BoundedJson.h"
 #include "GeminiResponseParser.h"
@@ -17,7 +16,7 @@ namespace {
 void check_reply(const Json& reply) {
     if (!reply.is_object() && !reply.is_null())
         std::abort();
-    // Read back as the activities library reads the entry point's text: within the bound.
+    // Within the bounds: written out, it reads back.
     BoundedJson::parse(reply.dump());
     if (reply.is_null())
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SeededHash.h"
+
 #include <openssl/ssl.h>
 
 #include <chrono>
@@ -121,7 +123,8 @@ private:
     std::mutex mutex_;
     std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;
     // The connections not yet cut nor lingering, by address, and their number: those that count.
-    std::unordered_map<std::string, std::vector<Connection*>> counted_by_address_;
+    // Clients choose their addresses, among all of 127.0.0.0/8 on loopback.
+    std::unordered_map<std::string, std::vector<Connection*>, SeededHash> counted_by_address_;
     std::size_t counted_ = 0;
     std::set<Deadline> deadlines_;
     bool stopping_ = false;

@@ -1,22 +1,26 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <stddef.h>
 
-// The plain C entry point through which the activities library calls quick_gemini_request of
-// talvern after loading the library at run time.
+// The entry point through which the activities library calls quick_gemini_request of talvern
+// after loading the library at run time, under plain C names so that it is found by them.
 //
 // message is UTF-8 text of message_length bytes, so that a NUL inside it is sent like any other
 // character; api_url is NUL-terminated UTF-8 text, or null for the default endpoint. On success
-// the result is the JSON text of the reply value (a JSON string for the generated text, an
-// object for a failure record) and *error is null. When the call fails, the result is null and
-// *error holds the failure's message. Both texts are freed with talvern_free_text.
+// the reply value (a JSON string for the generated text, an object for a failure record) is moved
+// into *reply as it is, never written out to be parsed again, *error is null and the result true.
+// When the call fails, the result is false, *reply is left as it was and *error holds the
+// failure's message, freed with talvern_free_text.
 extern "C" {
-typedef char* (*QuickGeminiRequestEntry)(const char* message, size_t message_length,
-                                         const char* api_url, char** error);
+typedef bool (*QuickGeminiRequestEntry)(const char* message, size_t message_length,
+                                        const char* api_url, nlohmann::ordered_json* reply,
+                                        char** error);
 typedef void (*TalvernFreeTextEntry)(char* text);
 
-char* talvern_quick_gemini_request(const char* message, size_t message_length, const char* api_url,
-                                   char** error);
+bool talvern_quick_gemini_request(const char* message, size_t message_length, const char* api_url,
+                                  nlohmann::ordered_json* reply, char** error);
 void talvern_free_text(char* text);
 }
 

@@ -1,6 +1,5 @@
 #include "TalvernLibrary.h"
 
-#include "BoundedJson.h"
 #include "LibraryLocation.h"
 
 #include <QDir>
@@ -18,19 +17,19 @@ TalvernFreeTextEntry test_free_text = nullptr;
 
 Json call_entry(QuickGeminiRequestEntry entry, TalvernFreeTextEntry free_text,
                 const QString& message) {
+    Json reply;
     char* error = nullptr;
     // With its length, so that a NUL inside the lesson does not end the prompt there.
     const QByteArray text = message.toUtf8();
-    char* result = entry(text.constData(), size_t(text.size()), nullptr, &error);
+    const bool replied = entry(text.constData(), size_t(text.size()), nullptr, &reply, &error);
     auto release = [free_text](char* text) {
         if (text)
             free_text(text);
     };
-    std::unique_ptr<char, decltype(release)> result_text(result, release);
     std::unique_ptr<char, decltype(release)> error_text(error, release);
-    if (!result)
+    if (!replied)
         throw std::runtime_error(error ? error : "quick_gemini_request failed");
-    return BoundedJson::parse(result);
+    return reply;
 }
 
 } // namespace

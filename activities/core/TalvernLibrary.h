@@ -10,7 +10,8 @@
 // point fails only the call.
 class TalvernLibrary {
 public:
-    // The reply value: the generated text as a JSON string, or the failure record.
+    // The reply value as talvern decoded it: the generated text as a JSON string, or the failure
+    // record.
     // Throws std::runtime_error when talvern cannot be used or the request itself fails.
     static Json quick_gemini_request(const QString& message);
 

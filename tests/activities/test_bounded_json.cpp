@@ -1,10 +1,17 @@
 #include "BoundedJson.h"
+#include "CollidingKeys.h"
 #include "HostileJson.h"
 #include "NestedJson.h"
 
 #include <QTest>
 
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <set>
 #include <string>
+#include <vector>
 
 using Json = nlohmann::ordered_json;
 
@@ -40,6 +47,18 @@ std::string failure_of(const std::string& text, bool bounded) {
         return failure.what();
     }
     return {};
+}
+
+// The processor time this thread spends on work: what other processes take is not counted.
+template <class Work> double thread_cpu_ms(Work work) {
+    const auto now_ms = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    };
+    const double start = now_ms();
+    work();
+    return now_ms() - start;
 }
 
 } // namespace
@@ -118,6 +137,38 @@ private slots:
         QCOMPARE(int(object.size()), keys);
         QCOMPARE(object.begin().key(), std::string("k0"));
         QCOMPARE((--object.end()).key(), "k" + std::to_string(keys - 1));
+    }
+
+    // Keys that all share one hash under std::hash, which anyone can work out, cost no more than
+    // a plain parse of the same text: under a shared hash each key would search all the others.
+    // Each parse is timed by this thread's processor time, the least of three runs taken in
+    // turn, so a busy machine slows both alike; the fault costs over a hundred times the plain
+    // parse.
+    void keys_sharing_a_hash_cost_what_a_plain_parse_costs() {
+        const std::size_t count = BoundedJson::largest_values - 1;
+        const std::vector<std::string> keys = colliding_keys::make(count);
+        QCOMPARE(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+        const std::size_t shared = std::hash<std::string>{}(keys.front());
+        QVERIFY(std::all_of(keys.begin(), keys.end(), [shared](const std::string& key) {
+            return std::hash<std::string>{}(key) == shared;
+        }));
+        const std::string text = colliding_keys::object_of(keys);
+
+        double bounded_ms = std::numeric_limits<double>::infinity();
+        double plain_ms = bounded_ms;
+        std::size_t members = 0;
+        std::size_t plain_members = 0;
+        for (int run = 0; run < 3; ++run) {
+            bounded_ms = std::min(
+                bounded_ms, thread_cpu_ms([&] { members = BoundedJson::parse(text).size(); }));
+            plain_ms = std::min(plain_ms, thread_cpu_ms([&] {
+                                    plain_members = nlohmann::json::parse(text).size();
+                                }));
+        }
+        QCOMPARE(members, keys.size());
+        QCOMPARE(plain_members, keys.size());
+        QVERIFY2(bounded_ms < 10 * plain_ms,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(bounded_ms).arg(plain_ms)));
     }
 };
 

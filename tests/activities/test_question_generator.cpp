@@ -21,15 +21,17 @@ struct StubProxy {
 };
 StubProxy proxy;
 
-char* stub_request(const char* message, size_t message_length, const char*, char** error) {
+bool stub_request(const char* message, size_t message_length, const char*, Json* reply,
+                  char** error) {
     ++proxy.calls;
     proxy.last_message = QString::fromUtf8(message, qsizetype(message_length));
     if (proxy.fails) {
         *error = strdup("proxy answered null");
-        return nullptr;
+        return false;
     }
     *error = nullptr;
-    return strdup(proxy.reply.c_str());
+    *reply = Json::parse(proxy.reply);
+    return true;
 }
 
 void stub_free(char* text) {

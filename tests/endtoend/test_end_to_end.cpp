@@ -24,9 +24,10 @@ namespace {
 // The AI proxy client, asked at the stand-in's address instead of the built one.
 std::string end_to_end_proxy_url;
 
-char* ask_standin(const char* message, size_t message_length, const char*, char** error) {
+bool ask_standin(const char* message, size_t message_length, const char*, Json* reply,
+                 char** error) {
     return talvern_quick_gemini_request(message, message_length, end_to_end_proxy_url.c_str(),
-                                        error);
+                                        reply, error);
 }
 
 QString fixture(const char* relative) {

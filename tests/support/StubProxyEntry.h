@@ -20,8 +20,8 @@ namespace stub_proxy {
 struct State {
     std::mutex mutex;
     QString last_prompt;
-    std::string reply = Json("{}").dump();
-    std::string failure; // non-empty: the call fails with it
+    std::string reply = Json("{}").dump(); // the JSON text of the value talvern decoded
+    std::string failure;                   // non-empty: the call fails with it
     std::atomic<bool> holding{false};
     QSemaphore release;
     std::atomic<int> returned{0};
@@ -32,7 +32,8 @@ inline State& state() {
     return instance;
 }
 
-inline char* entry(const char* message, size_t message_length, const char*, char** error) {
+inline bool entry(const char* message, size_t message_length, const char*, Json* reply,
+                  char** error) {
     State& s = state();
     if (s.holding)
         s.release.acquire();
@@ -41,10 +42,11 @@ inline char* entry(const char* message, size_t message_length, const char*, char
     ++s.returned;
     if (!s.failure.empty()) {
         *error = strdup(s.failure.c_str());
-        return nullptr;
+        return false;
     }
     *error = nullptr;
-    return strdup(s.reply.c_str());
+    *reply = Json::parse(s.reply);
+    return true;
 }
 
 inline void free_text(char* text) {

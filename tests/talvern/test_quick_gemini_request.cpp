@@ -16,17 +16,20 @@ namespace {
 
 const QString proxy_path = QStringLiteral("/api/gemini-proxy");
 
-// Calls the C entry point as the activities library does; returns the result text, or the
-// error text prefixed with "error: ". A null message is passed as a null pointer.
+// Calls the C entry point as the activities library does; returns the reply value's JSON text,
+// or the error text prefixed with "error: ". A null message is passed as a null pointer.
 QString call_entry(const QByteArray& message, const QByteArray& url) {
+    Json reply = "untouched";
     char* error = nullptr;
-    char* result = talvern_quick_gemini_request(message.isNull() ? nullptr : message.constData(),
-                                                size_t(message.size()),
-                                                url.isNull() ? nullptr : url.constData(), &error);
-    const QString text = result ? QString::fromUtf8(result) : "error: " + QString::fromUtf8(error);
-    if (result && error)
-        return "both a result and an error";
-    talvern_free_text(result);
+    const bool replied = talvern_quick_gemini_request(
+        message.isNull() ? nullptr : message.constData(), size_t(message.size()),
+        url.isNull() ? nullptr : url.constData(), &reply, &error);
+    if (replied == (error != nullptr))
+        return "both a reply and an error, or neither";
+    if (!replied && reply != "untouched")
+        return "a reply written on failure";
+    const QString text =
+        replied ? QString::fromStdString(reply.dump()) : "error: " + QString::fromUtf8(error);
     talvern_free_text(error);
     return text;
 }
@@ -119,6 +122,14 @@ private slots:
 
     void entry_point_refuses_a_null_message() {
         QVERIFY(call_entry(QByteArray(), QByteArray()).startsWith("error: "));
+    }
+
+    // Without a place for the reply the call fails with its reason, before anything is sent.
+    void entry_point_refuses_a_null_place_for_the_reply() {
+        char* error = nullptr;
+        QVERIFY(!talvern_quick_gemini_request("Hello", 5, nullptr, nullptr, &error));
+        QCOMPARE(QString::fromUtf8(error), QString("The reply must have a place, not null"));
+        talvern_free_text(error);
     }
 
     // A UTF-16 lesson read as UTF-8 is full of NULs; the format instructions after them must
