@@ -12,8 +12,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // One request to a service, as a client gives it to HttpsExchange, which hands it to the https
-// request program over a pipe: never on a command line or in the environment, as its body may
-// hold a password.
+// request program over a socket pair: never on a command line or in the environment, as its body
+// may hold a password.
 struct HttpsRequest {
     // "GET" sends no body; "POST" and every other method send body, empty or not, so that the
     // server always gets a length.

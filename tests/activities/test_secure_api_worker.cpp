@@ -197,8 +197,8 @@ private slots:
         QVERIFY2(sent > BoundedReply::max_header_bytes, qPrintable(QString::number(sent)));
     }
 
-    // The request, a password in its body, reaches the program that makes it through a pipe:
-    // never its command line or environment, which other processes of the user may read.
+    // The request, a password in its body, reaches the program that makes it through a socket
+    // pair: never its command line or environment, which other processes of the user may read.
     void the_password_is_never_in_a_command_line_or_environment() {
         const QByteArray password = "Pässword-7f3a91";
         auto server = std::make_unique<TestHttpsServer>();
