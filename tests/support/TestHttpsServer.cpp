@@ -49,6 +49,9 @@ TestHttpsServer::TestHttpsServer(Certificate certificate) {
         else
             out.set_content(reply.body, reply.content_type.c_str());
     };
+    // Without it, a small answer waits for the client's delayed acknowledgement, some 40 ms:
+    // a floor no real server has.
+    server_->set_tcp_nodelay(true);
     const std::string any = ".*";
     server_->Get(any, handler).Post(any, handler).Put(any, handler);
     server_->Delete(any, handler).Patch(any, handler);
