@@ -8,6 +8,7 @@
 #include "TrustedTls.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <stdexcept>
@@ -143,8 +144,9 @@ void take_child_end(BoundedReply& reply, int status, bool headers_ended) {
 
 } // namespace
 
-HttpsExchange::HttpsExchange(std::chrono::milliseconds deadline)
-    : deadline_(deadline) {}
+HttpsExchange::HttpsExchange(std::chrono::milliseconds deadline, const QString& program)
+    : deadline_(deadline)
+    , program_(program) {}
 
 QString HttpsExchange::program_path() {
     return QDir(LibraryLocation::folder()).filePath(QString::fromLatin1(program_file_name));
@@ -158,11 +160,12 @@ BoundedReply HttpsExchange::perform(const HttpsRequest& request) {
     ChildChannel channel(ChildChannel::Kind::SocketPair,
                          QStringLiteral("Cannot reach the https request program"));
     // Checked here, so that the program says once why it leaves out an authority.
-    ChildProcess child(QStringLiteral("the https request program"), program_path(),
+    ChildProcess child(QStringLiteral("the https request program"), program_,
                        {checked_extra_ca_file()}, channel.child_end(), channel.child_end());
     channel.close_child_end();
+    // abort() must never reach the child once it is gone, whichever way this ends.
+    const auto unwatched = qScopeGuard([this] { unwatch(); });
     if (!watch(&child)) {
-        unwatch();
         reply.aborted = true;
         return reply;
     }

@@ -1,0 +1,142 @@
+#include "BoundedReply.h"
+#include "HttpsExchange.h"
+#include "HttpsRequest.h"
+#include "TestHttpsServer.h"
+#include "TestPaths.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The scripted program holds or drips its answer for a minute: an outcome that comes before
+// half of it did not wait it out.
+constexpr auto before_the_hold_ends = 30s;
+
+QString scripted_program() {
+    return QString(test_paths::output_dir) + "/quorvane-scripted-request-program";
+}
+
+// A request that the scripted program answers as path says (scripted_request_program.cpp).
+HttpsRequest scripted(const QString& path) {
+    return {"GET", QUrl("https://127.0.0.1" + path), {}, {}, 60};
+}
+
+// A process of this test's own that waits until it is ended.
+class Bystander {
+public:
+    Bystander()
+        : pid_(::fork()) {
+        if (pid_ != 0)
+            return;
+        ::signal(SIGTERM, SIG_DFL);
+        for (;;)
+            ::pause();
+    }
+    ~Bystander() {
+        if (pid_ > 0)
+            end();
+    }
+    Bystander(const Bystander&) = delete;
+    Bystander& operator=(const Bystander&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Ends it with SIGTERM, and returns the signal that ended it: another one when it was ended
+    // before.
+    int end() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// Calls abort() with the stack below its caller, where the frames of the caller's last call lay,
+// full of pid: a pointer abort() still holds into them now names that process.
+[[gnu::noinline]] void abort_over_a_stack_full_of(HttpsExchange& exchange, pid_t pid) {
+    volatile pid_t stack[16 * 1024];
+    for (volatile pid_t& slot : stack)
+        slot = pid;
+    exchange.abort();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(BoundedReply::Breach)
+
+class TestHttpsExchange : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The worker that made a request calls abort() once more as it goes, after any outcome,
+    // a thrown one included: it reaches no process then.
+    void abort_after_a_failure_reaches_no_process() {
+        Bystander bystander;
+        HttpsExchange exchange(60s, scripted_program());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, exchange.perform(scripted("/unknown-record")));
+        abort_over_a_stack_full_of(exchange, bystander.pid());
+        QCOMPARE(bystander.end(), SIGTERM);
+    }
+
+    // Kept here whatever the program writes, with no other bound in play.
+    void bounds_hold_whatever_the_program_writes_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("deadline_ms");
+        QTest::addColumn<BoundedReply::Breach>("breach");
+        QTest::newRow("answer held") << "/hold" << 500 << BoundedReply::Breach::Deadline;
+        // Each wait is short: only a deadline kept across the waits ends it.
+        QTest::newRow("answer dripped") << "/drip" << 500 << BoundedReply::Breach::Deadline;
+        QTest::newRow("body past the cap")
+            << "/body-past-cap" << 60000 << BoundedReply::Breach::TooLarge;
+    }
+    void bounds_hold_whatever_the_program_writes() {
+        QFETCH(QString, path);
+        QFETCH(int, deadline_ms);
+        QFETCH(BoundedReply::Breach, breach);
+        HttpsExchange exchange(std::chrono::milliseconds(deadline_ms), scripted_program());
+        QElapsedTimer timer;
+        timer.start();
+        const BoundedReply reply = exchange.perform(scripted(path));
+        QVERIFY2(std::chrono::milliseconds(timer.elapsed()) < before_the_hold_ends,
+                 qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(reply.breach, breach);
+        QCOMPARE(reply.body.size(), 0);
+    }
+
+    // The request passes the socket pair's room many times over, and is written in many parts.
+    void a_request_larger_than_one_write_arrives_whole() {
+        TestHttpsServer server;
+        server.set_reply({200, "{}"});
+        QByteArray body;
+        for (int line = 0; body.size() < 4 << 20; ++line)
+            body += QByteArray::number(line) + '\n';
+        HttpsExchange exchange(60s);
+        const BoundedReply reply = exchange.perform({"POST",
+                                                     QUrl(server.url("/api/login")),
+                                                     {{"Content-Type", "application/octet-stream"}},
+                                                     body,
+                                                     60});
+        QCOMPARE(reply.breach, BoundedReply::Breach::None);
+        QCOMPARE(reply.status, std::optional<int>(200));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), size_t(1));
+        QVERIFY(requests.front().body == body.toStdString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpsExchange)
+#include "test_https_exchange.moc"
