@@ -5,6 +5,7 @@
 #include "TestHttpsServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -38,6 +39,10 @@ TestHttpsServer::Request only_request(const TestHttpsServer& server) {
         return requests.front();
     return {std::to_string(requests.size()) + " requests", {}, {}, {}};
 }
+
+// Against a server that holds its answer, or a time-out, of a minute: an outcome before half of
+// it did not wait it out, however busy the machine.
+constexpr qint64 before_a_minute_is_half_over_ms = 30000;
 
 enum class Trouble { SilentServer, UntrustedCertificate, RefusedPort };
 
@@ -150,7 +155,8 @@ private slots:
     }
 
     // Each ends long before the server would stop on its own. A cap is passed long before the
-    // time-outs (a minute without data, three for the whole), however slow the machine.
+    // time-outs (a minute without data, three for the whole), however slow the machine; the
+    // dripping server holds its answer for a minute, of which the deadline waits out nothing.
     void hostile_servers_are_cut_off_data() {
         QTest::addColumn<TestHttpsServer::Reply>("reply");
         QTest::addColumn<QString>("expected");
@@ -177,7 +183,11 @@ private slots:
         SecureAPIWorker worker(server.url("/api/login"), "POST", Json::object(), {}, 60);
         if (deadline > 0)
             worker.set_deadline(std::chrono::milliseconds(deadline));
+        QElapsedTimer timer;
+        timer.start();
         QCOMPARE(outcome_of(worker), expected);
+        QVERIFY2(timer.elapsed() < before_a_minute_is_half_over_ms,
+                 qPrintable(QString::number(timer.elapsed())));
     }
 
     // Qt keeps an answer's headers whole until they end: however many come, the request ends
