@@ -2,14 +2,29 @@
 
 #include "BoundedReply.h"
 #include "ChildLimits.h"
+#include "HttpsRequest.h"
 #include "RelayRecord.h"
 
 #include <QNetworkReply>
 
 #include <algorithm>
 
-ReplyRelay::ReplyRelay(QNetworkReply& reply, int output)
+namespace {
+
+// The scheme, host and port of url, the port given even where it is the scheme's own.
+QUrl origin_of(const QUrl& url) {
+    QUrl origin;
+    origin.setScheme(url.scheme());
+    origin.setHost(url.host());
+    origin.setPort(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    return origin;
+}
+
+} // namespace
+
+ReplyRelay::ReplyRelay(const HttpsRequest& request, QNetworkReply& reply, int output)
     : reply_(reply)
+    , origin_(origin_of(request.url))
     , output_(output) {
     // Room for the largest body at once: growing it would copy it, and for a moment hold it
     // twice. Only the part written is ever resident.
@@ -17,6 +32,10 @@ ReplyRelay::ReplyRelay(QNetworkReply& reply, int output)
     QObject::connect(&reply_, &QNetworkReply::metaDataChanged, &loop_, [this] { relay_headers(); });
     QObject::connect(&reply_, &QNetworkReply::readyRead, &loop_, [this] { read_body(); });
     QObject::connect(&reply_, &QNetworkReply::finished, &loop_, [this] { relay_end(); });
+    // HttpsRequest::send leaves these redirects to be allowed here.
+    if (request.carries_credentials)
+        QObject::connect(&reply_, &QNetworkReply::redirected, &loop_,
+                         [this](const QUrl& target) { verify_redirect(target); });
 }
 
 bool ReplyRelay::relay_until_finished() {
@@ -25,6 +44,17 @@ bool ReplyRelay::relay_until_finished() {
     if (!finished_)
         loop_.exec();
     return written_;
+}
+
+void ReplyRelay::verify_redirect(const QUrl& target) {
+    const QUrl target_origin = origin_of(target);
+    if (target_origin == origin_) {
+        emit reply_.redirectAllowed();
+        return;
+    }
+    end_refused(QStringLiteral("Redirect to %1 refused: the request carries a password or token, "
+                               "which go to %2 only")
+                    .arg(target_origin.toDisplayString(), origin_.toDisplayString()));
 }
 
 // A declared length over the cap is refused before any of the body is read.
@@ -63,6 +93,15 @@ void ReplyRelay::end_too_large() {
     if (finished_)
         return;
     write({RelayRecord::Kind::TooLarge, {}});
+    finish();
+    reply_.abort();
+}
+
+// Told as a failure of the connection: no answer of the server is used.
+void ReplyRelay::end_refused(const QString& text) {
+    if (finished_)
+        return;
+    write(RelayRecord::end({std::nullopt, int(QNetworkReply::InsecureRedirectError), text}));
     finish();
     reply_.abort();
 }

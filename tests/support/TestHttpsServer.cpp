@@ -80,6 +80,11 @@ void TestHttpsServer::set_reply(Reply reply) {
     reply_ = std::move(reply);
 }
 
+void TestHttpsServer::set_reply_at(const std::string& path, Reply reply) {
+    std::lock_guard lock(mutex_);
+    replies_at_[path] = std::move(reply);
+}
+
 QString TestHttpsServer::url(const QString& path) const {
     return QStringLiteral("https://127.0.0.1:%1%2").arg(port_).arg(path);
 }
@@ -127,7 +132,8 @@ TestHttpsServer::Reply TestHttpsServer::undeclared_oversized_reply() {
 void TestHttpsServer::serve(const Request& request, Reply& reply) {
     std::unique_lock lock(mutex_);
     requests_.push_back(request);
-    reply = reply_;
+    const auto at_path = replies_at_.find(request.path);
+    reply = at_path == replies_at_.end() ? reply_ : at_path->second;
     // A delayed reply ends early when the server stops, so the tests never wait it out.
     stopping_.wait_for(lock, reply.delay, [this] { return stopped_; });
     ++replies_begun_;

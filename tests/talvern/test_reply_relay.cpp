@@ -74,7 +74,7 @@ private slots:
         QNetworkAccessManager manager;
         const HttpsRequest request{"GET", QUrl(server.url("/api/login")), {}, {}, 60};
         std::unique_ptr<QNetworkReply> sent(request.send(manager, checked_extra_ca_file()));
-        QVERIFY(ReplyRelay(*sent, output.handle()).relay_until_finished());
+        QVERIFY(ReplyRelay(request, *sent, output.handle()).relay_until_finished());
         QVERIFY(output.seek(0));
         const Relayed relayed = read_relayed(output.readAll());
         QCOMPARE(relayed.last_kind, last_kind);
