@@ -111,6 +111,9 @@ private:
             reply_.status = ending.status;
             reply_.error = QNetworkReply::NetworkError(ending.error);
             reply_.error_text = ending.text;
+            // Nothing else tells why: clients show one text for every failed handshake.
+            if (!ending.tls_failure.isEmpty())
+                qCWarning(tls_log).noquote() << ending.tls_failure;
             ended_ = true;
             return false;
         }

@@ -6,6 +6,9 @@
 #include "RelayRecord.h"
 
 #include <QNetworkReply>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -20,6 +23,22 @@ QUrl origin_of(const QUrl& url) {
     return origin;
 }
 
+// The errors, and the certificate they are about: all a user needs to tell why a server is not
+// trusted.
+QString described(const QList<QSslError>& errors) {
+    QStringList texts;
+    QSslCertificate certificate;
+    for (const QSslError& error : errors) {
+        texts << error.errorString();
+        if (certificate.isNull())
+            certificate = error.certificate();
+    }
+    if (!certificate.isNull())
+        texts << QStringLiteral("certificate of \"%1\" issued by \"%2\"")
+                     .arg(certificate.subjectDisplayName(), certificate.issuerDisplayName());
+    return texts.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 ReplyRelay::ReplyRelay(const HttpsRequest& request, QNetworkReply& reply, int output)
@@ -32,6 +51,8 @@ ReplyRelay::ReplyRelay(const HttpsRequest& request, QNetworkReply& reply, int ou
     QObject::connect(&reply_, &QNetworkReply::metaDataChanged, &loop_, [this] { relay_headers(); });
     QObject::connect(&reply_, &QNetworkReply::readyRead, &loop_, [this] { read_body(); });
     QObject::connect(&reply_, &QNetworkReply::finished, &loop_, [this] { relay_end(); });
+    QObject::connect(&reply_, &QNetworkReply::sslErrors, &loop_,
+                     [this](const QList<QSslError>& errors) { tls_errors_ = described(errors); });
     // HttpsRequest::send leaves these redirects to be allowed here.
     if (request.carries_credentials)
         QObject::connect(&reply_, &QNetworkReply::redirected, &loop_,
@@ -85,7 +106,7 @@ void ReplyRelay::relay_end() {
         write({RelayRecord::Kind::Body, body_.mid(sent, RelayRecord::max_payload_bytes)});
     const QVariant status = reply_.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     write(RelayRecord::end({status.isValid() ? std::optional<int>(status.toInt()) : std::nullopt,
-                            int(reply_.error()), reply_.errorString()}));
+                            int(reply_.error()), reply_.errorString(), tls_failure()}));
     finish();
 }
 
@@ -97,11 +118,20 @@ void ReplyRelay::end_too_large() {
     reply_.abort();
 }
 
+// Empty unless the secure connection failed.
+QString ReplyRelay::tls_failure() const {
+    if (reply_.error() != QNetworkReply::SslHandshakeFailedError)
+        return QString();
+    return QStringLiteral("The secure connection to %1 failed: %2")
+        .arg(origin_of(reply_.url()).toDisplayString(),
+             tls_errors_.isEmpty() ? reply_.errorString() : tls_errors_);
+}
+
 // Told as a failure of the connection: no answer of the server is used.
 void ReplyRelay::end_refused(const QString& text) {
     if (finished_)
         return;
-    write(RelayRecord::end({std::nullopt, int(QNetworkReply::InsecureRedirectError), text}));
+    write(RelayRecord::end({std::nullopt, int(QNetworkReply::InsecureRedirectError), text, {}}));
     finish();
     reply_.abort();
 }

@@ -13,7 +13,8 @@ struct RelayRecord;
 // comes, then the body and how the reply finished. Reads the body as it arrives and ends the
 // transfer once it passes BoundedReply::max_body_bytes, declared or received, so that this
 // process never holds more, however slowly the other one reads. A request that carries
-// credentials follows a redirect within its origin only; another ends it.
+// credentials follows a redirect within its origin only; another ends it. Why a secure
+// connection failed is told with its end, for the other program's log.
 class ReplyRelay {
 public:
     // reply is the one request.send gave.
@@ -32,6 +33,7 @@ private:
     void relay_end();
     void end_too_large();
     void end_refused(const QString& text);
+    QString tls_failure() const;
     void write(const RelayRecord& record);
     void finish();
 
@@ -39,6 +41,7 @@ private:
     const QUrl origin_;
     const int output_;
     QByteArray body_;
+    QString tls_errors_; // those of the last handshake, with the certificate they are about
     bool finished_ = false;
     bool written_ = true;
     // Also the context of the connections to the reply, which thus end with this object.

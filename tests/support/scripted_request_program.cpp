@@ -34,7 +34,7 @@ void write(const RelayRecord& record) {
 }
 
 void write_end() {
-    write(RelayRecord::end({200, 0, QString()}));
+    write(RelayRecord::end({200, 0, QString(), QString()}));
 }
 
 void write_body_past_cap() {

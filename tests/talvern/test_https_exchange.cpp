@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTest>
 
 #include <chrono>
@@ -74,9 +75,35 @@ private:
     exchange.abort();
 }
 
+// The warnings of the category quorvane.tls while it lives.
+class TlsWarnings {
+public:
+    TlsWarnings()
+        : previous_(qInstallMessageHandler(&TlsWarnings::take)) {
+        lines().clear();
+    }
+    ~TlsWarnings() { qInstallMessageHandler(previous_); }
+    TlsWarnings(const TlsWarnings&) = delete;
+    TlsWarnings& operator=(const TlsWarnings&) = delete;
+
+    static QStringList& lines() {
+        static QStringList taken;
+        return taken;
+    }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg && QByteArray(context.category) == "quorvane.tls")
+            lines() << text;
+    }
+
+    const QtMessageHandler previous_;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(BoundedReply::Breach)
+Q_DECLARE_METATYPE(TestHttpsServer::Certificate)
 
 class TestHttpsExchange : public QObject {
     Q_OBJECT
@@ -115,6 +142,34 @@ private slots:
                  qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(reply.breach, breach);
         QCOMPARE(reply.body.size(), 0);
+    }
+
+    // Clients show one text for every failed handshake: the log tells why, once, by default.
+    void why_a_server_is_not_trusted_is_logged_once_data() {
+        QTest::addColumn<TestHttpsServer::Certificate>("certificate");
+        QTest::addColumn<QString>("expected"); // %1: the server's port
+        const QString failed = "The secure connection to https://127.0.0.1:%1 failed: ";
+        QTest::newRow("self-signed")
+            << TestHttpsServer::Certificate::Untrusted
+            << failed + "The certificate is self-signed, and untrusted; certificate of "
+                        "\"127.0.0.1\" issued by \"127.0.0.1\"";
+        QTest::newRow("of an unknown authority")
+            << TestHttpsServer::Certificate::PrivateRoot
+            << failed +
+                   "The issuer certificate of a locally looked up certificate could not be "
+                   "found; No certificates could be verified; certificate of \"127.0.0.1\" issued "
+                   "by \"Quorvane Test Private Root\"";
+        QTest::newRow("trusted") << TestHttpsServer::Certificate::Trusted << QString();
+    }
+    void why_a_server_is_not_trusted_is_logged_once() {
+        QFETCH(TestHttpsServer::Certificate, certificate);
+        QFETCH(QString, expected);
+        TestHttpsServer server(certificate);
+        server.set_reply({200, "{}"});
+        const TlsWarnings warnings;
+        HttpsExchange(60s).perform({"GET", QUrl(server.url("/api/login")), {}, {}, 60});
+        QCOMPARE(TlsWarnings::lines(),
+                 expected.isEmpty() ? QStringList() : QStringList{expected.arg(server.port())});
     }
 
     // The request passes the socket pair's room many times over, and is written in many parts.
