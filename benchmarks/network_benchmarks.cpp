@@ -4,9 +4,9 @@
 //   the same request made with Qt Network in this process: the cost of each request's process
 //   and TLS set-up, and the ratio of the medians. The server answers at once (TCP_NODELAY, as
 //   the stand-in and real servers do), so that the floor is Qt's own cost. A request of the
-//   program costs about ten times its floor, some 55 ms more, most of it the start of the
-//   request program (6-13 ms against 77-160 ms, minimum to median, in a Release build on a
-//   machine loaded by other builds; against the stand-in 5.4 ms against 61.5 ms);
+//   program costs ten to fifteen times its floor, most of it the start of the request program
+//   (5-13 ms against 77-165 ms, minimum to median, in a Release build on a machine loaded by
+//   other builds);
 // - a server that answers "200" and then header lines without end, with the program's 30-second
 //   time-out (no data for 30 s ends an exchange, and 90 s the whole of it): the program's peak
 //   growth (goal: at most 50 MB), the largest request process's peak, the time until the request
