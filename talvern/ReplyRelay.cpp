@@ -5,6 +5,7 @@
 #include "HttpsRequest.h"
 #include "RelayRecord.h"
 
+#include <QDebug>
 #include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslError>
@@ -23,6 +24,13 @@ QUrl origin_of(const QUrl& url) {
     return origin;
 }
 
+// A name a server chose, quoted as the log shows text: no character of it can end a line.
+QString quoted(const QString& name) {
+    QString text;
+    QDebug(&text).nospace() << name;
+    return text;
+}
+
 // The errors, and the certificate they are about: all a user needs to tell why a server is not
 // trusted.
 QString described(const QList<QSslError>& errors) {
@@ -34,8 +42,9 @@ QString described(const QList<QSslError>& errors) {
             certificate = error.certificate();
     }
     if (!certificate.isNull())
-        texts << QStringLiteral("certificate of \"%1\" issued by \"%2\"")
-                     .arg(certificate.subjectDisplayName(), certificate.issuerDisplayName());
+        texts << QStringLiteral("certificate of %1 issued by %2")
+                     .arg(quoted(certificate.subjectDisplayName()),
+                          quoted(certificate.issuerDisplayName()));
     return texts.join(QStringLiteral("; "));
 }
 
