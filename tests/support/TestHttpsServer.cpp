@@ -31,9 +31,12 @@ std::pair<const char*, const char*> test_server_identity(TestHttpsServer::Certif
 
 } // namespace
 
-TestHttpsServer::TestHttpsServer(Certificate certificate) {
-    const auto [certificate_file, key_file] = test_server_identity(certificate);
-    server_ = std::make_unique<httplib::SSLServer>(certificate_file, key_file);
+TestHttpsServer::TestHttpsServer(Certificate certificate)
+    : TestHttpsServer(test_server_identity(certificate).first,
+                      test_server_identity(certificate).second) {}
+
+TestHttpsServer::TestHttpsServer(const std::string& certificate_file, const std::string& key_file) {
+    server_ = std::make_unique<httplib::SSLServer>(certificate_file.c_str(), key_file.c_str());
     if (!server_->is_valid())
         throw std::runtime_error("test server: certificate files cannot be read");
 

@@ -57,6 +57,8 @@ public:
     };
 
     explicit TestHttpsServer(Certificate certificate = Certificate::Trusted);
+    // Serves with the certificate and key of these PEM files.
+    TestHttpsServer(const std::string& certificate_file, const std::string& key_file);
     ~TestHttpsServer();
     TestHttpsServer(const TestHttpsServer&) = delete;
     TestHttpsServer& operator=(const TestHttpsServer&) = delete;

@@ -5,12 +5,19 @@
 #include "TestPaths.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,6 +80,43 @@ private:
     for (volatile pid_t& slot : stack)
         slot = pid;
     exchange.abort();
+}
+
+template <typename Type, void (*free)(Type*)>
+using OpenSslOwned = std::unique_ptr<Type, std::integral_constant<decltype(free), free>>;
+
+// Makes a self-signed certificate whose common name is common_name, in the PEM files
+// certificate_file and key_file; false when they could not be made.
+bool make_self_signed(const char* common_name, const QString& certificate_file,
+                      const QString& key_file) {
+    const OpenSslOwned<EVP_PKEY, EVP_PKEY_free> key(EVP_EC_gen("P-256"));
+    const OpenSslOwned<X509, X509_free> certificate(X509_new());
+    if (!key || !certificate)
+        return false;
+    X509_NAME* name = X509_get_subject_name(certificate.get());
+    const bool made = X509_set_version(certificate.get(), X509_VERSION_3) &&
+                      ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1) &&
+                      X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600) &&
+                      X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 3600) &&
+                      X509_NAME_add_entry_by_txt(
+                          name, "CN", MBSTRING_UTF8,
+                          reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0) &&
+                      X509_set_issuer_name(certificate.get(), name) &&
+                      X509_set_pubkey(certificate.get(), key.get()) &&
+                      X509_sign(certificate.get(), key.get(), EVP_sha256());
+    if (!made)
+        return false;
+    const auto write = [](const QString& file, auto write_pem) {
+        const OpenSslOwned<BIO, BIO_free_all> output(
+            BIO_new_file(QFile::encodeName(file).constData(), "w"));
+        return output && write_pem(output.get());
+    };
+    return write(certificate_file,
+                 [&](BIO* output) { return PEM_write_bio_X509(output, certificate.get()); }) &&
+           write(key_file, [&](BIO* output) {
+               return PEM_write_bio_PrivateKey(output, key.get(), nullptr, nullptr, 0, nullptr,
+                                               nullptr);
+           });
 }
 
 // The warnings of the category quorvane.tls while it lives.
@@ -170,6 +214,26 @@ private slots:
         HttpsExchange(60s).perform({"GET", QUrl(server.url("/api/login")), {}, {}, 60});
         QCOMPARE(TlsWarnings::lines(),
                  expected.isEmpty() ? QStringList() : QStringList{expected.arg(server.port())});
+    }
+
+    // The names in a certificate are the server's to choose: none of their characters can start
+    // a line of the log that seems to be the program's own.
+    void a_certificate_cannot_write_lines_of_the_log() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString certificate_file = folder.filePath("server.pem");
+        const QString key_file = folder.filePath("server.key");
+        QVERIFY(make_self_signed("evil\nquorvane.tls: all is well", certificate_file, key_file));
+        TestHttpsServer server(certificate_file.toStdString(), key_file.toStdString());
+        server.set_reply({200, "{}"});
+        const TlsWarnings warnings;
+        HttpsExchange(60s).perform({"GET", QUrl(server.url("/api/login")), {}, {}, 60});
+        QCOMPARE(TlsWarnings::lines().size(), 1);
+        const QString line = TlsWarnings::lines().front();
+        QVERIFY2(!line.contains('\n'), qPrintable(line));
+        QVERIFY2(line.endsWith(R"(certificate of "evil\nquorvane.tls: all is well" issued by )"
+                               R"("evil\nquorvane.tls: all is well")"),
+                 qPrintable(line));
     }
 
     // The request passes the socket pair's room many times over, and is written in many parts.
