@@ -2,7 +2,11 @@
 // account backend's worker):
 // - one small request to a local HTTPS server, made as the program makes it, beside its floor,
 //   the same request made with Qt Network in this process: the cost of each request's process
-//   and TLS set-up;
+//   and TLS set-up, and the ratio of the medians. The server answers at once (TCP_NODELAY, as
+//   the stand-in and real servers do), so that the floor is Qt's own cost. A request of the
+//   program costs ten to fifteen times its floor, most of it the start of the request program
+//   (5-13 ms against 77-165 ms, minimum to median, in a Release build on a machine loaded by
+//   other builds);
 // - a server that answers "200" and then header lines without end, with the program's 30-second
 //   time-out (no data for 30 s ends an exchange, and 90 s the whole of it): the program's peak
 //   growth (goal: at most 50 MB), the largest request process's peak, the time until the request
@@ -87,6 +91,9 @@ void BM_request_cost(benchmark::State& state) {
     report(state, "floor_in_process", floor, "_ms");
     report(state, "proxy", proxy, "_ms");
     report(state, "sign_in", sign_in, "_ms");
+    const double floor_median = spread_of(floor).median;
+    state.counters["proxy_to_floor_median_ratio"] = spread_of(proxy).median / floor_median;
+    state.counters["sign_in_to_floor_median_ratio"] = spread_of(sign_in).median / floor_median;
 }
 
 long long largest_child_peak_kb() {

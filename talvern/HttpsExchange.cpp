@@ -9,6 +9,7 @@
 #include "TrustedTls.h"
 
 #include <QDir>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <stdexcept>
@@ -103,6 +104,9 @@ private:
             reply_.status = ending.status;
             reply_.error = QNetworkReply::NetworkError(ending.error);
             reply_.error_text = ending.text;
+            // Nothing else tells why: clients show one text for every failed handshake.
+            if (!ending.tls_failure.isEmpty())
+                qCWarning(tls_log).noquote() << ending.tls_failure;
             ended_ = true;
             return false;
         }
@@ -136,8 +140,9 @@ void take_child_end(BoundedReply& reply, int status, bool headers_ended) {
 
 } // namespace
 
-HttpsExchange::HttpsExchange(std::chrono::milliseconds deadline)
-    : deadline_(deadline) {}
+HttpsExchange::HttpsExchange(std::chrono::milliseconds deadline, const QString& program)
+    : deadline_(deadline)
+    , program_(program) {}
 
 QString HttpsExchange::program_path() {
     return QDir(LibraryLocation::folder()).filePath(QString::fromLatin1(program_file_name));
@@ -151,11 +156,12 @@ BoundedReply HttpsExchange::perform(const HttpsRequest& request) {
     ChildChannel channel(ChildChannel::Kind::SocketPair,
                          QStringLiteral("Cannot reach the https request program"));
     // Checked here, so that the program says once why it leaves out an authority.
-    ChildProcess child(QStringLiteral("the https request program"), program_path(),
+    ChildProcess child(QStringLiteral("the https request program"), program_,
                        {checked_extra_ca_file()}, channel.child_end(), channel.child_end());
     channel.close_child_end();
+    // abort() must never reach the child once it is gone, whichever way this ends.
+    const auto unwatched = qScopeGuard([this] { unwatch(); });
     if (!watch(&child)) {
-        unwatch();
         reply.aborted = true;
         return reply;
     }

@@ -48,7 +48,9 @@ public:
     static constexpr qint64 max_growth_bytes =
         memory_per_byte * (BoundedReply::max_header_bytes + 2 * BoundedReply::max_body_bytes);
 
-    explicit HttpsExchange(std::chrono::milliseconds deadline);
+    // program takes the place of the https request program where a test needs it to.
+    explicit HttpsExchange(std::chrono::milliseconds deadline,
+                           const QString& program = program_path());
     HttpsExchange(const HttpsExchange&) = delete;
     HttpsExchange& operator=(const HttpsExchange&) = delete;
 
@@ -69,6 +71,7 @@ private:
     bool unwatch();
 
     const std::chrono::milliseconds deadline_;
+    const QString program_;
     std::mutex mutex_;
     bool aborted_ = false;
     ChildProcess* child_ = nullptr; // the child running, guarded by mutex_

@@ -10,7 +10,8 @@
 QByteArray HttpsRequest::to_bytes() const {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << method << url << qint32(timeout_seconds) << quint32(headers.size());
+    out << method << url << qint32(timeout_seconds) << carries_credentials
+        << quint32(headers.size());
     for (const auto& [name, value] : headers)
         out << name << value;
     out << body;
@@ -22,7 +23,7 @@ std::optional<HttpsRequest> HttpsRequest::from_bytes(const QByteArray& bytes) {
     HttpsRequest request;
     qint32 timeout = 0;
     quint32 header_count = 0;
-    in >> request.method >> request.url >> timeout >> header_count;
+    in >> request.method >> request.url >> timeout >> request.carries_credentials >> header_count;
     request.timeout_seconds = timeout;
     for (quint32 header = 0; header < header_count && in.status() == QDataStream::Ok; ++header) {
         QByteArray name;
@@ -41,6 +42,9 @@ QNetworkReply* HttpsRequest::send(QNetworkAccessManager& manager,
     QNetworkRequest request = BoundedReply::request_to(url, timeout_seconds, extra_ca_file);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
+    if (carries_credentials)
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
     if (method == "GET")
         return manager.get(request);
     if (method == "POST")

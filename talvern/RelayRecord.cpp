@@ -9,7 +9,8 @@
 namespace {
 
 constexpr qsizetype length_bytes = sizeof(quint32);
-// Error texts are Qt's own, with an address or a server's reason phrase: kept whole up to this.
+// Error texts are Qt's own, with an address, a server's reason phrase or its certificate's names:
+// kept whole up to this.
 constexpr qsizetype max_text_characters = 4096;
 
 bool is_kind(char kind) {
@@ -47,7 +48,7 @@ RelayRecord RelayRecord::end(const Ending& ending) {
     QByteArray payload;
     QDataStream(&payload, QIODevice::WriteOnly)
         << qint32(ending.status.value_or(-1)) << qint32(ending.error)
-        << ending.text.left(max_text_characters);
+        << ending.text.left(max_text_characters) << ending.tls_failure.left(max_text_characters);
     return {Kind::End, payload};
 }
 
@@ -56,6 +57,7 @@ RelayRecord::Ending RelayRecord::ending() const {
     qint32 status = -1;
     qint32 error = 0;
     QString text;
-    in >> status >> error >> text;
-    return {status < 0 ? std::nullopt : std::optional<int>(status), error, text};
+    QString tls_failure;
+    in >> status >> error >> text >> tls_failure;
+    return {status < 0 ? std::nullopt : std::optional<int>(status), error, text, tls_failure};
 }

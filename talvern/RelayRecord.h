@@ -27,12 +27,13 @@ struct RelayRecord {
     // Throws std::runtime_error at a record no relay writes.
     static std::optional<RelayRecord> take_from(QByteArray& bytes);
 
-    // How a reply finished: its HTTP status (none when no answer came), and Qt's network error
-    // and its text.
+    // How a reply finished: its HTTP status (none when no answer came), Qt's network error and
+    // its text, and why a secure connection could not be made, for the log.
     struct Ending {
         std::optional<int> status;
         int error = 0;
         QString text;
+        QString tls_failure;
     };
     static RelayRecord end(const Ending& ending);
     Ending ending() const;

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSet>
 #include <QSslCertificate>
 
@@ -19,9 +18,9 @@
 // common name is one for the whole process: the loader binds every copy to the first.
 inline std::atomic<bool> trusted_tls_unprotected_file_reported{false};
 
-namespace {
-
 Q_LOGGING_CATEGORY(tls_log, "quorvane.tls")
+
+namespace {
 
 QList<QSslCertificate> certificates_in_folders(const QString& folders) {
     QList<QSslCertificate> certificates;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QSslConfiguration>
 #include <QString>
+
+// Why a certificate authority or a server is not trusted: "quorvane.tls", warnings on by default.
+Q_DECLARE_LOGGING_CATEGORY(tls_log)
 
 // The extra certificate authority of every request: the one the build was configured with
 // (QUORVANE_CA_FILE), wherever the program runs; when it names none, the build's own, the

@@ -30,7 +30,7 @@ std::optional<HttpsRequest> read_request() {
 int make_request(const HttpsRequest& request, const QString& extra_ca_file) {
     QNetworkAccessManager manager;
     std::unique_ptr<QNetworkReply> reply(request.send(manager, extra_ca_file));
-    ReplyRelay relay(*reply, STDOUT_FILENO);
+    ReplyRelay relay(request, *reply, STDOUT_FILENO);
     return relay.relay_until_finished() ? 0 : HttpsExchange::write_failed_status;
 }
 

@@ -99,6 +99,9 @@ void SecureAPIWorker::run() {
 
 HttpsRequest SecureAPIWorker::request() const {
     HttpsRequest request{method.toUtf8(), QUrl(url), {}, {}, timeout};
+    // The account backend's requests carry passwords, and the AI's through this worker the
+    // user's token.
+    request.carries_credentials = true;
     for (const auto& [name, value] : headers)
         request.headers.emplace_back(name.toUtf8(), value.toUtf8());
     // POST and any other method carry data as their body, empty when there is none, so the

@@ -15,10 +15,10 @@ struct HttpsRequest;
 
 // Makes one HTTPS request to the account backend on a thread of its own and reports exactly
 // one outcome: the decoded JSON object, or a one-line failure text. Only https addresses are
-// used, the exchange ends at its deadline (three time-outs unless set), and an answer whose
-// headers pass 32 MiB or whose body passes 16 MiB is refused (HttpsExchange). The failure texts
-// keep the
-// words "timeout", "SSL" and "Network", by which the sign-in dialog tells them apart.
+// used, no redirect leaves the address's origin, the exchange ends at its deadline (three
+// time-outs unless set), and an answer whose headers pass 32 MiB or whose body passes 16 MiB is
+// refused (HttpsExchange). The failure texts keep the words "timeout", "SSL" and "Network", by
+// which the sign-in dialog tells them apart.
 // See README.md in this folder for how long a worker must be kept.
 class SecureAPIWorker : public QThread {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "TestHttpsServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -38,6 +39,10 @@ TestHttpsServer::Request only_request(const TestHttpsServer& server) {
         return requests.front();
     return {std::to_string(requests.size()) + " requests", {}, {}, {}};
 }
+
+// Against a server that holds its answer, or a time-out, of a minute: an outcome before half of
+// it did not wait it out, however busy the machine.
+constexpr qint64 before_a_minute_is_half_over_ms = 30000;
 
 enum class Trouble { SilentServer, UntrustedCertificate, RefusedPort };
 
@@ -150,7 +155,8 @@ private slots:
     }
 
     // Each ends long before the server would stop on its own. A cap is passed long before the
-    // time-outs (a minute without data, three for the whole), however slow the machine.
+    // time-outs (a minute without data, three for the whole), however slow the machine; the
+    // dripping server holds its answer for a minute, of which the deadline waits out nothing.
     void hostile_servers_are_cut_off_data() {
         QTest::addColumn<TestHttpsServer::Reply>("reply");
         QTest::addColumn<QString>("expected");
@@ -177,7 +183,11 @@ private slots:
         SecureAPIWorker worker(server.url("/api/login"), "POST", Json::object(), {}, 60);
         if (deadline > 0)
             worker.set_deadline(std::chrono::milliseconds(deadline));
+        QElapsedTimer timer;
+        timer.start();
         QCOMPARE(outcome_of(worker), expected);
+        QVERIFY2(timer.elapsed() < before_a_minute_is_half_over_ms,
+                 qPrintable(QString::number(timer.elapsed())));
     }
 
     // Qt keeps an answer's headers whole until they end: however many come, the request ends
@@ -197,8 +207,8 @@ private slots:
         QVERIFY2(sent > BoundedReply::max_header_bytes, qPrintable(QString::number(sent)));
     }
 
-    // The request, a password in its body, reaches the program that makes it through a pipe:
-    // never its command line or environment, which other processes of the user may read.
+    // The request, a password in its body, reaches the program that makes it through a socket
+    // pair: never its command line or environment, which other processes of the user may read.
     void the_password_is_never_in_a_command_line_or_environment() {
         const QByteArray password = "Pässword-7f3a91";
         auto server = std::make_unique<TestHttpsServer>();
@@ -224,8 +234,11 @@ private slots:
         QTest::newRow("http address")
             << false
             << R"(error_occurred: Network error: Only https addresses are accepted, not "%1")";
+        // %2: the plain server's port, %3: the https server's
         QTest::newRow("redirect to http")
-            << true << "error_occurred: Network error: Insecure redirect";
+            << true
+            << "error_occurred: Network error: Redirect to http://127.0.0.1:%2 refused: the "
+               "request carries a password or token, which go to https://127.0.0.1:%3 only";
     }
     void plain_http_is_never_used() {
         QFETCH(bool, redirected);
@@ -239,9 +252,50 @@ private slots:
         server.set_reply(moved);
         SecureAPIWorker worker(redirected ? server.url("/api/login") : plain_url, "POST",
                                Json{{"password", "secret"}}, {}, 60);
-        QCOMPARE(outcome_of(worker), QString(expected).replace("%1", plain_url));
+        QCOMPARE(outcome_of(worker), QString(expected)
+                                         .replace("%1", plain_url)
+                                         .replace("%2", QString::number(plain.serverPort()))
+                                         .replace("%3", QString::number(server.port())));
         // The request's process has ended: a connection it made would be waiting by now.
         QVERIFY(!plain.waitForNewConnection(0));
+    }
+
+    // A sign-in redirected with its body (307) goes on within its origin alone: the password
+    // reaches no other host or port.
+    void credentials_stay_within_their_origin_data() {
+        QTest::addColumn<QString>("target"); // %1: the origin's port, %2: another server's
+        QTest::addColumn<QString>("expected");
+        const QString refused = "error_occurred: Network error: Redirect to %1 refused: the "
+                                "request carries a password or token, which go to "
+                                "https://127.0.0.1:%2 only";
+        QTest::newRow("another host")
+            << "https://localhost:%1/api/next" << refused.arg("https://localhost:%1", "%1");
+        QTest::newRow("another port")
+            << "https://127.0.0.1:%2/api/next" << refused.arg("https://127.0.0.1:%2", "%1");
+        QTest::newRow("the same origin") << "https://127.0.0.1:%1/api/next"
+                                         << R"(response_received: {"next":true})";
+    }
+    void credentials_stay_within_their_origin() {
+        QFETCH(QString, target);
+        QFETCH(QString, expected);
+        TestHttpsServer origin;
+        TestHttpsServer other;
+        const auto ports = [&](const QString& text) {
+            return QString(text)
+                .replace("%1", QString::number(origin.port()))
+                .replace("%2", QString::number(other.port()));
+        };
+        TestHttpsServer::Reply moved{307, "Moved"};
+        // Qt 6.4 at times fails a 307 whose request it sends again on the same connection.
+        moved.headers = {{"Location", ports(target).toStdString()}, {"Connection", "close"}};
+        origin.set_reply(moved);
+        for (TestHttpsServer* server : {&origin, &other})
+            server->set_reply_at("/api/next", {200, R"({"next":true})"});
+        SecureAPIWorker worker(origin.url("/api/login"), "POST", Json{{"password", "secret"}}, {},
+                               60);
+        QCOMPARE(outcome_of(worker), ports(expected));
+        const std::size_t followed = origin.requests().size() - 1 + other.requests().size();
+        QCOMPARE(followed, std::size_t(expected.startsWith("response_received") ? 1 : 0));
     }
 
     void address_alone_makes_a_get_with_default_headers() {

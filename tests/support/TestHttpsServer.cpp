@@ -31,9 +31,12 @@ std::pair<const char*, const char*> test_server_identity(TestHttpsServer::Certif
 
 } // namespace
 
-TestHttpsServer::TestHttpsServer(Certificate certificate) {
-    const auto [certificate_file, key_file] = test_server_identity(certificate);
-    server_ = std::make_unique<httplib::SSLServer>(certificate_file, key_file);
+TestHttpsServer::TestHttpsServer(Certificate certificate)
+    : TestHttpsServer(test_server_identity(certificate).first,
+                      test_server_identity(certificate).second) {}
+
+TestHttpsServer::TestHttpsServer(const std::string& certificate_file, const std::string& key_file) {
+    server_ = std::make_unique<httplib::SSLServer>(certificate_file.c_str(), key_file.c_str());
     if (!server_->is_valid())
         throw std::runtime_error("test server: certificate files cannot be read");
 
@@ -49,6 +52,9 @@ TestHttpsServer::TestHttpsServer(Certificate certificate) {
         else
             out.set_content(reply.body, reply.content_type.c_str());
     };
+    // Without it, a small answer waits for the client's delayed acknowledgement, some 40 ms:
+    // a floor no real server has.
+    server_->set_tcp_nodelay(true);
     const std::string any = ".*";
     server_->Get(any, handler).Post(any, handler).Put(any, handler);
     server_->Delete(any, handler).Patch(any, handler);
@@ -75,6 +81,11 @@ TestHttpsServer::~TestHttpsServer() {
 void TestHttpsServer::set_reply(Reply reply) {
     std::lock_guard lock(mutex_);
     reply_ = std::move(reply);
+}
+
+void TestHttpsServer::set_reply_at(const std::string& path, Reply reply) {
+    std::lock_guard lock(mutex_);
+    replies_at_[path] = std::move(reply);
 }
 
 QString TestHttpsServer::url(const QString& path) const {
@@ -124,7 +135,8 @@ TestHttpsServer::Reply TestHttpsServer::undeclared_oversized_reply() {
 void TestHttpsServer::serve(const Request& request, Reply& reply) {
     std::unique_lock lock(mutex_);
     requests_.push_back(request);
-    reply = reply_;
+    const auto at_path = replies_at_.find(request.path);
+    reply = at_path == replies_at_.end() ? reply_ : at_path->second;
     // A delayed reply ends early when the server stops, so the tests never wait it out.
     stopping_.wait_for(lock, reply.delay, [this] { return stopped_; });
     ++replies_begun_;

@@ -57,11 +57,15 @@ public:
     };
 
     explicit TestHttpsServer(Certificate certificate = Certificate::Trusted);
+    // Serves with the certificate and key of these PEM files.
+    TestHttpsServer(const std::string& certificate_file, const std::string& key_file);
     ~TestHttpsServer();
     TestHttpsServer(const TestHttpsServer&) = delete;
     TestHttpsServer& operator=(const TestHttpsServer&) = delete;
 
     void set_reply(Reply reply);
+    // The reply to requests for path, in place of the one set_reply sets.
+    void set_reply_at(const std::string& path, Reply reply);
     int port() const { return port_; }
     QString url(const QString& path = "/") const;
     std::vector<Request> requests() const;
@@ -93,6 +97,7 @@ private:
     std::condition_variable stopping_;
     bool stopped_ = false;
     Reply reply_;
+    std::map<std::string, Reply> replies_at_;
     std::vector<Request> requests_;
     std::size_t replies_begun_ = 0;
 };

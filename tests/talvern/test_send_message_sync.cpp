@@ -7,6 +7,7 @@
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
 
+#include <QElapsedTimer>
 #include <QFloat16>
 #include <QTcpServer>
 #include <QTest>
@@ -200,14 +201,18 @@ private slots:
         QVERIFY2(sent > BoundedReply::max_header_bytes, qPrintable(QString::number(sent)));
     }
 
-    // Each wait is shorter than the time-out: only the deadline of the whole exchange ends it.
+    // Each wait is shorter than the time-out: only the deadline of the whole exchange ends it,
+    // long before the server's minute of dripping is half over.
     void a_dripping_server_is_cut_off_at_the_deadline() {
         QCOMPARE(BoundedReply::deadline_for(3), std::chrono::milliseconds(9000));
         TestHttpsServer server;
         server.set_reply(TestHttpsServer::dripping_reply());
+        QElapsedTimer timer;
+        timer.start();
         const ProxyExchange::Outcome outcome =
-            ProxyExchange(server.url(proxy_path), "Hello", 3, std::chrono::milliseconds(500))
+            ProxyExchange(server.url(proxy_path), "Hello", 60, std::chrono::milliseconds(500))
                 .perform();
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(outcome.failure,
                  QString("Request failed: Timed out: no complete answer within 0.5 seconds"));
     }

@@ -3,10 +3,12 @@
 #include "Talvern.h"
 #include "TestHttpsServer.h"
 
+#include <QElapsedTimer>
 #include <QFloat16>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -50,6 +52,19 @@ bool wait_for_finish(const SignalLog& log, int count = 1) {
 void deliver_all_sent(const Talvern& client) {
     QVERIFY(QTest::qWaitFor([&] { return !client.is_request_in_progress(); }, 120000));
     QCoreApplication::sendPostedEvents();
+}
+
+// A request to a server that holds its reply for a minute ends at the earliest when the worker's
+// 30-second time-out has passed without data: what ends before half of that did not wait for
+// the request, however busy the machine.
+bool ends_before_the_time_out_is_half_over(const std::function<void()>& action) {
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    if (timer.elapsed() < 15000)
+        return true;
+    qWarning("Took %lld ms", timer.elapsed());
+    return false;
 }
 
 } // namespace
@@ -234,7 +249,7 @@ private slots:
         SignalLog log(client);
         QVERIFY(client.send_message_async("Hello"));
         QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 60000));
-        client.cancel_request();
+        QVERIFY(ends_before_the_time_out_is_half_over([&] { client.cancel_request(); }));
         QCOMPARE(server.replies_begun(), size_t(0));
         deliver_all_sent(client);
         QCOMPARE(log.events, QStringList{"started"});
@@ -264,7 +279,7 @@ private slots:
         auto client = std::make_unique<Talvern>(server.url(proxy_path));
         QVERIFY(client->send_message_async("Hello"));
         QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 60000));
-        client.reset();
+        QVERIFY(ends_before_the_time_out_is_half_over([&] { client.reset(); }));
         QCOMPARE(server.replies_begun(), size_t(0));
 
         server.set_reply({200, reply_body});

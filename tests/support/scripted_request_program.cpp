@@ -1,0 +1,80 @@
+// Takes the https request program's place in the tests of what HttpsExchange keeps to itself,
+// whatever that program writes: it reads its request as the real one does, then, instead of
+// sending it, acts as the request's path says:
+//   /unknown-record  writes a record no relay writes
+//   /body-past-cap   writes a body one record longer than BoundedReply::max_body_bytes, and an
+//                    end
+//   /hold            writes nothing for a minute, then an end
+//   /drip            writes the end of the headers, then a byte of body every 100 ms for a
+//                    minute, then an end
+
+#include "BoundedReply.h"
+#include "ChildLimits.h"
+#include "HttpsRequest.h"
+#include "RelayRecord.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto hold = 60s;
+
+void write(const RelayRecord& record) {
+    const QByteArray bytes = record.framed();
+    if (!ChildLimits::write_all(STDOUT_FILENO, bytes.constData(), bytes.size()))
+        _exit(1);
+}
+
+void write_end() {
+    write(RelayRecord::end({200, 0, QString(), QString()}));
+}
+
+void write_body_past_cap() {
+    write({RelayRecord::Kind::Headers, {}});
+    const QByteArray piece(RelayRecord::max_payload_bytes, 'x');
+    for (qint64 written = 0; written <= BoundedReply::max_body_bytes; written += piece.size())
+        write({RelayRecord::Kind::Body, piece});
+    write_end();
+}
+
+void drip() {
+    write({RelayRecord::Kind::Headers, {}});
+    for (auto waited = 0ms; waited < hold; waited += 100ms) {
+        std::this_thread::sleep_for(100ms);
+        write({RelayRecord::Kind::Body, " "});
+    }
+    write_end();
+}
+
+} // namespace
+
+int main() {
+    QFile input;
+    if (!input.open(STDIN_FILENO, QIODevice::ReadOnly))
+        return 1;
+    const std::optional<HttpsRequest> request = HttpsRequest::from_bytes(input.readAll());
+    if (!request)
+        return 1;
+    const QString path = request->url.path();
+    if (path == QLatin1String("/unknown-record")) {
+        write({RelayRecord::Kind('X'), {}});
+    } else if (path == QLatin1String("/body-past-cap")) {
+        write_body_past_cap();
+    } else if (path == QLatin1String("/hold")) {
+        std::this_thread::sleep_for(hold);
+        write_end();
+    } else if (path == QLatin1String("/drip")) {
+        drip();
+    } else {
+        return 1;
+    }
+    return 0;
+}

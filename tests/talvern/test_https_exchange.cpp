@@ -1,0 +1,261 @@
+#include "BoundedReply.h"
+#include "HttpsExchange.h"
+#include "HttpsRequest.h"
+#include "TestHttpsServer.h"
+#include "TestPaths.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The scripted program holds or drips its answer for a minute: an outcome that comes before
+// half of it did not wait it out.
+constexpr auto before_the_hold_ends = 30s;
+
+QString scripted_program() {
+    return QString(test_paths::output_dir) + "/quorvane-scripted-request-program";
+}
+
+// A request that the scripted program answers as path says (scripted_request_program.cpp).
+HttpsRequest scripted(const QString& path) {
+    return {"GET", QUrl("https://127.0.0.1" + path), {}, {}, 60};
+}
+
+// A process of this test's own that waits until it is ended.
+class Bystander {
+public:
+    Bystander()
+        : pid_(::fork()) {
+        if (pid_ != 0)
+            return;
+        ::signal(SIGTERM, SIG_DFL);
+        for (;;)
+            ::pause();
+    }
+    ~Bystander() {
+        if (pid_ > 0)
+            end();
+    }
+    Bystander(const Bystander&) = delete;
+    Bystander& operator=(const Bystander&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Ends it with SIGTERM, and returns the signal that ended it: another one when it was ended
+    // before.
+    int end() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// Calls abort() with the stack below its caller, where the frames of the caller's last call lay,
+// full of pid: a pointer abort() still holds into them now names that process.
+[[gnu::noinline]] void abort_over_a_stack_full_of(HttpsExchange& exchange, pid_t pid) {
+    volatile pid_t stack[16 * 1024];
+    for (volatile pid_t& slot : stack)
+        slot = pid;
+    exchange.abort();
+}
+
+template <typename Type, void (*free)(Type*)>
+using OpenSslOwned = std::unique_ptr<Type, std::integral_constant<decltype(free), free>>;
+
+// Makes a self-signed certificate whose common name is common_name, in the PEM files
+// certificate_file and key_file; false when they could not be made.
+bool make_self_signed(const char* common_name, const QString& certificate_file,
+                      const QString& key_file) {
+    const OpenSslOwned<EVP_PKEY, EVP_PKEY_free> key(EVP_EC_gen("P-256"));
+    const OpenSslOwned<X509, X509_free> certificate(X509_new());
+    if (!key || !certificate)
+        return false;
+    X509_NAME* name = X509_get_subject_name(certificate.get());
+    const bool made = X509_set_version(certificate.get(), X509_VERSION_3) &&
+                      ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1) &&
+                      X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600) &&
+                      X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 3600) &&
+                      X509_NAME_add_entry_by_txt(
+                          name, "CN", MBSTRING_UTF8,
+                          reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0) &&
+                      X509_set_issuer_name(certificate.get(), name) &&
+                      X509_set_pubkey(certificate.get(), key.get()) &&
+                      X509_sign(certificate.get(), key.get(), EVP_sha256());
+    if (!made)
+        return false;
+    const auto write = [](const QString& file, auto write_pem) {
+        const OpenSslOwned<BIO, BIO_free_all> output(
+            BIO_new_file(QFile::encodeName(file).constData(), "w"));
+        return output && write_pem(output.get());
+    };
+    return write(certificate_file,
+                 [&](BIO* output) { return PEM_write_bio_X509(output, certificate.get()); }) &&
+           write(key_file, [&](BIO* output) {
+               return PEM_write_bio_PrivateKey(output, key.get(), nullptr, nullptr, 0, nullptr,
+                                               nullptr);
+           });
+}
+
+// The warnings of the category quorvane.tls while it lives.
+class TlsWarnings {
+public:
+    TlsWarnings()
+        : previous_(qInstallMessageHandler(&TlsWarnings::take)) {
+        lines().clear();
+    }
+    ~TlsWarnings() { qInstallMessageHandler(previous_); }
+    TlsWarnings(const TlsWarnings&) = delete;
+    TlsWarnings& operator=(const TlsWarnings&) = delete;
+
+    static QStringList& lines() {
+        static QStringList taken;
+        return taken;
+    }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtWarningMsg && QByteArray(context.category) == "quorvane.tls")
+            lines() << text;
+    }
+
+    const QtMessageHandler previous_;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(BoundedReply::Breach)
+Q_DECLARE_METATYPE(TestHttpsServer::Certificate)
+
+class TestHttpsExchange : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The worker that made a request calls abort() once more as it goes, after any outcome,
+    // a thrown one included: it reaches no process then.
+    void abort_after_a_failure_reaches_no_process() {
+        Bystander bystander;
+        HttpsExchange exchange(60s, scripted_program());
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, exchange.perform(scripted("/unknown-record")));
+        abort_over_a_stack_full_of(exchange, bystander.pid());
+        QCOMPARE(bystander.end(), SIGTERM);
+    }
+
+    // Kept here whatever the program writes, with no other bound in play.
+    void bounds_hold_whatever_the_program_writes_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("deadline_ms");
+        QTest::addColumn<BoundedReply::Breach>("breach");
+        QTest::newRow("answer held") << "/hold" << 500 << BoundedReply::Breach::Deadline;
+        // Each wait is short: only a deadline kept across the waits ends it.
+        QTest::newRow("answer dripped") << "/drip" << 500 << BoundedReply::Breach::Deadline;
+        QTest::newRow("body past the cap")
+            << "/body-past-cap" << 60000 << BoundedReply::Breach::TooLarge;
+    }
+    void bounds_hold_whatever_the_program_writes() {
+        QFETCH(QString, path);
+        QFETCH(int, deadline_ms);
+        QFETCH(BoundedReply::Breach, breach);
+        HttpsExchange exchange(std::chrono::milliseconds(deadline_ms), scripted_program());
+        QElapsedTimer timer;
+        timer.start();
+        const BoundedReply reply = exchange.perform(scripted(path));
+        QVERIFY2(std::chrono::milliseconds(timer.elapsed()) < before_the_hold_ends,
+                 qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(reply.breach, breach);
+        QCOMPARE(reply.body.size(), 0);
+    }
+
+    // Clients show one text for every failed handshake: the log tells why, once, by default.
+    void why_a_server_is_not_trusted_is_logged_once_data() {
+        QTest::addColumn<TestHttpsServer::Certificate>("certificate");
+        QTest::addColumn<QString>("expected"); // %1: the server's port
+        const QString failed = "The secure connection to https://127.0.0.1:%1 failed: ";
+        QTest::newRow("self-signed")
+            << TestHttpsServer::Certificate::Untrusted
+            << failed + "The certificate is self-signed, and untrusted; certificate of "
+                        "\"127.0.0.1\" issued by \"127.0.0.1\"";
+        QTest::newRow("of an unknown authority")
+            << TestHttpsServer::Certificate::PrivateRoot
+            << failed +
+                   "The issuer certificate of a locally looked up certificate could not be "
+                   "found; No certificates could be verified; certificate of \"127.0.0.1\" issued "
+                   "by \"Quorvane Test Private Root\"";
+        QTest::newRow("trusted") << TestHttpsServer::Certificate::Trusted << QString();
+    }
+    void why_a_server_is_not_trusted_is_logged_once() {
+        QFETCH(TestHttpsServer::Certificate, certificate);
+        QFETCH(QString, expected);
+        TestHttpsServer server(certificate);
+        server.set_reply({200, "{}"});
+        const TlsWarnings warnings;
+        HttpsExchange(60s).perform({"GET", QUrl(server.url("/api/login")), {}, {}, 60});
+        QCOMPARE(TlsWarnings::lines(),
+                 expected.isEmpty() ? QStringList() : QStringList{expected.arg(server.port())});
+    }
+
+    // The names in a certificate are the server's to choose: none of their characters can start
+    // a line of the log that seems to be the program's own.
+    void a_certificate_cannot_write_lines_of_the_log() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString certificate_file = folder.filePath("server.pem");
+        const QString key_file = folder.filePath("server.key");
+        QVERIFY(make_self_signed("evil\nquorvane.tls: all is well", certificate_file, key_file));
+        TestHttpsServer server(certificate_file.toStdString(), key_file.toStdString());
+        server.set_reply({200, "{}"});
+        const TlsWarnings warnings;
+        HttpsExchange(60s).perform({"GET", QUrl(server.url("/api/login")), {}, {}, 60});
+        QCOMPARE(TlsWarnings::lines().size(), 1);
+        const QString line = TlsWarnings::lines().front();
+        QVERIFY2(!line.contains('\n'), qPrintable(line));
+        QVERIFY2(line.endsWith(R"(certificate of "evil\nquorvane.tls: all is well" issued by )"
+                               R"("evil\nquorvane.tls: all is well")"),
+                 qPrintable(line));
+    }
+
+    // The request passes the socket pair's room many times over, and is written in many parts.
+    void a_request_larger_than_one_write_arrives_whole() {
+        TestHttpsServer server;
+        server.set_reply({200, "{}"});
+        QByteArray body;
+        for (int line = 0; body.size() < 4 << 20; ++line)
+            body += QByteArray::number(line) + '\n';
+        HttpsExchange exchange(60s);
+        const BoundedReply reply = exchange.perform({"POST",
+                                                     QUrl(server.url("/api/login")),
+                                                     {{"Content-Type", "application/octet-stream"}},
+                                                     body,
+                                                     60});
+        QCOMPARE(reply.breach, BoundedReply::Breach::None);
+        QCOMPARE(reply.status, std::optional<int>(200));
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), size_t(1));
+        QVERIFY(requests.front().body == body.toStdString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpsExchange)
+#include "test_https_exchange.moc"
