@@ -7,6 +7,7 @@
 #include "AssistedWidgets.h"
 #include "BoundedJson.h"
 #include "HostileJson.h"
+#include "LargestAnswers.h"
 #include "Spread.h"
 #include "StubProxyEntry.h"
 #include "UserDialogs.h"
@@ -15,17 +16,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSpinBox>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
 using namespace assisted_widgets;
+using namespace largest_answers;
 
 namespace {
 
@@ -100,104 +102,21 @@ std::string prose(std::size_t length) {
     return text;
 }
 
-// count copies of piece, joined by joiner.
-QString joined(const QString& piece, int count, const QString& joiner = {}) {
-    QStringList copies;
-    for (int i = 0; i < count; ++i)
-        copies.append(piece);
-    return copies.join(joiner);
-}
-
-const QString zwj = QStringLiteral("\u200D");
-
-// The kinds of text an answer's fields are written in, each a piece repeated: a word of
-// letters; emoji (two UTF-16 units each) as one word and with spaces; emoji joined by
-// zero-width joiners into characters of 29 units, and into one character as long as the text;
-// letters under 31 combining marks each; and words of scripts laid out each by its own rules and
-// fonts. The second piece of each kind makes every field change from one run to the next.
-struct TextKind {
-    const char* name;
-    QString pieces[2];
-};
-
-const TextKind text_kinds[] = {
-    {"plain", {"w", "v"}},
-    {"emoji", {"\U0001F600", "\U0001F603"}},
-    {"emoji_spaced", {"\U0001F600 ", "\U0001F603 "}},
-    {"emoji_joined", {joined("\U0001F469", 10, zwj), joined("\U0001F468", 10, zwj)}},
-    {"emoji_chain", {"\U0001F469\u200D\U0001F4BB\u200D", "\U0001F468\u200D\U0001F373\u200D"}},
-    {"combining",
-     {"a" + joined("\u0301\u0323\u0308", 10) + "\u0300",
-      "e" + joined("\u0300\u0331\u0303", 10) + "\u0302"}},
-    {"mixed_scripts",
-     {"Paris \u05E9\u05DC\u05D5\u05DD \u0645\u0631\u062D\u0628\u0627 "
-      "\u0928\u092E\u0938\u094D\u0924\u0947 \u4F60\u597D \u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35 ",
-      "Seine \u05E2\u05D5\u05DC\u05DD \u0633\u0644\u0627\u0645 "
-      "\u0927\u0928\u094D\u092F\u0935\u093E\u0926 \u8C22\u8C22 "
-      "\u0E02\u0E2D\u0E1A\u0E04\u0E38\u0E13 "}},
-};
-
-// A text of exactly units UTF-16 units in kind: its piece repeated while it fits, the rest in
-// letters.
-std::string text_of_kind(const TextKind& kind, qsizetype units, int variant) {
-    const QString& piece = kind.pieces[variant];
-    QString text;
-    while (text.size() + piece.size() <= units)
-        text += piece;
-    text += QString(units - text.size(), QLatin1Char(variant == 0 ? 'w' : 'v'));
-    return text.toStdString();
-}
-
-// An answer of kind's shape: rows rows, every text line, box or exercise as its field is.
-Json answer_of_shape(const QString& kind, int rows, const Json& line, const Json& box,
-                     const Json& exercise) {
-    Json items = Json::array();
-    for (int i = 0; i < rows; ++i) {
-        if (kind == "crossword")
-            items.push_back({{"answer", line}, {"clue", line}});
-        else if (kind == "dialog_cards")
-            items.push_back({{"question", box}, {"answer", box}});
-        else if (kind == "true_false")
-            items.push_back(
-                {{"question", box}, {"correct_feedback", line}, {"wrong_feedback", line}});
-        else if (kind == "single_choice_set")
-            items.push_back({{"question", line}, {"answers", Json::array({line, line, line})}});
-        else if (kind == "multiple_choice") {
-            Json choices = Json::array();
-            for (int j = 0; j < 7; ++j)
-                choices.push_back({{"text", line},
-                                   {"tip", line},
-                                   {"chosen_feedback", line},
-                                   {"not_chosen_feedback", line}});
-            items.push_back({{"question", box}, {"choices", choices}});
-        } else
-            items.push_back(line);
-    }
-    return {{"words", items},         {"cards", items},
-            {"questions", items},     {"distractors", items},
-            {"title", line},          {"task_description", kind == "find_words" ? line : box},
-            {"text_field", exercise}, {"text_with_blanks", exercise},
-            {"word_list", box},       {"fill_pool", line}};
-}
-
-// The largest answer kind takes: fifty rows, every text at its field's bound in text.
-Json largest_answer(const QString& kind, const TextKind& text, int variant) {
-    return answer_of_shape(kind, 50, text_of_kind(text, AnswerValues::longest_line, variant),
-                           text_of_kind(text, AnswerValues::longest_box_text, variant),
-                           text_of_kind(text, AnswerValues::longest_exercise_text, variant));
-}
-
-// The same answer with one letter in every text: the cost of the rows themselves.
-Json one_letter_answer(const QString& kind, int variant) {
-    const Json letter = variant == 0 ? "w" : "v";
-    return answer_of_shape(kind, 50, letter, letter, letter);
+// The processor time of the calling thread.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // The longest single turn of the window's thread and the whole time from the answer to the
-// painted window: the answer is handed in one turn, and the fill goes on in the turns after it.
+// painted window, on the clock and in the thread's own processor time (which a busy machine
+// stretches less): the answer is handed in one turn, and written in the turns after it.
 struct FillFigures {
     double longest_hold_ms = 0;
     double whole_ms = 0;
+    double longest_hold_cpu_ms = 0;
+    double whole_cpu_ms = 0;
 };
 
 template <class Work> FillFigures fill_figures(ActivityWidget& window, Work work) {
@@ -207,16 +126,24 @@ template <class Work> FillFigures fill_figures(ActivityWidget& window, Work work
     FillFigures figures;
     QElapsedTimer whole;
     whole.start();
+    const double whole_cpu_start = thread_cpu_ms();
     const auto hold = [&figures](auto turn) {
         QElapsedTimer timer;
         timer.start();
+        const double cpu_start = thread_cpu_ms();
         turn();
         figures.longest_hold_ms = std::max(figures.longest_hold_ms, elapsed_ms(timer));
+        figures.longest_hold_cpu_ms =
+            std::max(figures.longest_hold_cpu_ms, thread_cpu_ms() - cpu_start);
     };
     hold(work);
-    hold([] { QApplication::processEvents(); });
+    const AssistedFrame& frame = frame_of(window);
+    do
+        hold([] { QApplication::processEvents(); });
+    while (frame.filling_answer());
     hold([&window] { benchmark::DoNotOptimize(window.grab()); });
     figures.whole_ms = elapsed_ms(whole);
+    figures.whole_cpu_ms = thread_cpu_ms() - whole_cpu_start;
     return figures;
 }
 
@@ -224,17 +151,22 @@ template <class Work> FillFigures fill_figures(ActivityWidget& window, Work work
 // single turn of the window's thread and the whole fill, reported as <name>longest_hold_...
 void fill_runs_of(benchmark::State& state, const std::string& name, ActivityWidget& editor,
                   const std::vector<Json>& answers) {
-    std::vector<double> holds;
-    std::vector<double> wholes;
+    std::vector<FillFigures> runs;
     for (int run = 0; run < fill_runs; ++run) {
         const Json& answer = answers[std::size_t(run) % answers.size()];
-        const FillFigures figures =
-            fill_figures(editor, [&] { frame_of(editor)._on_questions_generated(answer); });
-        holds.push_back(figures.longest_hold_ms);
-        wholes.push_back(figures.whole_ms);
+        runs.push_back(
+            fill_figures(editor, [&] { frame_of(editor)._on_questions_generated(answer); }));
     }
-    report(state, name + "longest_hold", holds, "_ms");
-    report(state, name + "whole_fill", wholes, "_ms");
+    const auto each = [&runs](double FillFigures::*figure) {
+        std::vector<double> values;
+        for (const FillFigures& run : runs)
+            values.push_back(run.*figure);
+        return values;
+    };
+    report(state, name + "longest_hold", each(&FillFigures::longest_hold_ms), "_ms");
+    report(state, name + "whole_fill", each(&FillFigures::whole_ms), "_ms");
+    report(state, name + "longest_hold_cpu", each(&FillFigures::longest_hold_cpu_ms), "_ms");
+    report(state, name + "whole_fill_cpu", each(&FillFigures::whole_cpu_ms), "_ms");
 }
 
 void label_with_last_box(benchmark::State& state) {
@@ -253,15 +185,15 @@ void fill_editor(benchmark::State& state, const QString& kind, const std::vector
     state.counters["goal_hold_ms"] = 200;
 }
 
-// Each editor filled with the largest answer in each kind of text, beside the same answer of
-// one-letter texts, the floor.
-void fill_largest_answer(benchmark::State& state, const QString& kind, const TextKind& text) {
+// An editor filled with answers of variant 0 and 1 in turn, beside the same answer of one-letter
+// texts, the floor.
+void fill_beside_floor(benchmark::State& state, const QString& kind,
+                       const std::function<Json(int)>& answer) {
     UserDialogs::begin_test_mode();
     auto editor = assisted_kind_named(kind).make(std::make_shared<Morvish>());
     most_rows(*editor);
     for (auto _ : state) {
-        fill_runs_of(state, "", *editor,
-                     {largest_answer(kind, text, 0), largest_answer(kind, text, 1)});
+        fill_runs_of(state, "", *editor, {answer(0), answer(1)});
         label_with_last_box(state);
         fill_runs_of(state, "floor_", *editor,
                      {one_letter_answer(kind, 0), one_letter_answer(kind, 1)});
@@ -269,6 +201,12 @@ void fill_largest_answer(benchmark::State& state, const QString& kind, const Tex
     }
     state.counters["goal_hold_ms"] = 200;
     state.counters["goal_whole_ms"] = 2000;
+}
+
+// The largest answer in each kind of text.
+void fill_largest_answer(benchmark::State& state, const QString& kind, const TextKind& text) {
+    fill_beside_floor(state, kind,
+                      [&](int variant) { return largest_answer(kind, text, variant); });
 }
 
 void fill_150000_character_word(benchmark::State& state, const char* kind, const char* key) {
@@ -280,13 +218,6 @@ void fill_150000_character_word(benchmark::State& state, const char* kind, const
 
 void fill_4_million_characters(benchmark::State& state, const char* kind, const char* key) {
     fill_editor(state, kind, {Json{{key, prose(4'000'000)}}});
-}
-
-// The processor time of the calling thread.
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // A multiple choice answer as the model's text comes through a whole generation: the processor
@@ -309,7 +240,8 @@ void multiple_choice_text_answer(benchmark::State& state, std::string answer) {
     for (auto _ : state) {
         const double start = thread_cpu_ms();
         frame.generate_questions(Json::object());
-        while (frame.read_thread || frame.ai_thread || frame.loading_dialog)
+        while (frame.read_thread || frame.ai_thread || frame.loading_dialog ||
+               frame.filling_answer())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.counters["window_thread_cpu_ms"] = thread_cpu_ms() - start;
         state.counters["goal_ms"] = 50;
@@ -356,6 +288,7 @@ namespace {
                 fill_largest_answer, kind.name, text)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
+
     return true;
 }();
 

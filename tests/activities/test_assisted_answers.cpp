@@ -1,6 +1,7 @@
 #include "AnswerValues.h"
 #include "AssistedWidgets.h"
 #include "BoxChecks.h"
+#include "LargestAnswers.h"
 #include "UserDialogs.h"
 
 #include <QAbstractSpinBox>
@@ -9,12 +10,15 @@
 #include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
+#include <set>
 #include <string>
 
 using namespace assisted_widgets;
+using namespace largest_answers;
 
 namespace {
 
@@ -389,6 +393,31 @@ QString english_count(qsizetype count) {
     return QLocale(QLocale::English).toString(count);
 }
 
+// The string values of a snapshot, by JSON pointer.
+std::map<std::string, Json> string_values(const Json& snapshot) {
+    std::map<std::string, Json> values;
+    const Json flat = snapshot.flatten();
+    for (const auto& [pointer, value] : flat.items())
+        if (value.is_string())
+            values[pointer] = value;
+    return values;
+}
+
+// The rows, and the fields outside any row, whose values differ between two snapshots; the
+// distractors' count changes with their list.
+int written_places(const Json& before, const Json& after) {
+    int written = 0;
+    for (const auto& [key, value] : after.items()) {
+        if (key == "rows") {
+            for (std::size_t row = 0; row < value.size(); ++row)
+                written += value[row] != before[key][row];
+        } else if (key != "num_distractors") {
+            written += value != before[key];
+        }
+    }
+    return written;
+}
+
 // Every one-line field of a filled editor shows the start of its text, however long.
 void check_text_starts_shown(const QWidget& editor) {
     for (const QLineEdit* field : editor.findChildren<QLineEdit*>())
@@ -566,6 +595,77 @@ private slots:
         QCOMPARE(assisted.snapshot(*widget)[pointer], Json(longest_text.toStdString()));
         for (const auto& box : UserDialogs::take_boxes())
             QVERIFY2(box.title != "Error", qPrintable(box.text));
+    }
+
+    void largest_answer_is_written_a_row_at_a_time_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("text");
+        for (const AssistedKind& kind : assisted_kinds())
+            for (int text = 0; text < int(std::size(text_kinds)); ++text)
+                QTest::addRow("%s %s", qPrintable(kind.name), text_kinds[text].name)
+                    << kind.name << text;
+    }
+
+    // The largest answer, every text at its bound in each kind of text that costs layout most,
+    // is written a row or a field in each turn of the event loop, never in the turn that takes
+    // it, while the editor takes no input; then every text is as the answer has it.
+    void largest_answer_is_written_a_row_at_a_time() {
+        QFETCH(QString, kind);
+        QFETCH(int, text);
+        const AssistedKind& assisted = assisted_kind_named(kind);
+        auto widget = assisted.make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        const Json before = assisted.snapshot(*widget);
+        const Json answer = largest_answer(kind, text_kinds[text], 0);
+
+        frame._on_questions_generated(answer);
+        QCOMPARE(assisted.snapshot(*widget), before);
+        QVERIFY(frame.filling_answer());
+        Json written = before;
+        int turns = 0;
+        while (frame.filling_answer()) {
+            QVERIFY(!widget->isEnabled());
+            QVERIFY(UserDialogs::take_boxes().empty());
+            QCoreApplication::processEvents();
+            const Json now = assisted.snapshot(*widget);
+            QVERIFY2(written_places(written, now) <= 1, qPrintable(QString::number(turns)));
+            written = now;
+            ++turns;
+        }
+        QVERIFY(widget->isEnabled());
+        QVERIFY(turns > 1);
+
+        const TextKind& kind_of_text = text_kinds[text];
+        const std::set<std::string> texts{
+            text_of_kind(kind_of_text, AnswerValues::longest_line, 0),
+            text_of_kind(kind_of_text, AnswerValues::longest_box_text, 0),
+            text_of_kind(kind_of_text, AnswerValues::longest_exercise_text, 0)};
+        const auto values_before = string_values(before);
+        int changed = 0;
+        for (const auto& [pointer, value] : string_values(written)) {
+            if (const auto was = values_before.find(pointer);
+                was != values_before.end() && was->second == value)
+                continue;
+            QVERIFY2(texts.contains(value.get<std::string>()), pointer.c_str());
+            ++changed;
+        }
+        QVERIFY(changed > 0);
+        UserDialogs::take_boxes();
+    }
+
+    // A press while an answer is still being written is refused as during its generation: the
+    // rows not yet written belong to the answer.
+    void no_generation_starts_while_an_answer_is_written() {
+        auto widget = assisted_kind_named("dialog_cards").make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        QTemporaryDir folder;
+        frame.set_lesson_file_path(folder.filePath("lesson.txt"));
+        frame._on_questions_generated(largest_answer("dialog_cards", text_kinds[0], 0));
+        QVERIFY(frame.filling_answer());
+        QCOMPARE(frame.generate_questions(Json::object()), std::nullopt);
+        check_boxes_shown("Warning", "A generation is already running.", widget.get());
+        finish_filling(frame);
+        check_boxes_shown(success_title, "Dialog cards generated successfully!", widget.get());
     }
 
     // A crossword answer that is no JSON is shown with the text exactly as received.
