@@ -3,6 +3,7 @@
 // and the time the window stands still while an editor takes an answer (goal: 200 ms), for the
 // long texts a hostile model writes and for the largest answer each editor takes.
 
+#include "ActivityTypes.h"
 #include "AnswerValues.h"
 #include "AssistedWidgets.h"
 #include "BoundedJson.h"
@@ -185,6 +186,36 @@ void fill_editor(benchmark::State& state, const QString& kind, const std::vector
     state.counters["goal_hold_ms"] = 200;
 }
 
+// The texts under keys at any depth, in order.
+void texts_under(Json& value, std::vector<std::string*>& texts) {
+    if (value.is_string())
+        texts.push_back(&value.get_ref<std::string&>());
+    else if (value.is_structured())
+        for (Json& element : value)
+            texts_under(element, texts);
+}
+
+// answer, a text of letters, with its first texts beginning with as many emoji as an answer
+// takes, each in the place of two letters: a picture the layout decodes from a colour font.
+Json with_most_emoji(Json answer, const QString& kind) {
+    const auto& entries = ActivityTypes::entries();
+    const auto entry = std::ranges::find(entries, kind, [](const auto& e) { return e.key; });
+    std::vector<std::string*> texts;
+    for (const QString& key : entry->profile.answer_keys)
+        if (answer.contains(key.toStdString()))
+            texts_under(answer[key.toStdString()], texts);
+    qsizetype left = AnswerValues::most_emoji;
+    for (std::string* text : texts) {
+        const qsizetype emoji = std::min<qsizetype>(left, qsizetype(text->size()) / 2);
+        std::string start;
+        for (qsizetype i = 0; i < emoji; ++i)
+            start += "\U0001F469";
+        text->replace(0, std::size_t(2 * emoji), start);
+        left -= emoji;
+    }
+    return answer;
+}
+
 // An editor filled with answers of variant 0 and 1 in turn, beside the same answer of one-letter
 // texts, the floor.
 void fill_beside_floor(benchmark::State& state, const QString& kind,
@@ -207,6 +238,13 @@ void fill_beside_floor(benchmark::State& state, const QString& kind,
 void fill_largest_answer(benchmark::State& state, const QString& kind, const TextKind& text) {
     fill_beside_floor(state, kind,
                       [&](int variant) { return largest_answer(kind, text, variant); });
+}
+
+// The largest answer in letters with as many emoji as an answer takes, all in its first texts.
+void fill_largest_answer_with_most_emoji(benchmark::State& state, const QString& kind) {
+    fill_beside_floor(state, kind, [&](int variant) {
+        return with_most_emoji(largest_answer(kind, text_kinds[0], variant), kind);
+    });
 }
 
 void fill_150000_character_word(benchmark::State& state, const char* kind, const char* key) {
@@ -288,6 +326,12 @@ namespace {
                 fill_largest_answer, kind.name, text)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
+    for (const AssistedKind& kind : assisted_kinds())
+        benchmark::RegisterBenchmark(
+            ("fill_largest_answer/" + kind.name + "/most_emoji").toStdString().c_str(),
+            fill_largest_answer_with_most_emoji, kind.name)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
 
     return true;
 }();

@@ -245,6 +245,7 @@ AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
         if (!AnswerValues::fills_any(answer, profile_.answer_keys))
             return {UserDialogs::Icon::Warning, QStringLiteral("Warning"),
                     QStringLiteral("The AI returned no usable content. Please try again.")};
+        AnswerValues::check_emoji(answer, profile_.answer_keys);
         filling_ = plan_answer(answer);
         if (!filling_->announce)
             return {};
