@@ -411,14 +411,34 @@ std::map<std::string, Json> string_values(const Json& snapshot) {
     return values;
 }
 
-// The rows, and the fields outside any row, whose values differ between two snapshots; the
-// distractors' count changes with their list.
+// Whether the element at index of list differs from the one of before.
+bool element_changed(const Json& list, const Json& before, std::size_t index) {
+    return index >= before.size() || list[index] != before[index];
+}
+
+// The places of a row whose values differ: a question's choices, each one place, hold seven
+// times its own text, the rest of a row one place.
+int written_row_places(const Json& before, const Json& after) {
+    if (!after.contains("choices"))
+        return after != before;
+    int written = 0;
+    for (std::size_t choice = 0; choice < after["choices"].size(); ++choice)
+        written += element_changed(after["choices"], before["choices"], choice);
+    Json rest = after;
+    Json rest_before = before;
+    rest.erase("choices");
+    rest_before.erase("choices");
+    return written + (rest != rest_before);
+}
+
+// The places of the rows, and the fields outside any row, whose values differ between two
+// snapshots; the distractors' count changes with their list.
 int written_places(const Json& before, const Json& after) {
     int written = 0;
     for (const auto& [key, value] : after.items()) {
         if (key == "rows") {
             for (std::size_t row = 0; row < value.size(); ++row)
-                written += value[row] != before[key][row];
+                written += written_row_places(before[key][row], value[row]);
         } else if (key != "num_distractors") {
             written += value != before[key];
         }
@@ -717,9 +737,9 @@ private slots:
     }
 
     // The largest answer, every text at its bound in each kind of text that costs layout most,
-    // is written a row or a field in each turn of the event loop, never in the turn that takes
-    // it, while the editor takes no input; then every text is as the answer has it. Only one in
-    // emoji may hold more than an answer takes, and is refused at once.
+    // is written a row, a choice or a field in each turn of the event loop, never in the turn that
+    // takes it, while the editor takes no input; then every text is as the answer has it. Only one
+    // in emoji may hold more than an answer takes, and is refused at once.
     void largest_answer_is_written_a_row_at_a_time() {
         QFETCH(QString, kind);
         QFETCH(int, text);
