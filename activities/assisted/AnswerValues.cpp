@@ -55,7 +55,7 @@ qsizetype emoji_count(const std::string& utf8) {
         const auto lead = static_cast<unsigned char>(utf8[at]);
         const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
         char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
-        for (int i = 1; i < length; ++i)
+        for (std::size_t i = 1; i < std::size_t(length) && at + i < utf8.size(); ++i)
             code_point = (code_point << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
         count += colour_emoji(code_point);
         at += std::size_t(length);
