@@ -4,11 +4,13 @@
 // and the time the window stands still while an editor takes an answer (goal: 200 ms), for the
 // long texts a hostile model writes and for the largest answer each editor takes.
 
+#include "ActivityTypes.h"
 #include "AnswerValues.h"
 #include "AssistedWidgets.h"
 #include "BoundedJson.h"
 #include "CollidingKeys.h"
 #include "HostileJson.h"
+#include "LargestAnswers.h"
 #include "QuickRequestEntry.h"
 #include "Spread.h"
 #include "StubProxyEntry.h"
@@ -23,11 +25,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
 using namespace assisted_widgets;
+using namespace largest_answers;
 
 namespace {
 
@@ -81,20 +86,6 @@ void parse_empty_objects_16_mib(benchmark::State& state) {
     parse_beside_floor(state, hostile_json::empty_questions(((std::size_t(16) << 20) - 20) / 3));
 }
 
-// How long the window's thread is busy with work and then with catching up: laying out and
-// painting the shown window.
-template <class Work> double stall_ms(QWidget& window, Work work) {
-    window.resize(1200, 900);
-    window.show();
-    QApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    QApplication::processEvents();
-    benchmark::DoNotOptimize(window.grab());
-    return elapsed_ms(timer);
-}
-
 // Every count of rows at its most: fifty questions of seven choices, fifty cards...
 void most_rows(QWidget& editor) {
     for (int pass = 0; pass < 2; ++pass) {
@@ -116,62 +107,148 @@ std::string prose(std::size_t length) {
     return text;
 }
 
-// The largest answer kind takes: rows rows, every text at its field's bound and one word of
-// letter.
-Json largest_answer(const QString& kind, int rows, char letter) {
-    const Json line = word(AnswerValues::longest_line, letter);
-    const Json box = word(AnswerValues::longest_box_text, letter);
-    const Json exercise = word(AnswerValues::longest_exercise_text, letter);
-    Json items = Json::array();
-    for (int i = 0; i < rows; ++i) {
-        if (kind == "crossword")
-            items.push_back({{"answer", line}, {"clue", line}});
-        else if (kind == "dialog_cards")
-            items.push_back({{"question", box}, {"answer", box}});
-        else if (kind == "true_false")
-            items.push_back(
-                {{"question", box}, {"correct_feedback", line}, {"wrong_feedback", line}});
-        else if (kind == "single_choice_set")
-            items.push_back({{"question", line}, {"answers", Json::array({line, line, line})}});
-        else if (kind == "multiple_choice") {
-            Json choices = Json::array();
-            for (int j = 0; j < 7; ++j)
-                choices.push_back({{"text", line},
-                                   {"tip", line},
-                                   {"chosen_feedback", line},
-                                   {"not_chosen_feedback", line}});
-            items.push_back({{"question", box}, {"choices", choices}});
-        } else
-            items.push_back(line);
-    }
-    return {{"words", items},         {"cards", items},
-            {"questions", items},     {"distractors", items},
-            {"title", line},          {"task_description", kind == "find_words" ? line : box},
-            {"text_field", exercise}, {"text_with_blanks", exercise},
-            {"word_list", box},       {"fill_pool", line}};
+// The processor time of the calling thread.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Each run's answer changes every field: the editor is given answers in turn.
+// The longest single turn of the window's thread and the whole time from the answer to the
+// painted window, on the clock and in the thread's own processor time (which a busy machine
+// stretches less): the answer is handed in one turn, and written in the turns after it.
+struct FillFigures {
+    double longest_hold_ms = 0;
+    double whole_ms = 0;
+    double longest_hold_cpu_ms = 0;
+    double whole_cpu_ms = 0;
+};
+
+template <class Work> FillFigures fill_figures(ActivityWidget& window, Work work) {
+    window.resize(1200, 900);
+    window.show();
+    QApplication::processEvents();
+    FillFigures figures;
+    QElapsedTimer whole;
+    whole.start();
+    const double whole_cpu_start = thread_cpu_ms();
+    const auto hold = [&figures](auto turn) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpu_start = thread_cpu_ms();
+        turn();
+        figures.longest_hold_ms = std::max(figures.longest_hold_ms, elapsed_ms(timer));
+        figures.longest_hold_cpu_ms =
+            std::max(figures.longest_hold_cpu_ms, thread_cpu_ms() - cpu_start);
+    };
+    hold(work);
+    const AssistedFrame& frame = frame_of(window);
+    do
+        hold([] { QApplication::processEvents(); });
+    while (frame.filling_answer());
+    hold([&window] { benchmark::DoNotOptimize(window.grab()); });
+    figures.whole_ms = elapsed_ms(whole);
+    figures.whole_cpu_ms = thread_cpu_ms() - whole_cpu_start;
+    return figures;
+}
+
+// Each run's answer changes every field: the editor is given answers in turn. The longest
+// single turn of the window's thread and the whole fill, reported as <name>longest_hold_...
+void fill_runs_of(benchmark::State& state, const std::string& name, ActivityWidget& editor,
+                  const std::vector<Json>& answers) {
+    std::vector<FillFigures> runs;
+    for (int run = 0; run < fill_runs; ++run) {
+        const Json& answer = answers[std::size_t(run) % answers.size()];
+        runs.push_back(
+            fill_figures(editor, [&] { frame_of(editor)._on_questions_generated(answer); }));
+    }
+    const auto each = [&runs](double FillFigures::*figure) {
+        std::vector<double> values;
+        for (const FillFigures& run : runs)
+            values.push_back(run.*figure);
+        return values;
+    };
+    report(state, name + "longest_hold", each(&FillFigures::longest_hold_ms), "_ms");
+    report(state, name + "whole_fill", each(&FillFigures::whole_ms), "_ms");
+    report(state, name + "longest_hold_cpu", each(&FillFigures::longest_hold_cpu_ms), "_ms");
+    report(state, name + "whole_fill_cpu", each(&FillFigures::whole_cpu_ms), "_ms");
+}
+
+void label_with_last_box(benchmark::State& state) {
+    const auto boxes = UserDialogs::take_boxes();
+    state.SetLabel(boxes.empty() ? "no box" : boxes.back().text.left(60).toStdString());
+}
+
 void fill_editor(benchmark::State& state, const QString& kind, const std::vector<Json>& answers) {
     UserDialogs::begin_test_mode();
-    const AssistedKind& assisted = assisted_kind_named(kind);
-    auto editor = assisted.make(std::make_shared<Morvish>());
+    auto editor = assisted_kind_named(kind).make(std::make_shared<Morvish>());
     most_rows(*editor);
     for (auto _ : state) {
-        std::vector<double> stalls;
-        for (int run = 0; run < fill_runs; ++run) {
-            const Json& answer = answers[std::size_t(run) % answers.size()];
-            stalls.push_back(stall_ms(*editor, [&] { assisted.deliver(*editor, answer); }));
-        }
-        report(state, "window_stall", stalls, "_ms");
-        state.counters["goal_ms"] = 200;
-        const auto boxes = UserDialogs::take_boxes();
-        state.SetLabel(boxes.empty() ? "no box" : boxes.back().text.left(60).toStdString());
+        fill_runs_of(state, "", *editor, answers);
+        label_with_last_box(state);
     }
+    state.counters["goal_hold_ms"] = 200;
 }
 
-void fill_largest_answer(benchmark::State& state, const QString& kind) {
-    fill_editor(state, kind, {largest_answer(kind, 50, 'w'), largest_answer(kind, 50, 'v')});
+// The texts under keys at any depth, in order.
+void texts_under(Json& value, std::vector<std::string*>& texts) {
+    if (value.is_string())
+        texts.push_back(&value.get_ref<std::string&>());
+    else if (value.is_structured())
+        for (Json& element : value)
+            texts_under(element, texts);
+}
+
+// answer, a text of letters, with its first texts beginning with as many emoji as an answer
+// takes, each in the place of two letters: a picture the layout decodes from a colour font.
+Json with_most_emoji(Json answer, const QString& kind) {
+    const auto& entries = ActivityTypes::entries();
+    const auto entry = std::ranges::find(entries, kind, [](const auto& e) { return e.key; });
+    std::vector<std::string*> texts;
+    for (const QString& key : entry->profile.answer_keys)
+        if (answer.contains(key.toStdString()))
+            texts_under(answer[key.toStdString()], texts);
+    qsizetype left = AnswerValues::most_emoji;
+    for (std::string* text : texts) {
+        const qsizetype emoji = std::min<qsizetype>(left, qsizetype(text->size()) / 2);
+        std::string start;
+        for (qsizetype i = 0; i < emoji; ++i)
+            start += "\U0001F469";
+        text->replace(0, std::size_t(2 * emoji), start);
+        left -= emoji;
+    }
+    return answer;
+}
+
+// An editor filled with answers of variant 0 and 1 in turn, beside the same answer of one-letter
+// texts, the floor.
+void fill_beside_floor(benchmark::State& state, const QString& kind,
+                       const std::function<Json(int)>& answer) {
+    UserDialogs::begin_test_mode();
+    auto editor = assisted_kind_named(kind).make(std::make_shared<Morvish>());
+    most_rows(*editor);
+    for (auto _ : state) {
+        fill_runs_of(state, "", *editor, {answer(0), answer(1)});
+        label_with_last_box(state);
+        fill_runs_of(state, "floor_", *editor,
+                     {one_letter_answer(kind, 0), one_letter_answer(kind, 1)});
+        UserDialogs::take_boxes();
+    }
+    state.counters["goal_hold_ms"] = 200;
+    state.counters["goal_whole_ms"] = 2000;
+}
+
+// The largest answer in each kind of text.
+void fill_largest_answer(benchmark::State& state, const QString& kind, const TextKind& text) {
+    fill_beside_floor(state, kind,
+                      [&](int variant) { return largest_answer(kind, text, variant); });
+}
+
+// The largest answer in letters with as many emoji as an answer takes, all in its first texts.
+void fill_largest_answer_with_most_emoji(benchmark::State& state, const QString& kind) {
+    fill_beside_floor(state, kind, [&](int variant) {
+        return with_most_emoji(largest_answer(kind, text_kinds[0], variant), kind);
+    });
 }
 
 void fill_150000_character_word(benchmark::State& state, const char* kind, const char* key) {
@@ -183,13 +260,6 @@ void fill_150000_character_word(benchmark::State& state, const char* kind, const
 
 void fill_4_million_characters(benchmark::State& state, const char* kind, const char* key) {
     fill_editor(state, kind, {Json{{key, prose(4'000'000)}}});
-}
-
-// The processor time of the calling thread.
-double thread_cpu_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // A multiple choice answer as the model's text comes through a whole generation: the processor
@@ -212,7 +282,8 @@ void multiple_choice_text_answer(benchmark::State& state, std::string answer) {
     for (auto _ : state) {
         const double start = thread_cpu_ms();
         frame.generate_questions(Json::object());
-        while (frame.read_thread || frame.ai_thread || frame.loading_dialog)
+        while (frame.read_thread || frame.ai_thread || frame.loading_dialog ||
+               frame.filling_answer())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.counters["window_thread_cpu_ms"] = thread_cpu_ms() - start;
         state.counters["goal_ms"] = 50;
@@ -320,10 +391,19 @@ namespace {
 // One figure for each editor, in the order of the main window.
 [[maybe_unused]] const bool largest_answers_registered = [] {
     for (const AssistedKind& kind : assisted_kinds())
-        benchmark::RegisterBenchmark(("fill_largest_answer/" + kind.name).toStdString().c_str(),
-                                     fill_largest_answer, kind.name)
+        for (const TextKind& text : text_kinds)
+            benchmark::RegisterBenchmark(
+                ("fill_largest_answer/" + kind.name + "/" + text.name).toStdString().c_str(),
+                fill_largest_answer, kind.name, text)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+    for (const AssistedKind& kind : assisted_kinds())
+        benchmark::RegisterBenchmark(
+            ("fill_largest_answer/" + kind.name + "/most_emoji").toStdString().c_str(),
+            fill_largest_answer_with_most_emoji, kind.name)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
+
     return true;
 }();
 

@@ -22,7 +22,8 @@ void AnswerPlan::add_text(const Json& answer, const char* key, QTextEdit* field,
         add([field, text] { field->setPlainText(*text); });
 }
 
-void AnswerPlan::apply() const {
-    for (const auto& write : writes_)
-        write();
+bool AnswerPlan::apply_next() {
+    if (applied_ < writes_.size())
+        writes_[applied_++]();
+    return applied_ < writes_.size();
 }

@@ -19,6 +19,10 @@ public:
     static constexpr qsizetype longest_line = 250;
     static constexpr qsizetype longest_box_text = 1'000;
     static constexpr qsizetype longest_exercise_text = 10'000;
+    // The most emoji the texts of an answer hold, each code point that a colour emoji font may
+    // draw counted: the layout decodes the picture of each such glyph anew, at a hundred times a
+    // letter's cost, so that all of them in one text box hold the window about 100 ms.
+    static constexpr qsizetype most_emoji = 150;
 
     // answer itself, when it is an object.
     static const Json& object(const Json& answer);
@@ -38,6 +42,9 @@ public:
                              qsizetype longest);
     // How many elements of a list fill rows rows.
     static int used(const Json& list, qsizetype rows);
+    // Throws std::invalid_argument naming the bound when the texts under keys, at any depth,
+    // hold more than most_emoji emoji.
+    static void check_emoji(const Json& answer, const QStringList& keys);
     // Any answer key among keys present with a value that is not empty.
     static bool fills_any(const Json& answer, const QStringList& keys);
     // The answer recognised as the generation error marker.

@@ -45,16 +45,14 @@ void assisted_let_thread_go(std::unique_ptr<Thread>& held, QObject* receiver) {
 
 } // namespace
 
-struct AssistedFrame::Box {
-    UserDialogs::Icon icon = UserDialogs::Icon::None;
-    QString title;
-    QString text;
-};
-
 AssistedFrame::AssistedFrame(ActivityWidget* editor, const ActivityTypes::Entry& type)
     : editor_(editor)
     , profile_(type.profile)
-    , save_suffix_(QStringLiteral("_%1.h5p").arg(QLatin1String(type.key))) {}
+    , save_suffix_(QStringLiteral("_%1.h5p").arg(QLatin1String(type.key))) {
+    fill_turn_.setSingleShot(true);
+    fill_turn_.setInterval(0);
+    QObject::connect(&fill_turn_, &QTimer::timeout, editor, [this] { fill_next_write(); });
+}
 
 AssistedFrame::~AssistedFrame() {
     assisted_let_thread_go(ai_thread, editor_);
@@ -76,7 +74,8 @@ std::optional<QString> AssistedFrame::generate_questions(const Json&) {
         UserDialogs::warning(editor_, QStringLiteral("Warning"), lesson_needed_text);
         return std::nullopt;
     }
-    if (ai_thread || read_thread) {
+    // An answer still being written is part of its generation.
+    if (ai_thread || read_thread || filling_) {
         UserDialogs::warning(editor_, QStringLiteral("Warning"),
                              QStringLiteral("A generation is already running."));
         return std::nullopt;
@@ -194,6 +193,41 @@ void AssistedFrame::_cleanup_loading() {
 void AssistedFrame::_on_questions_generated(const Json& result) {
     const Box box = settle_answer(result);
     _cleanup_loading();
+    if (filling_) {
+        filled_box_ = box;
+        start_filling();
+    } else if (box.icon != UserDialogs::Icon::None) {
+        UserDialogs::show_box(box.icon, editor_, box.title, box.text);
+    }
+}
+
+bool AssistedFrame::filling_answer() const {
+    return filling_.has_value();
+}
+
+// The rows written later must stay as they are until then: the editor takes no input.
+void AssistedFrame::start_filling() {
+    editor_->setEnabled(false);
+    fill_turn_.start();
+}
+
+void AssistedFrame::fill_next_write() {
+    try {
+        if (filling_->apply_next()) {
+            fill_turn_.start();
+            return;
+        }
+        show_text_starts();
+        end_filling(filled_box_);
+    } catch (const std::exception& failure) {
+        end_filling({UserDialogs::Icon::Critical, QStringLiteral("Error"),
+                     profile_.refused_prefix + assisted_failure_text(failure)});
+    }
+}
+
+void AssistedFrame::end_filling(const Box& box) {
+    filling_.reset();
+    editor_->setEnabled(true);
     if (box.icon != UserDialogs::Icon::None)
         UserDialogs::show_box(box.icon, editor_, box.title, box.text);
 }
@@ -211,10 +245,9 @@ AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
         if (!AnswerValues::fills_any(answer, profile_.answer_keys))
             return {UserDialogs::Icon::Warning, QStringLiteral("Warning"),
                     QStringLiteral("The AI returned no usable content. Please try again.")};
-        const AnswerPlan plan = plan_answer(answer);
-        plan.apply();
-        show_text_starts();
-        if (!plan.announce)
+        AnswerValues::check_emoji(answer, profile_.answer_keys);
+        filling_ = plan_answer(answer);
+        if (!filling_->announce)
             return {};
         return {UserDialogs::Icon::Information, QStringLiteral("Success"), profile_.generated_text};
     } catch (const AnswerShapeError& shape) {

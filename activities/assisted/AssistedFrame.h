@@ -8,13 +8,16 @@
 #include "LessonReadThread.h"
 #include "LoadingDialog.h"
 #include "ParsedAnswer.h"
+#include "UserDialogs.h"
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ActivityWidget;
 
@@ -56,6 +59,8 @@ public:
     void _on_status_update(const QString& status);
     void _on_generation_error(const QString& error_message);
     void _cleanup_loading();
+    // Whether an accepted answer is still being written into the editor.
+    bool filling_answer() const;
 
     QString lesson_file_path;
     QPointer<LoadingDialog> loading_dialog;
@@ -75,7 +80,11 @@ protected:
     virtual AnswerPlan plan_answer(const Json& answer) = 0;
 
 private:
-    struct Box;
+    struct Box {
+        UserDialogs::Icon icon = UserDialogs::Icon::None;
+        QString title;
+        QString text;
+    };
 
     void on_lesson_read(LessonReadThread* thread, const LessonReading& reading);
     void refuse_start(const std::exception& failure);
@@ -83,6 +92,9 @@ private:
     void connect_thread(AIRequestThread* thread, std::shared_ptr<ParsedAnswer> parsed);
     template <class Slot> void on_thread_signal(AIRequestThread* thread, Slot slot);
     Box settle_answer(const Json& result);
+    void start_filling();
+    void fill_next_write();
+    void end_filling(const Box& box);
     void show_text_starts() const;
     Json parsed_answer(const Json& result) const;
     Box unreadable_answer_box(const Json& result, const std::exception& failure) const;
@@ -98,4 +110,9 @@ private:
     // What the press gave the generation, kept while the lesson is read.
     PromptBuilder pending_builder_;
     GenerationInputs pending_inputs_;
+    // The accepted answer being written, a write in each turn of the window's thread while the
+    // editor takes no input, and the box shown once it is written.
+    std::optional<AnswerPlan> filling_;
+    Box filled_box_;
+    QTimer fill_turn_;
 };

@@ -5,9 +5,7 @@
 #include "QuestionGenerator.h"
 #include "TalvernLibrary.h"
 
-#include <algorithm>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
@@ -104,18 +102,18 @@ AnswerPlan EnhancedMultipleChoiceWidget::plan_answer(const Json& answer) {
         const bool single_point = AnswerValues::flag(question, "single_point", false);
         const bool random_answers = AnswerValues::flag(question, "random_answers", true);
         const Json choices = fitted_choices(question, panel->num_choices_spinbox->value());
-        std::vector<ChoiceTexts> rows;
-        for (const Json& choice : choices)
-            rows.push_back(read_choice_texts(choice));
-        plan.add([panel, text, single_point, random_answers, rows] {
+        plan.add([panel, text, single_point, random_answers] {
             panel->question_text->setPlainText(text);
             panel->single_point->setChecked(single_point);
             panel->random_answers->setChecked(random_answers);
             panel->update_choices();
-            const auto written = std::min(rows.size(), std::size_t(panel->choice_widgets.size()));
-            for (std::size_t j = 0; j < written; ++j)
-                write_choice_texts(panel->choice_widgets[qsizetype(j)], rows[j]);
         });
+        // A choice a write: a question's choices hold seven times its text.
+        for (qsizetype j = 0; j < qsizetype(choices.size()); ++j)
+            plan.add([panel, j, texts = read_choice_texts(choices[std::size_t(j)])] {
+                if (j < panel->choice_widgets.size())
+                    write_choice_texts(panel->choice_widgets[j], texts);
+            });
     }
     return plan;
 }

@@ -1,6 +1,7 @@
 #include "AnswerValues.h"
 #include "AssistedWidgets.h"
 #include "BoxChecks.h"
+#include "LargestAnswers.h"
 #include "UserDialogs.h"
 
 #include <QAbstractSpinBox>
@@ -9,12 +10,15 @@
 #include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
+#include <set>
 #include <string>
 
 using namespace assisted_widgets;
+using namespace largest_answers;
 
 namespace {
 
@@ -398,6 +402,59 @@ QString english_count(qsizetype count) {
     return QLocale(QLocale::English).toString(count);
 }
 
+// A text of length units: copies of piece while they fit, then letters.
+QString text_of_pieces(const QString& piece, qsizetype length) {
+    QString text;
+    while (text.size() + piece.size() <= length)
+        text += piece;
+    return text + QString(length - text.size(), u'w');
+}
+
+// The string values of a snapshot, by JSON pointer.
+std::map<std::string, Json> string_values(const Json& snapshot) {
+    std::map<std::string, Json> values;
+    const Json flat = snapshot.flatten();
+    for (const auto& [pointer, value] : flat.items())
+        if (value.is_string())
+            values[pointer] = value;
+    return values;
+}
+
+// Whether the element at index of list differs from the one of before.
+bool element_changed(const Json& list, const Json& before, std::size_t index) {
+    return index >= before.size() || list[index] != before[index];
+}
+
+// The places of a row whose values differ: a question's choices, each one place, hold seven
+// times its own text, the rest of a row one place.
+int written_row_places(const Json& before, const Json& after) {
+    if (!after.contains("choices"))
+        return after != before;
+    int written = 0;
+    for (std::size_t choice = 0; choice < after["choices"].size(); ++choice)
+        written += element_changed(after["choices"], before["choices"], choice);
+    Json rest = after;
+    Json rest_before = before;
+    rest.erase("choices");
+    rest_before.erase("choices");
+    return written + (rest != rest_before);
+}
+
+// The places of the rows, and the fields outside any row, whose values differ between two
+// snapshots; the distractors' count changes with their list.
+int written_places(const Json& before, const Json& after) {
+    int written = 0;
+    for (const auto& [key, value] : after.items()) {
+        if (key == "rows") {
+            for (std::size_t row = 0; row < value.size(); ++row)
+                written += written_row_places(before[key][row], value[row]);
+        } else if (key != "num_distractors") {
+            written += value != before[key];
+        }
+    }
+    return written;
+}
+
 // Every one-line field of a filled editor shows the start of its text, however long.
 void check_text_starts_shown(const QWidget& editor) {
     for (const QLineEdit* field : editor.findChildren<QLineEdit*>())
@@ -578,6 +635,190 @@ private slots:
         QCOMPARE(assisted.snapshot(*widget)[pointer], Json(longest_text.toStdString()));
         for (const auto& box : UserDialogs::take_boxes())
             QVERIFY2(box.title != "Error", qPrintable(box.text));
+    }
+
+    void each_field_takes_characters_beyond_16_bits_up_to_its_bound_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<qsizetype>("longest");
+        field_rows();
+    }
+
+    // Characters beyond 16 bits count two units each: a text of them as long as the field takes
+    // fills it; one unit more and the whole answer is refused, the editor unchanged.
+    void each_field_takes_characters_beyond_16_bits_up_to_its_bound() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, field);
+        QFETCH(QString, named);
+        QFETCH(qsizetype, longest);
+        const AssistedKind& assisted = assisted_kind_named(kind);
+        auto widget = assisted.make(morvish);
+        const Json before = assisted.snapshot(*widget);
+        const QString wide = QStringLiteral("\U00020000");
+
+        assisted.deliver(*widget, answer_holding(answer, "w" + text_of_pieces(wide, longest)));
+        QCOMPARE(assisted.snapshot(*widget), before);
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Error");
+        QVERIFY2(boxes[0].text.endsWith(named + " must be text of at most " +
+                                        english_count(longest) + " characters, not " +
+                                        english_count(longest + 1)),
+                 qPrintable(boxes[0].text));
+
+        const QString longest_text = text_of_pieces(wide, longest);
+        QCOMPARE(longest_text.size(), longest);
+        assisted.deliver(*widget, answer_holding(answer, longest_text));
+        QCOMPARE(assisted.snapshot(*widget)[Json::json_pointer(field.toStdString())],
+                 Json(longest_text.toStdString()));
+        for (const auto& box : UserDialogs::take_boxes())
+            QVERIFY2(box.title != "Error", qPrintable(box.text));
+    }
+
+    void an_answer_takes_emoji_up_to_their_bound_data() {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("emoji");
+        QTest::newRow("face") << QStringLiteral("\U0001F600") << 1;
+        QTest::newRow("face and space") << QStringLiteral("\U0001F600 ") << 1;
+        QTest::newRow("flag") << QStringLiteral("\U0001F1EB\U0001F1F7") << 2;
+        QTest::newRow("skin tone") << QStringLiteral("\U0001F44D\U0001F3FD") << 2;
+        QTest::newRow("keycap") << QStringLiteral("1\uFE0F\u20E3") << 2;
+        QTest::newRow("heart as emoji") << QStringLiteral("\u2764\uFE0F") << 1;
+        QTest::newRow("joined family")
+            << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466") << 4;
+        QTest::newRow("region's flag")
+            << QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074"
+                              "\U000E007F")
+            << 7;
+    }
+
+    // The cards of an answer take AnswerValues::most_emoji emoji of each kind, counted in the
+    // code points a colour font draws; one more, in a card past the editor's rows too, and the
+    // whole answer is refused, the editor unchanged. Emoji under a key the editor does not take
+    // are not counted.
+    void an_answer_takes_emoji_up_to_their_bound() {
+        QFETCH(QString, piece);
+        QFETCH(int, emoji);
+        const AssistedKind& assisted = assisted_kind_named("dialog_cards");
+        auto widget = assisted.make(morvish);
+        const Json before = assisted.snapshot(*widget);
+        Json cards = Json::array();
+        QString card;
+        // The pieces while they fit the bound, then single faces.
+        for (int count = 0; count < AnswerValues::most_emoji;) {
+            const bool whole = count + emoji <= AnswerValues::most_emoji;
+            const QString next = whole ? piece : QStringLiteral("\U0001F600");
+            if (card.size() + next.size() > AnswerValues::longest_box_text) {
+                cards.push_back({{"question", card.toStdString()}});
+                card.clear();
+            }
+            card += next;
+            count += whole ? emoji : 1;
+        }
+        cards.push_back({{"question", card.toStdString()}});
+        const Json unused_key =
+            QString(piece).repeated(AnswerValues::longest_line / piece.size()).toStdString();
+
+        Json past_bound = {{"cards", cards}};
+        past_bound["cards"].push_back({{"question", "\U0001F600"}});
+        assisted.deliver(*widget, past_bound);
+        QCOMPARE(assisted.snapshot(*widget), before);
+        check_boxes_shown("Error",
+                          refused + "The answer must hold at most " +
+                              english_count(AnswerValues::most_emoji) + " emoji, not " +
+                              english_count(AnswerValues::most_emoji + 1),
+                          widget.get());
+
+        assisted.deliver(*widget, {{"cards", cards}, {"words", Json::array({unused_key})}});
+        const Json filled = assisted.snapshot(*widget);
+        for (std::size_t row = 0; row < std::min(cards.size(), filled["rows"].size()); ++row)
+            QCOMPARE(filled["rows"][row]["front"], cards[row]["question"]);
+        check_boxes_shown(success_title, "Dialog cards generated successfully!", widget.get());
+    }
+
+    void largest_answer_is_written_a_row_at_a_time_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("text");
+        for (const AssistedKind& kind : assisted_kinds())
+            for (int text = 0; text < int(std::size(text_kinds)); ++text)
+                QTest::addRow("%s %s", qPrintable(kind.name), text_kinds[text].name)
+                    << kind.name << text;
+    }
+
+    // The largest answer, every text at its bound in each kind of text that costs layout most,
+    // is written a row, a choice or a field in each turn of the event loop, never in the turn that
+    // takes it, while the editor takes no input; then every text is as the answer has it. Only one
+    // in emoji may hold more than an answer takes, and is refused at once.
+    void largest_answer_is_written_a_row_at_a_time() {
+        QFETCH(QString, kind);
+        QFETCH(int, text);
+        const AssistedKind& assisted = assisted_kind_named(kind);
+        auto widget = assisted.make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        const Json before = assisted.snapshot(*widget);
+        const Json answer = largest_answer(kind, text_kinds[text], 0);
+
+        frame._on_questions_generated(answer);
+        QCOMPARE(assisted.snapshot(*widget), before);
+        if (!frame.filling_answer()) {
+            QVERIFY(QString(text_kinds[text].name).startsWith("emoji"));
+            const auto boxes = UserDialogs::take_boxes();
+            QCOMPARE(boxes.size(), 1u);
+            QVERIFY2(boxes[0].text.contains("The answer must hold at most " +
+                                            english_count(AnswerValues::most_emoji) +
+                                            " emoji, not "),
+                     qPrintable(boxes[0].text));
+            return;
+        }
+        QVERIFY(frame.filling_answer());
+        Json written = before;
+        int turns = 0;
+        while (frame.filling_answer()) {
+            QVERIFY(!widget->isEnabled());
+            QVERIFY(UserDialogs::take_boxes().empty());
+            QCoreApplication::processEvents();
+            const Json now = assisted.snapshot(*widget);
+            QVERIFY2(written_places(written, now) <= 1, qPrintable(QString::number(turns)));
+            written = now;
+            ++turns;
+        }
+        QVERIFY(widget->isEnabled());
+        QVERIFY(turns > 1);
+
+        const TextKind& kind_of_text = text_kinds[text];
+        const std::set<std::string> texts{
+            text_of_kind(kind_of_text, AnswerValues::longest_line, 0),
+            text_of_kind(kind_of_text, AnswerValues::longest_box_text, 0),
+            text_of_kind(kind_of_text, AnswerValues::longest_exercise_text, 0)};
+        const auto values_before = string_values(before);
+        int changed = 0;
+        for (const auto& [pointer, value] : string_values(written)) {
+            if (const auto was = values_before.find(pointer);
+                was != values_before.end() && was->second == value)
+                continue;
+            QVERIFY2(texts.contains(value.get<std::string>()), pointer.c_str());
+            ++changed;
+        }
+        QVERIFY(changed > 0);
+        UserDialogs::take_boxes();
+    }
+
+    // A press while an answer is still being written is refused as during its generation: the
+    // rows not yet written belong to the answer.
+    void no_generation_starts_while_an_answer_is_written() {
+        auto widget = assisted_kind_named("dialog_cards").make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        QTemporaryDir folder;
+        frame.set_lesson_file_path(folder.filePath("lesson.txt"));
+        frame._on_questions_generated(largest_answer("dialog_cards", text_kinds[0], 0));
+        QVERIFY(frame.filling_answer());
+        QCOMPARE(frame.generate_questions(Json::object()), std::nullopt);
+        check_boxes_shown("Warning", "A generation is already running.", widget.get());
+        finish_filling(frame);
+        check_boxes_shown(success_title, "Dialog cards generated successfully!", widget.get());
     }
 
     // A crossword answer that is no JSON is shown with the text exactly as received.

@@ -124,7 +124,8 @@ QString profile_error_prefix(const QString& name) {
 }
 
 void wait_until_idle(AssistedFrame& frame) {
-    QTRY_VERIFY_WITH_TIMEOUT(!frame.read_thread && !frame.ai_thread, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!frame.read_thread && !frame.ai_thread && !frame.filling_answer(),
+                             10000);
 }
 
 // Reads every document in the module's place: holds each reading until the test lets it go.

@@ -14,6 +14,7 @@
 #include "EnhancedTrueFalseWidget.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QString>
@@ -136,17 +137,26 @@ inline Json snapshot(EnhancedMarkWordsWidget& w) {
 struct AssistedKind {
     QString name;
     std::function<std::unique_ptr<ActivityWidget>(std::shared_ptr<Morvish>)> make;
-    // Hands a result to the class's own result slot.
+    // Hands a result to the class's own result slot, and waits until an accepted answer is
+    // written.
     std::function<void(ActivityWidget&, const Json&)> deliver;
     std::function<Json(ActivityWidget&)> snapshot;
 };
 
+// An accepted answer is written in the turns of the event loop after its slot.
+inline void finish_filling(const AssistedFrame& frame) {
+    while (frame.filling_answer())
+        QCoreApplication::processEvents();
+}
+
 inline void deliver_result(AssistedFrame& frame, const Json& result) {
     frame._on_questions_generated(result);
+    finish_filling(frame);
 }
 
 inline void deliver_result(EnhancedDialogCardsWidget& widget, const Json& result) {
     widget._on_cards_generated(result);
+    finish_filling(widget);
 }
 
 template <class Widget> AssistedKind assisted_kind(QString name) {
