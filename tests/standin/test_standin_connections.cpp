@@ -103,20 +103,35 @@ private slots:
         QCOMPARE(other.status(), QByteArray("200"));
     }
 
-    // Silent connections of an address give way to its next one: the program shares its address
-    // with every other local process.
-    void silent_connections_make_room_for_their_address() {
-        Peers silent;
-        for (int i = 0; i < 32; ++i)
-            silent.push_back(std::make_unique<StandinPeer>(port, "127.0.5.1", QByteArray()));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::all_of(silent.begin(), silent.end(),
-                        [](const auto& peer) { return peer->was_encrypted(); }),
-            60000);
-        StandinPeer newcomer(port, "127.0.5.1", terms_request);
+    // Waiting connections of an address give way to its next one, the one that has waited longest
+    // first: the program shares its address with every other local process.
+    void waiting_connections_make_room_for_their_address_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("silent after the handshake") << "127.0.5.1" << QByteArray();
+        QTest::newRow("idle after a request") << "127.0.5.2" << terms_request;
+    }
+
+    void waiting_connections_make_room_for_their_address() {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, sent);
+        // One after another, so that each has waited longer than the next.
+        Peers waiting;
+        for (int i = 0; i < 32; ++i) {
+            waiting.push_back(std::make_unique<StandinPeer>(port, address, sent));
+            const StandinPeer& peer = *waiting.back();
+            QTRY_VERIFY_WITH_TIMEOUT(sent.isEmpty() ? peer.was_encrypted() : peer.answered(),
+                                     60000);
+        }
+        StandinPeer newcomer(port, address, terms_request);
         QTRY_VERIFY_WITH_TIMEOUT(newcomer.answered() || newcomer.closed(), 60000);
         QCOMPARE(newcomer.status(), QByteArray("200"));
-        QTRY_COMPARE_WITH_TIMEOUT(open_count(silent), long(silent.size()) - 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(open_count(waiting), long(waiting.size()) - 1, 60000);
+        // The stand-in takes a connection's wait to begin a moment after its client sees the
+        // handshake or answer end, so two neighbours may swap; never the newest and the oldest.
+        const auto cut = std::find_if(waiting.begin(), waiting.end(),
+                                      [](const auto& peer) { return peer->closed(); });
+        QVERIFY2(cut - waiting.begin() < 2, qPrintable(QString::number(cut - waiting.begin())));
     }
 
     // Connections that never finish their handshake, each from an address of its own, more than
