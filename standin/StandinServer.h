@@ -50,12 +50,15 @@ public:
     // Binds to host and port (0 for any free port) and returns the port. Throws
     // std::runtime_error when that fails.
     int bind(const std::string& host, int port);
-    // Serves until stop(), and returns once every request being served has ended; false when
-    // serving failed.
+    // Serves until stop(), and returns once every request being served has ended, or a second
+    // after the stop at the latest; false when serving failed.
     bool listen();
+    // Whether a request was still being answered when listen() returned: its thread goes on, and
+    // the server's destruction waits for it.
+    bool answering_after_listen() const;
     bool is_running() const;
     // From any thread; lost when it comes before the server runs. Requests being answered are
-    // finished, as long as their clients take the answers within a second; every other
+    // finished, as long as each is made and taken by its client within a second; every other
     // connection is cut at once, whatever it is doing, and the services are told to turn away
     // work that requests wait for (when_stopping).
     void stop();
@@ -84,5 +87,6 @@ private:
     std::set<std::string> bounded_paths_;
     std::vector<std::function<void()>> when_stopping_;
     int listening_socket_ = -1;
+    bool answering_after_listen_ = false;
     ProxyAnswerWriter writer_;
 };

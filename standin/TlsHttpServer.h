@@ -48,10 +48,12 @@ public:
     TlsStream::HeadFault head_fault() const;
 
     // Cuts every connection, now and from now on, but those whose request is being answered:
-    // their answers go out, as long as each client takes its answer within a second.
+    // their answers go out, as long as each is made and taken within a second of the first call.
     void stop_connections();
-    // Once serving has stopped: cuts every connection and waits for the workers to end.
-    void finish();
+    // Once serving has stopped: cuts every connection and waits for the workers to end, until
+    // that second has passed at the latest; false when a request is still being answered then.
+    // Its worker goes on, and the destructor waits for it.
+    bool finish();
 
 private:
     using Connection = ConnectionLobby::Connection;
