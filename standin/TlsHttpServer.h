@@ -20,6 +20,17 @@ class RequestBytes;
 // a thread, and a worker thread serves a connection's requests once they arrive, one after another
 // in the order sent, also when several came at once. The requests of a connection are served on
 // one thread at a time; the marks below are called from the handlers, on that thread.
+//
+// Written for cpp-httplib 0.11 (the build checks the version), whose inner workings it relies on:
+// - it overrides the private virtual process_and_close_socket(), to take each accepted socket;
+// - it calls the protected process_request(Stream&, bool, bool&, setup_request) of that version,
+//   once for each request, on a stream of its own;
+// - new_task_queue makes a TaskQueue whose void enqueue() runs the job at once, on the accepting
+//   thread;
+// - the library reads a request's line and headers, and each line of a chunked body, one byte per
+//   read, so that TlsStream bounds them by counting its reads;
+// - the pre-routing handler runs once the head is read, before any byte of the body, and the
+//   logger once the answer is written.
 class TlsHttpServer : public httplib::Server {
 public:
     struct Limits {
