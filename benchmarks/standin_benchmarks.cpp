@@ -21,9 +21,10 @@
 // cut (goal: all answered, within 1 s); a sign-in beside 1,000 and 2,500 connections that never
 // finish their handshake (goal 1 s); the stand-in's peak memory, its memory after a quiet second
 // (goal: within 20 MB of idle) and sign-ins while 32 connections, or 512 addresses, send endless
-// headers or an endless request line; the stop of a busy stand-in (goal 2 s); three requests
-// sent at once on one connection (goal: three answers). QUORVANE_BENCHMARK_STANDIN names another
-// build of the stand-in for the same figures before a change.
+// headers or an endless request line, or 16 send a chunked body's endless chunk-size line; the stop
+// of a busy stand-in (goal 2 s); three requests sent at once on one connection (goal: three
+// answers). QUORVANE_BENCHMARK_STANDIN names another build of the stand-in for the same figures
+// before a change.
 
 #include "PromptValues.h"
 #include "QuestionGenerator.h"
@@ -914,8 +915,32 @@ void sign_in_beside_unfinished_handshakes_vs_alone(benchmark::State& state) {
     state.counters["goal_ms"] = 1000;
 }
 
-// What each flooding connection sends, after a request line where it has one, without end.
-enum class Flood { header_lines, request_line };
+// What each flooding connection sends, after the start of a request where it has one, without
+// end.
+enum class Flood { header_lines, request_line, chunk_size_line };
+
+std::string flood_start(Flood flood) {
+    switch (flood) {
+    case Flood::header_lines:
+        return "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    case Flood::request_line:
+        return "GET /";
+    case Flood::chunk_size_line:
+        return "POST /api/gemini-proxy HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+               "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    }
+    return {};
+}
+
+std::string flood_piece(Flood flood) {
+    const std::string unit = flood == Flood::header_lines   ? "X-Flood: aaaa\r\n"
+                             : flood == Flood::request_line ? "aaaaaaaaaa"
+                                                            : "0000000000";
+    std::string piece;
+    while (piece.size() < 16384)
+        piece += unit;
+    return piece;
+}
 
 // Sign-ins while the connections flood for four seconds; then the stand-in's peak memory and its
 // memory once it has been quiet for a second, beside its memory before.
@@ -933,11 +958,8 @@ void memory_and_sign_ins_during_a_header_flood(benchmark::State& state) {
         for (int i = 0; i < 5; ++i)
             alone.push_back(sign_in_seconds_from(standin, new_address()));
         state.counters["idle_mb"] = memory_mb(standin, "VmRSS:");
-        const std::string start =
-            flood == Flood::request_line ? "GET /" : "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        std::string piece;
-        while (piece.size() < 16384)
-            piece += flood == Flood::request_line ? std::string("aaaaaaaaaa") : "X-Flood: aaaa\r\n";
+        const std::string start = flood_start(flood);
+        const std::string piece = flood_piece(flood);
         {
             const HostileClients flooding(
                 connections,
@@ -1060,6 +1082,7 @@ BENCHMARK(memory_and_sign_ins_during_a_header_flood)
     ->Args({int(Flood::header_lines), 32, 1})
     ->Args({int(Flood::request_line), 32, 1})
     ->Args({int(Flood::header_lines), 512, 512})
+    ->Args({int(Flood::chunk_size_line), 16, 16})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 BENCHMARK(stop_of_a_busy_standin)->Iterations(3)->Unit(benchmark::kSecond);

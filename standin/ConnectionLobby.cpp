@@ -137,9 +137,11 @@ void ConnectionLobby::close_after_answer(Connection& connection) {
     connection.reading_head = connection.answering = false;
     if (connection.cut || stopping_)
         return discard(connection);
-    uncount(connection);
+    // Its socket is held until the client closes it: it counts as a connection waiting on its
+    // client, and makes room like one.
     connection.lingering = true;
-    arm(connection, EPOLLIN, Clock::now() + limits_.client_wait);
+    connection.waiting_since = Clock::now();
+    arm(connection, EPOLLIN, connection.waiting_since + limits_.client_wait);
 }
 
 void ConnectionLobby::stop() {
@@ -257,8 +259,7 @@ ConnectionLobby::longest_waiting(const std::vector<Connection*>& candidates) con
 ConnectionLobby::Connection* ConnectionLobby::longest_waiting_of_all() const {
     Connection* oldest = nullptr;
     for (const auto& [key, connection] : connections_)
-        if (!connection->cut && !connection->lingering &&
-            (connection->in_lobby || connection->reading_head) &&
+        if (!connection->cut && (connection->in_lobby || connection->reading_head) &&
             (!oldest || connection->waiting_since < oldest->waiting_since))
             oldest = connection.get();
     return oldest;

@@ -27,9 +27,10 @@ class ConnectionWorkers;
 // ended within the handshake limit. One client address holds at most most_per_address connections,
 // and all clients together most_connections: a connection beyond either bound makes room by
 // cutting the connection of that address (or of all) that has waited on its client longest,
-// silent, idle between requests or still sending a request's head; only when none waits is the
-// newcomer refused. A connection whose answer ends it lingers, its client's further bytes dropped
-// unread, until the client closes it or the client wait ends.
+// silent, idle between requests, still sending a request's head or lingering; only when none waits
+// is the newcomer refused. A connection whose answer ends it lingers, its client's further bytes
+// dropped unread, until the client closes it or the client wait ends; it holds a socket, and
+// counts, until then.
 //
 // One thread waits on every socket with epoll; the lobby owns the connections and frees them. A
 // worker holding a connection hands it back through wait_for_client(), close() or
@@ -122,8 +123,8 @@ private:
     const int wake_;
     std::mutex mutex_;
     std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;
-    // The connections not yet cut nor lingering, by address, and their number: those that count.
-    // Clients choose their addresses, among all of 127.0.0.0/8 on loopback.
+    // The connections not yet cut, by address, and their number: those that count. Clients choose
+    // their addresses, among all of 127.0.0.0/8 on loopback.
     std::unordered_map<std::string, std::vector<Connection*>, SeededHash> counted_by_address_;
     std::size_t counted_ = 0;
     std::set<Deadline> deadlines_;

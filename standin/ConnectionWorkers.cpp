@@ -15,12 +15,15 @@ void ConnectionWorkers::enqueue(std::function<void()> job) {
     job_queued_.notify_one();
 }
 
+bool ConnectionWorkers::wind_down(std::chrono::steady_clock::time_point until) {
+    begin_shutdown();
+    std::unique_lock lock(mutex_);
+    return thread_ended_.wait_until(lock, until,
+                                    [this] { return ended_threads_ == threads_.size(); });
+}
+
 void ConnectionWorkers::shutdown() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    job_queued_.notify_all();
+    begin_shutdown();
     // A running job may queue another; the threads end once none is queued or running.
     for (std::size_t joined = 0;; ++joined) {
         std::unique_lock lock(mutex_);
@@ -41,7 +44,9 @@ void ConnectionWorkers::work() {
                          [this] { return !jobs_.empty() || (stopping_ && running_jobs_ == 0); });
         --idle_threads_;
         if (jobs_.empty()) {
+            ++ended_threads_;
             job_queued_.notify_all();
+            thread_ended_.notify_all();
             return;
         }
         std::function<void()> job = std::move(jobs_.front());
@@ -54,4 +59,12 @@ void ConnectionWorkers::work() {
         if (stopping_)
             job_queued_.notify_all();
     }
+}
+
+void ConnectionWorkers::begin_shutdown() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    job_queued_.notify_all();
 }

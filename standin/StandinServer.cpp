@@ -229,8 +229,12 @@ int StandinServer::bind(const std::string& host, int port) {
 
 bool StandinServer::listen() {
     const bool served = server_->listen_after_bind();
-    server_->finish();
+    answering_after_listen_ = !server_->finish();
     return served;
+}
+
+bool StandinServer::answering_after_listen() const {
+    return answering_after_listen_;
 }
 
 bool StandinServer::is_running() const {

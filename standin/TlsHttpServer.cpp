@@ -35,7 +35,7 @@ SSL_CTX* server_context(const std::string& certificate_file, const std::string& 
                              " cannot be used");
 }
 
-// How long answers being written may still take once the server stops.
+// How long answers being made or written may still take once the server stops.
 constexpr std::chrono::seconds last_answers_time{1};
 
 // What a handler's marks apply to: the request being served on this thread.
@@ -69,7 +69,8 @@ TlsHttpServer::TlsHttpServer(const std::string& certificate_file, const std::str
 }
 
 TlsHttpServer::~TlsHttpServer() {
-    finish();
+    stop_connections();
+    workers_.shutdown();
 }
 
 void TlsHttpServer::headers_read() {
@@ -96,13 +97,17 @@ TlsStream::HeadFault TlsHttpServer::head_fault() const {
 }
 
 void TlsHttpServer::stop_connections() {
-    writes_end_ = (std::chrono::steady_clock::now() + last_answers_time).time_since_epoch().count();
+    const auto last_answers_end = std::chrono::steady_clock::now() + last_answers_time;
+    auto not_stopped = std::chrono::steady_clock::time_point::max().time_since_epoch().count();
+    writes_end_.compare_exchange_strong(not_stopped, last_answers_end.time_since_epoch().count());
     lobby_.stop();
 }
 
-void TlsHttpServer::finish() {
+bool TlsHttpServer::finish() {
     stop_connections();
-    workers_.shutdown();
+    const std::chrono::steady_clock::time_point last_answers_end{
+        std::chrono::steady_clock::duration(writes_end_.load())};
+    return workers_.wind_down(last_answers_end);
 }
 
 bool TlsHttpServer::process_and_close_socket(socket_t socket) {

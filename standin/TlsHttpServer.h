@@ -20,6 +20,17 @@ class RequestBytes;
 // a thread, and a worker thread serves a connection's requests once they arrive, one after another
 // in the order sent, also when several came at once. The requests of a connection are served on
 // one thread at a time; the marks below are called from the handlers, on that thread.
+//
+// Written for cpp-httplib 0.11 (the build checks the version), whose inner workings it relies on:
+// - it overrides the private virtual process_and_close_socket(), to take each accepted socket;
+// - it calls the protected process_request(Stream&, bool, bool&, setup_request) of that version,
+//   once for each request, on a stream of its own;
+// - new_task_queue makes a TaskQueue whose void enqueue() runs the job at once, on the accepting
+//   thread;
+// - the library reads a request's line and headers, and each line of a chunked body, one byte per
+//   read, so that TlsStream bounds them by counting its reads;
+// - the pre-routing handler runs once the head is read, before any byte of the body, and the
+//   logger once the answer is written.
 class TlsHttpServer : public httplib::Server {
 public:
     struct Limits {
@@ -48,10 +59,12 @@ public:
     TlsStream::HeadFault head_fault() const;
 
     // Cuts every connection, now and from now on, but those whose request is being answered:
-    // their answers go out, as long as each client takes its answer within a second.
+    // their answers go out, as long as each is made and taken within a second of the first call.
     void stop_connections();
-    // Once serving has stopped: cuts every connection and waits for the workers to end.
-    void finish();
+    // Once serving has stopped: cuts every connection and waits for the workers to end, until
+    // that second has passed at the latest; false when a request is still being answered then.
+    // Its worker goes on, and the destructor waits for it.
+    bool finish();
 
 private:
     using Connection = ConnectionLobby::Connection;

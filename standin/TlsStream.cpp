@@ -40,17 +40,21 @@ bool TlsStream::is_writable() const {
 }
 
 ssize_t TlsStream::read(char* data, size_t size) {
-    if (reading_head_) {
+    if (reading_ == Part::head) {
         if (!room_for_head_byte())
             return 0;
         size = std::min(size, std::min(head_bytes_taken_, limits_.most_head_bytes) - head_bytes_);
+    } else if (reading_ == Part::body && !room_for_line_byte()) {
+        return -1;
     }
     for (;;) {
         ERR_clear_error();
         const int received = SSL_read(session_, data, bounded_size(size));
         if (received > 0) {
-            if (reading_head_)
+            if (reading_ == Part::head)
                 head_bytes_ += std::size_t(received);
+            else if (reading_ == Part::body)
+                count_line(data, size);
             return received;
         }
         switch (SSL_get_error(session_, received)) {
@@ -105,11 +109,11 @@ int TlsStream::socket() const {
 }
 
 void TlsStream::head_read() {
-    reading_head_ = false;
+    reading_ = Part::body;
 }
 
 void TlsStream::request_read() {
-    reading_head_ = false;
+    reading_ = Part::answer;
     deadline_ = Clock::time_point::max();
 }
 
@@ -127,6 +131,19 @@ bool TlsStream::room_for_head_byte() {
     else if (head_bytes_ >= head_bytes_taken_)
         head_bytes_taken_ += head_block;
     return head_fault_ == HeadFault::none;
+}
+
+bool TlsStream::room_for_line_byte() const {
+    return line_bytes_ < limits_.most_head_bytes;
+}
+
+// Only the library's line reader reads one byte at a time; a larger read is a chunk's data, after
+// which a new line begins. The last byte of a chunk may be read alone and counted: one byte more.
+void TlsStream::count_line(const char* data, std::size_t size) {
+    if (size > 1 || *data == '\n')
+        line_bytes_ = 0;
+    else
+        ++line_bytes_;
 }
 
 bool TlsStream::wait_to_read(short events) const {

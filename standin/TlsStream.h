@@ -18,6 +18,10 @@
 // The request's head is counted as the library reads it: it takes its room among the request
 // bytes held at once (take_bytes, in blocks) and may be at most most_head_bytes long. Beyond
 // either, reading ends as at the end of the stream, and head_fault() tells why.
+//
+// The library reads each line of a chunked body (chunk sizes, the ends of chunks, trailers) one
+// byte per read into a buffer that grows without bound; in the body, such a line may be at most
+// most_head_bytes long too: beyond it, reading fails.
 class TlsStream : public httplib::Stream {
 public:
     using Clock = std::chrono::steady_clock;
@@ -58,14 +62,21 @@ private:
     // is not.
     bool wait_for(short events, Clock::duration wait, Clock::time_point deadline) const;
 
+    enum class Part { head, body, answer };
+
+    bool room_for_line_byte() const;
+    void count_line(const char* data, std::size_t size);
+
     SSL* const session_;
     const int socket_;
     const Limits limits_;
     const TakeBytes take_bytes_;
     const SharedTime& writes_end_;
     Clock::time_point deadline_;
-    bool reading_head_ = true;
+    Part reading_ = Part::head;
     std::size_t head_bytes_ = 0;
     std::size_t head_bytes_taken_ = 0;
     HeadFault head_fault_ = HeadFault::none;
+    // The bytes of the body's line being read, up to now.
+    std::size_t line_bytes_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -150,11 +151,18 @@ int main(int argc, char* argv[]) {
         sigwait(&stop_signals, &received);
         server.stop();
         serving.join();
-        if (failed) {
+        if (failed)
             std::cerr << "quorvane-standin: serving failed\n";
-            return 1;
+        const int exit_code = failed ? 1 : 0;
+        // A request still being answered a second after the stop (a long hash or parse) would hold
+        // the server's destruction until it ends: the process ends without destroying anything,
+        // and its threads with it.
+        if (server.answering_after_listen()) {
+            std::cout.flush();
+            std::cerr.flush();
+            std::_Exit(exit_code);
         }
-        return 0;
+        return exit_code;
     } catch (const std::exception& error) {
         std::cerr << "quorvane-standin: " << error.what() << '\n';
         return 1;

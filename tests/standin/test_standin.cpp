@@ -260,6 +260,37 @@ private slots:
         QCOMPARE(other.process.exitCode(), 0);
     }
 
+    // A sign-in whose hash takes 2^31 rounds, minutes on any machine: the stop waits a second for
+    // its answer at most.
+    void a_stop_waits_for_no_request_past_a_second() {
+        QTemporaryDir data;
+        {
+            StandinProcess first({"--data", data.path()});
+            QVERIFY(first.wait_until_listening() > 0);
+            QVERIFY(!first.printed_value("Demo password").isEmpty()); // no demo account is due
+        }
+        // New hashes take these rounds, and so does the sign-in of an unknown address.
+        StandinProcess other({"--data", data.path(), "--hashing-rounds", "2147483647"});
+        const int other_port = other.wait_until_listening();
+        QVERIFY(other_port > 0);
+        // As above: the stand-in's processor time from here on is the hashing.
+        const auto client = client_of(other_port);
+        client->set_keep_alive(true);
+        QVERIFY(client->Post(proxy_path, R"({"message":"hi"})", "application/json"));
+        const long long ticks_before = other.processor_ticks();
+        auto signed_in = std::async(std::launch::async, [&] {
+            return client->Post("/api/login", R"({"email":"nobody@example.com","password":"x"})",
+                                "application/json");
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > ticks_before + 100,
+                                 StandinProcess::event_limit_ms);
+        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
+        QVERIFY(other.process.waitForFinished(30000));
+        QCOMPARE(other.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(other.process.exitCode(), 0);
+        QVERIFY(!signed_in.get());
+    }
+
     void stops_cleanly_on_a_signal() {
         QFETCH(int, signal_number);
         StandinProcess other;

@@ -7,13 +7,21 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
 #include <algorithm>
 #include <csignal>
 #include <future>
 #include <memory>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +69,95 @@ std::unique_ptr<httplib::SSLClient> client_of(int port, const std::string& addre
     return client;
 }
 
+struct ContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+using ClientContext = std::unique_ptr<SSL_CTX, ContextFree>;
+
+// Trusts the build's certificate authority only.
+ClientContext client_context() {
+    ClientContext context(SSL_CTX_new(TLS_client_method()));
+    if (context && SSL_CTX_load_verify_locations(context.get(), test_paths::ca_file, nullptr) == 1)
+        SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    else
+        context.reset();
+    return context;
+}
+
+// A connection that asks for a page with "Connection: close", reads the answer and keeps its
+// socket open, never reading the end of the stream after it: a client the stand-in must close
+// itself. Made by hand, since a Qt or library client closes its end once the stand-in does. Each
+// step waits at most a minute, so that a stand-in that takes no more connections fails the test
+// instead of holding it.
+class HeldOpenClient {
+public:
+    HeldOpenClient(SSL_CTX* context, int port, const QByteArray& from)
+        : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+        , session_(SSL_new(context)) {
+        const timeval step_wait{60, 0};
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        sockaddr_in remote{};
+        remote.sin_family = AF_INET;
+        remote.sin_port = htons(quint16(port));
+        answered_ =
+            socket_ >= 0 && session_ &&
+            ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &step_wait, sizeof(step_wait)) == 0 &&
+            ::setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &step_wait, sizeof(step_wait)) == 0 &&
+            ::inet_pton(AF_INET, from.constData(), &local.sin_addr) == 1 &&
+            ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr) == 1 &&
+            ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
+            ::connect(socket_, reinterpret_cast<sockaddr*>(&remote), sizeof(remote)) == 0 &&
+            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session_), "127.0.0.1") == 1 &&
+            SSL_set_fd(session_, socket_) == 1 && SSL_connect(session_) == 1 && ask() &&
+            read_answer();
+    }
+    ~HeldOpenClient() {
+        SSL_free(session_);
+        if (socket_ >= 0)
+            ::close(socket_);
+    }
+    HeldOpenClient(const HeldOpenClient&) = delete;
+    HeldOpenClient& operator=(const HeldOpenClient&) = delete;
+
+    bool answered() const { return answered_; }
+
+private:
+    bool ask() {
+        const QByteArray request =
+            "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        return SSL_write(session_, request.constData(), int(request.size())) == request.size();
+    }
+
+    // Up to the answer's last byte, and no further.
+    bool read_answer() {
+        QByteArray received;
+        qsizetype size = -1;
+        while (size < 0 || received.size() < size) {
+            const qsizetype head_end = received.indexOf("\r\n\r\n");
+            if (size < 0 && head_end >= 0) {
+                const qsizetype length = received.indexOf("Content-Length: ");
+                if (length < 0)
+                    return false;
+                size = head_end + 4 + received.mid(length + 16).split('\r').value(0).toLongLong();
+                continue;
+            }
+            char block[4096];
+            const int wanted =
+                int(size < 0 ? 1 : std::min<qsizetype>(4096, size - received.size()));
+            const int read = SSL_read(session_, block, wanted);
+            if (read <= 0)
+                return false;
+            received.append(block, read);
+        }
+        return received.startsWith("HTTP/1.1 200 ") && received.contains("Connection: close");
+    }
+
+    const int socket_;
+    SSL* const session_;
+    bool answered_ = false;
+};
+
 } // namespace
 
 class TestStandinConnections : public QObject {
@@ -103,20 +200,76 @@ private slots:
         QCOMPARE(other.status(), QByteArray("200"));
     }
 
-    // Silent connections of an address give way to its next one: the program shares its address
-    // with every other local process.
-    void silent_connections_make_room_for_their_address() {
-        Peers silent;
-        for (int i = 0; i < 32; ++i)
-            silent.push_back(std::make_unique<StandinPeer>(port, "127.0.5.1", QByteArray()));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::all_of(silent.begin(), silent.end(),
-                        [](const auto& peer) { return peer->was_encrypted(); }),
-            60000);
-        StandinPeer newcomer(port, "127.0.5.1", terms_request);
+    // Waiting connections of an address give way to its next one, the one that has waited longest
+    // first: the program shares its address with every other local process.
+    void waiting_connections_make_room_for_their_address_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("silent after the handshake") << "127.0.5.1" << QByteArray();
+        QTest::newRow("idle after a request") << "127.0.5.2" << terms_request;
+    }
+
+    void waiting_connections_make_room_for_their_address() {
+        QFETCH(QString, address);
+        QFETCH(QByteArray, sent);
+        // One after another, so that each has waited longer than the next.
+        Peers waiting;
+        for (int i = 0; i < 32; ++i) {
+            waiting.push_back(std::make_unique<StandinPeer>(port, address, sent));
+            const StandinPeer& peer = *waiting.back();
+            QTRY_VERIFY_WITH_TIMEOUT(sent.isEmpty() ? peer.was_encrypted() : peer.answered(),
+                                     60000);
+        }
+        StandinPeer newcomer(port, address, terms_request);
         QTRY_VERIFY_WITH_TIMEOUT(newcomer.answered() || newcomer.closed(), 60000);
         QCOMPARE(newcomer.status(), QByteArray("200"));
-        QTRY_COMPARE_WITH_TIMEOUT(open_count(silent), long(silent.size()) - 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(open_count(waiting), long(waiting.size()) - 1, 60000);
+        // The stand-in takes a connection's wait to begin a moment after its client sees the
+        // handshake or answer end, so two neighbours may swap; never the newest and the oldest.
+        const auto cut = std::find_if(waiting.begin(), waiting.end(),
+                                      [](const auto& peer) { return peer->closed(); });
+        QVERIFY2(cut - waiting.begin() < 2, qPrintable(QString::number(cut - waiting.begin())));
+    }
+
+    // Clients that keep their socket after an answer that closes their connection, more than the
+    // stand-in may open files: each still counts, so the oldest make room for the newest, and
+    // the stand-in is never left without a descriptor for the next client.
+    void held_open_connections_count_until_closed_data() {
+        QTest::addColumn<int>("addresses");
+        QTest::newRow("one address") << 1;
+        // 30 each, within an address's bound: only the bound of all connections makes room.
+        QTest::newRow("40 addresses") << 40;
+    }
+
+    void held_open_connections_count_until_closed() {
+        QFETCH(int, addresses);
+        // This end holds every socket too.
+        rlimit files{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &files) == 0);
+        files.rlim_max = std::max<rlim_t>(files.rlim_max, 4096);
+        files.rlim_cur = std::max<rlim_t>(files.rlim_cur, 4096);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &files) == 0);
+        // Held open for ten minutes unless the stand-in makes room.
+        StandinProcess limited({"--client-wait", "600000", "--request-limit", "600000"},
+                               QProcess::ForwardedErrorChannel, StandinProcess::Hashing::quick,
+                               1100);
+        const int limited_port = limited.wait_until_listening();
+        QVERIFY(limited_port > 0);
+        const ClientContext context = client_context();
+        QVERIFY(context);
+        std::vector<std::unique_ptr<HeldOpenClient>> held;
+        for (int i = 0; i < 1200; ++i) {
+            held.push_back(std::make_unique<HeldOpenClient>(
+                context.get(), limited_port,
+                QStringLiteral("127.0.7.%1").arg(1 + i % addresses).toLatin1()));
+            QVERIFY2(held.back()->answered(), qPrintable(QString::number(i)));
+        }
+        const auto client = client_of(limited_port, "127.0.0.1");
+        const auto signed_in =
+            client->Post("/api/login", R"({"email":"nobody@example.com","password":"Wrong1!pw"})",
+                         "application/json");
+        QVERIFY(signed_in);
+        QCOMPARE(signed_in->status, 200);
     }
 
     // Connections that never finish their handshake, each from an address of its own, more than

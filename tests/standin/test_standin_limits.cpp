@@ -335,6 +335,39 @@ private slots:
         QCOMPARE(send_message_sync(flooded_url, "Still there?", 30)["success"], Json(true));
     }
 
+    // The lines of a chunked body that never end, 16 connections at once: each is refused once
+    // its line passes the bound, long before the stand-in's ten-minute limits would cut it.
+    void chunked_body_lines_are_cut_at_their_bound() {
+        StandinProcess flooded({"--client-wait", "600000", "--request-limit", "600000"});
+        const int flooded_port = flooded.wait_until_listening();
+        QVERIFY(flooded_port > 0);
+        const QString flooded_url =
+            QString("https://127.0.0.1:%1%2").arg(flooded_port).arg(limits_proxy_path);
+        QCOMPARE(send_message_sync(flooded_url, "Warm up", 30)["success"], Json(true));
+        const long long idle_kb = flooded.memory_kb("VmRSS");
+        QVERIFY(idle_kb > 0);
+        const QByteArray head = "POST /api/gemini-proxy HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Content-Type: application/json\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n";
+        const QByteArray endless(2 * 1024 * 1024, 'a');
+        const QList<QByteArray> floods = {head + QByteArray(endless.size(), '0'),
+                                          head + "5;" + endless, head + "2\r\n{}" + endless,
+                                          head + "0\r\nX-Trailer: " + endless};
+        std::vector<std::unique_ptr<StandinPeer>> flooding;
+        for (int i = 0; i < 16; ++i)
+            flooding.push_back(std::make_unique<StandinPeer>(
+                flooded_port, QStringLiteral("127.0.10.%1").arg(1 + i), floods[i % 4]));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(flooding.begin(), flooding.end(),
+                                             [](const auto& peer) { return peer->closed(); }),
+                                 60000);
+        for (const auto& peer : flooding)
+            QCOMPARE(peer->status(), QByteArray("400"));
+        // Read whole, the lines would take 32 MB and more.
+        QVERIFY2(flooded.memory_kb("VmHWM") < idle_kb + 20 * 1024,
+                 qPrintable(QString::number(flooded.memory_kb("VmHWM") - idle_kb)));
+        QCOMPARE(send_message_sync(flooded_url, "Still there?", 30)["success"], Json(true));
+    }
+
     void hostile_clients_neither_hold_up_others_nor_stay_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("encrypted");

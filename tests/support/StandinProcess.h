@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 // The built quorvane-standin, started on a free port with the build's certificates and
 // terminated when the object goes.
 class StandinProcess {
@@ -23,10 +25,11 @@ public:
     // no time; full: with the stand-in's own, as in use.
     enum class Hashing { quick, full };
 
-    // Its error output goes to the test's own unless channels says otherwise.
+    // Its error output goes to the test's own unless channels says otherwise. open_files, when
+    // given, bounds the files it may open, the stand-in's own raising included.
     explicit StandinProcess(const QStringList& extra_arguments = {},
                             QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel,
-                            Hashing hashing = Hashing::quick) {
+                            Hashing hashing = Hashing::quick, rlim_t open_files = 0) {
         process.setProgram(QString(test_paths::output_dir) + "/quorvane-standin");
         const QStringList rounds =
             hashing == Hashing::quick ? QStringList{"--hashing-rounds", "1000"} : QStringList();
@@ -39,6 +42,11 @@ public:
                                          test_paths::server_key} +
                              rounds + data + extra_arguments);
         process.setProcessChannelMode(channels);
+        if (open_files > 0)
+            process.setChildProcessModifier([open_files] {
+                const rlimit files{open_files, open_files};
+                ::setrlimit(RLIMIT_NOFILE, &files);
+            });
         process.start();
     }
     ~StandinProcess() {
