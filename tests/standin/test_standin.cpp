@@ -210,9 +210,11 @@ private slots:
 
     void a_request_in_flight_is_answered_before_the_stop() {
         QTemporaryDir data;
-        // A password hashed at full strength keeps the sign-in in flight for a while.
-        StandinProcess other({"--data", data.path()}, QProcess::ForwardedErrorChannel,
-                             StandinProcess::Hashing::full);
+        // A third of the full strength keeps the sign-in in flight for about a tenth of a second
+        // here: long enough to be caught in flight, and well within the second a stop waits for
+        // it even on a machine ten times as busy.
+        StandinProcess other({"--data", data.path(), "--hashing-rounds", "200000"},
+                             QProcess::ForwardedErrorChannel, StandinProcess::Hashing::full);
         const int other_port = other.wait_until_listening();
         QVERIFY(other_port > 0);
         QVERIFY(!other.printed_value("Demo password").isEmpty()); // its hashing is done
@@ -223,12 +225,12 @@ private slots:
         client->set_keep_alive(true);
         QVERIFY(client->Post(proxy_path, R"({"message":"hi"})", "application/json"));
         const long long ticks_before = other.processor_ticks();
-        // A sign-in hashes its password for a good part of a second.
+        // A sign-in hashes its password, an unknown address's too.
         auto signed_in = std::async(std::launch::async, [&] {
             return client->Post("/api/login", R"({"email":"nobody@example.com","password":"x"})",
                                 "application/json");
         });
-        QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > ticks_before + 5,
+        QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > ticks_before + 2,
                                  StandinProcess::event_limit_ms);
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
         const auto result = signed_in.get();
