@@ -16,6 +16,8 @@
 #include <string>
 #include <utility>
 
+#include <zip.h>
+
 namespace {
 
 // The prefix given at install time, unlike the one the build was configured with.
@@ -155,6 +157,29 @@ private slots:
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(installed));
             QVERIFY2(!file.readAll().contains(named), qPrintable(installed));
         }
+    }
+
+    // A template package holds its members' contents and names alone: no extra field, where a
+    // packer keeps the times a file was last read and changed, or its owner.
+    void template_packages_hold_nothing_of_the_build() {
+        const QStringList packages = installed_.filter(prefix + "/share/quorvane/resources/");
+        QVERIFY(!packages.isEmpty());
+        int checked = 0;
+        for (const QString& package : packages) {
+            int error = 0;
+            zip_t* archive = zip_open(QFile::encodeName(staging_.path() + package).constData(),
+                                      ZIP_RDONLY, &error);
+            if (archive == nullptr)
+                continue; // the icon and the logo
+            ++checked;
+            for (zip_int64_t member = 0; member < zip_get_num_entries(archive, 0); ++member) {
+                const auto index = static_cast<zip_uint64_t>(member);
+                QCOMPARE(zip_file_extra_fields_count(archive, index, ZIP_FL_LOCAL | ZIP_FL_CENTRAL),
+                         0);
+            }
+            zip_discard(archive);
+        }
+        QCOMPARE(checked, 9);
     }
 
     // What puts the program into the desktop's menus: an entry that the desktop's own checker
