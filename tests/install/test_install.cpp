@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -167,17 +168,18 @@ private slots:
         int checked = 0;
         for (const QString& package : packages) {
             int error = 0;
-            zip_t* archive = zip_open(QFile::encodeName(staging_.path() + package).constData(),
-                                      ZIP_RDONLY, &error);
+            const std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+                zip_open(QFile::encodeName(staging_.path() + package).constData(), ZIP_RDONLY,
+                         &error),
+                zip_discard);
             if (archive == nullptr)
                 continue; // the icon and the logo
             ++checked;
-            for (zip_int64_t member = 0; member < zip_get_num_entries(archive, 0); ++member) {
-                const auto index = static_cast<zip_uint64_t>(member);
-                QCOMPARE(zip_file_extra_fields_count(archive, index, ZIP_FL_LOCAL | ZIP_FL_CENTRAL),
+            for (zip_int64_t member = 0; member < zip_get_num_entries(archive.get(), 0); ++member)
+                QCOMPARE(zip_file_extra_fields_count(archive.get(),
+                                                     static_cast<zip_uint64_t>(member),
+                                                     ZIP_FL_LOCAL | ZIP_FL_CENTRAL),
                          0);
-            }
-            zip_discard(archive);
         }
         QCOMPARE(checked, 9);
     }
