@@ -1,14 +1,15 @@
 #!/bin/bash
-# Installs what is needed, checks the formatting, then builds with clang and runs every test twice:
-# in an optimised (Release) build, and in one with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is needed, checks the formatting, then builds twice and runs every test in each: an
+# optimised (Release) build with CMake's default compiler, as a packager builds it (g++ on Debian),
+# and one with AddressSanitizer and UndefinedBehaviorSanitizer with clang, as the run command does.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${QUORVANE_JOBS:-$(nproc)}
-# The two builds and their tests share the cores instead of each taking all of them. The sanitizer
-# build and its tests take three fifths of the processor time of both sides, so they get three
-# fifths of the cores.
-sanitize_jobs=$(((jobs * 3 + 2) / 5 > 0 ? (jobs * 3 + 2) / 5 : 1))
+# The two builds and their tests share the cores instead of each taking all of them. Built by g++,
+# whose tests compile without precompiled headers, the Release side takes about as much processor
+# time as the sanitizer build and its tests, so each side gets half of the cores.
+sanitize_jobs=$(((jobs + 1) / 2))
 release_jobs=$((jobs - sanitize_jobs > 0 ? jobs - sanitize_jobs : 1))
 
 bash scripts/install-deps.sh
@@ -38,10 +39,12 @@ trap 'rm -f "$release_log"' EXIT
 build_and_test build-sanitize "" "$sanitize_jobs" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DQUORVANE_SANITIZE=ON &
 sanitize=$!
-# Some warnings come only from the optimiser, so the program's own Release build is checked.
+# Some warnings come only from the optimiser, so the program's own Release build is checked; with
+# the default compiler, so that both compilers are known to build everything without a warning.
+# It is named as CMake finds it, so that a folder configured with another compiler changes over.
 (
     renice -n 10 "$BASHPID" >/dev/null
-    build_and_test build Release "$release_jobs" -DCMAKE_CXX_COMPILER=clang++ \
+    build_and_test build Release "$release_jobs" -DCMAKE_CXX_COMPILER="${CXX:-c++}" \
         -DQUORVANE_BUILD_BENCHMARKS=ON
 ) >"$release_log" 2>&1 &
 release=$!

@@ -2,11 +2,19 @@
 
 #include "LibraryLocation.h"
 
+#include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+QString authority_link_in(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral(QUORVANE_BUILD_AUTHORITY_LINK));
+}
+
+} // namespace
+
 bool BuildFolder::is_output_folder(const QString& folder) {
-    const QString output = QFileInfo(QStringLiteral(QUORVANE_BUILD_OUTPUT_DIR)).canonicalFilePath();
-    return !output.isEmpty() && QFileInfo(folder).canonicalFilePath() == output;
+    return QFileInfo(authority_link_in(folder)).isSymLink();
 }
 
 bool BuildFolder::holds_running_code() {
@@ -14,5 +22,5 @@ bool BuildFolder::holds_running_code() {
 }
 
 QString BuildFolder::standin_authority_file() {
-    return QStringLiteral(QUORVANE_BUILD_CA_FILE);
+    return authority_link_in(LibraryLocation::folder());
 }

@@ -14,13 +14,14 @@
 
 #include <unistd.h>
 
-// The libraries and the program each hold a copy of this file. An inline variable of their
-// common name is one for the whole process: the loader binds every copy to the first.
-inline std::atomic<bool> trusted_tls_unprotected_file_reported{false};
-
 Q_LOGGING_CATEGORY(tls_log, "quorvane.tls")
 
 namespace {
+
+// Each library and program that holds this file has a flag of its own, whatever its symbols'
+// visibility or binding: one shared through the loader would silently split under
+// -fvisibility=hidden or -Bsymbolic.
+std::atomic<bool> unprotected_file_reported{false};
 
 QList<QSslCertificate> certificates_in_folders(const QString& folders) {
     QList<QSslCertificate> certificates;
@@ -99,7 +100,7 @@ QString checked_extra_ca_file(const QString& file) {
     const QString why = ProtectedPath::why_others_can_change(file, ::geteuid());
     if (why.isEmpty())
         return QFileInfo(file).canonicalFilePath();
-    if (!trusted_tls_unprotected_file_reported.exchange(true))
+    if (!unprotected_file_reported.exchange(true))
         qCWarning(tls_log).noquote()
             << QStringLiteral("The certificate authority in %1 is not trusted: %2. Only the "
                               "system's trusted roots are used.")

@@ -15,8 +15,9 @@ QString default_extra_ca_file();
 
 // The extra authority file that may be trusted, as its links lead: extra_ca_file when it exists
 // and nobody but root and the user running the program could change it (ProtectedPath). Else
-// the empty text; for a file others could change, the process says so, once, under the logging
-// category "quorvane.tls".
+// the empty text; for a file others could change, the code says so, once, under the logging
+// category "quorvane.tls": once for each library or program that holds it (the activities
+// library and talvern each report for the exchanges they make).
 QString checked_extra_ca_file(const QString& extra_ca_file = default_extra_ca_file());
 
 // TLS settings for every request the program makes: peers are always verified, against the

@@ -5,6 +5,7 @@
 #include "UserDialogs.h"
 
 #include <QAbstractSpinBox>
+#include <QFloat16> // for QCOMPARE of Json values under g++
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>

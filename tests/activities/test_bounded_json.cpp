@@ -39,10 +39,12 @@ std::string every_key_twice(int members) {
 
 std::string failure_of(const std::string& text, bool bounded) {
     try {
-        if (bounded)
+        if (bounded) {
             (void)BoundedJson::parse(text);
-        else
-            (void)Json::parse(text);
+        } else {
+            // g++ keeps the library's warn_unused_result through a cast to void.
+            [[maybe_unused]] const Json parsed = Json::parse(text);
+        }
     } catch (const std::exception& failure) {
         return failure.what();
     }

@@ -7,12 +7,17 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <utility>
+
+#include <zip.h>
 
 namespace {
 
@@ -127,6 +132,56 @@ private slots:
         QVERIFY2(lines.contains("extra authority: " QUORVANE_CA_FILE),
                  qPrintable(lines.join('\n')));
         QFile::remove(probe);
+    }
+
+    // Installed bytes do not depend on where the build was made: no file names the build's
+    // folders, as text of any width the compiler writes.
+    void no_file_names_the_build_folders_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringConverter::Encoding>("encoding");
+        const QList<std::pair<const char*, QString>> folders{{"build", QUORVANE_TEST_BUILD_DIR},
+                                                             {"source", QUORVANE_TEST_SOURCE_DIR}};
+        const QList<std::pair<const char*, QStringConverter::Encoding>> encodings{
+            {"UTF-8", QStringConverter::Utf8},
+            {"UTF-16", QStringConverter::Utf16LE},
+            {"UTF-32", QStringConverter::Utf32LE}};
+        for (const auto& [folder_name, folder] : folders)
+            for (const auto& [encoding_name, encoding] : encodings)
+                QTest::addRow("%s folder in %s", folder_name, encoding_name) << folder << encoding;
+    }
+    void no_file_names_the_build_folders() {
+        QFETCH(QString, folder);
+        QFETCH(QStringConverter::Encoding, encoding);
+        const QByteArray named = QStringEncoder(encoding).encode(folder);
+        for (const QString& installed : installed_) {
+            QFile file(staging_.path() + installed);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(installed));
+            QVERIFY2(!file.readAll().contains(named), qPrintable(installed));
+        }
+    }
+
+    // A template package holds its members' contents and names alone: no extra field, where a
+    // packer keeps the times a file was last read and changed, or its owner.
+    void template_packages_hold_nothing_of_the_build() {
+        const QStringList packages = installed_.filter(prefix + "/share/quorvane/resources/");
+        QVERIFY(!packages.isEmpty());
+        int checked = 0;
+        for (const QString& package : packages) {
+            int error = 0;
+            const std::unique_ptr<zip_t, decltype(&zip_discard)> archive(
+                zip_open(QFile::encodeName(staging_.path() + package).constData(), ZIP_RDONLY,
+                         &error),
+                zip_discard);
+            if (archive == nullptr)
+                continue; // the icon and the logo
+            ++checked;
+            for (zip_int64_t member = 0; member < zip_get_num_entries(archive.get(), 0); ++member)
+                QCOMPARE(zip_file_extra_fields_count(archive.get(),
+                                                     static_cast<zip_uint64_t>(member),
+                                                     ZIP_FL_LOCAL | ZIP_FL_CENTRAL),
+                         0);
+        }
+        QCOMPARE(checked, 9);
     }
 
     // What puts the program into the desktop's menus: an entry that the desktop's own checker

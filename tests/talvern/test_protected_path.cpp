@@ -39,6 +39,7 @@ private slots:
         QVERIFY(made_file(fixture.filePath("private/ca.pem"), 0644));
         QVERIFY(made_file(fixture.filePath("private/open.pem"), 0646));
         QVERIFY(made_file(fixture.filePath("private/group.pem"), 0664));
+        QVERIFY(made_file(fixture.filePath("private/sticky.pem"), 01666));
         QVERIFY(made_folder(fixture.filePath("open/inner"), 0755));
         QVERIFY(made_folder(fixture.filePath("open"), 0777));
         QVERIFY(made_file(fixture.filePath("open/ca.pem"), 0644));
@@ -78,6 +79,10 @@ private slots:
         QTest::newRow("file writable by its group")
             << "private/group.pem"
             << "%1/private/group.pem can be written by other users" << false;
+        // The sticky bit keeps others from replacing a folder's entries, not from writing a file.
+        QTest::newRow("sticky file writable by others")
+            << "private/sticky.pem"
+            << "%1/private/sticky.pem can be written by other users" << false;
         QTest::newRow("folder writable by others") << "open/ca.pem" << open << false;
         QTest::newRow("folder higher up writable by others")
             << "open/inner/ca.pem" << open << false;

@@ -327,15 +327,27 @@ private slots:
     }
 
     // The build's own authority, the stand-in's, is trusted by the build's programs where the
-    // build made them, and by no copy elsewhere, such as an install.
+    // build made them, and by no copy elsewhere, such as an install, unless the build's link to
+    // an authority lies beside it, and then only as any extra authority.
     void standin_authority_is_trusted_in_the_build_alone_data() {
         QTest::addColumn<bool>("copied");
+        QTest::addColumn<QString>("linked_authority");
+        QTest::addColumn<bool>("copy_writable_by_others");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("in the build's output folder") << false << "accepted";
-        QTest::newRow("copied out of it") << true << "refused";
+        const QString authority = test_paths::ca_file;
+        QTest::newRow("in the build's output folder") << false << QString() << false << "accepted";
+        QTest::newRow("copied out of it") << true << QString() << false << "refused";
+        QTest::newRow("copied beside a link to the authority")
+            << true << authority << false << "accepted";
+        QTest::newRow("copied beside a link to an authority others can write")
+            << true << open_file() << false << "refused";
+        QTest::newRow("copied beside the link into a folder others can write")
+            << true << authority << true << "refused";
     }
     void standin_authority_is_trusted_in_the_build_alone() {
         QFETCH(bool, copied);
+        QFETCH(QString, linked_authority);
+        QFETCH(bool, copy_writable_by_others);
         QFETCH(QString, outcome);
         TestHttpsServer server(Certificate::Trusted);
         server.set_reply({200, "{}"});
@@ -350,6 +362,12 @@ private slots:
                 QVERIFY(
                     QFile::copy(QDir(test_paths::output_dir).filePath(file), copy.filePath(file)));
         }
+        if (!linked_authority.isEmpty())
+            QVERIFY(QFile::link(linked_authority, copy.filePath(QUORVANE_BUILD_AUTHORITY_LINK)));
+        if (copy_writable_by_others)
+            QVERIFY(QFile(copy.path())
+                        .setPermissions(QFile(copy.path()).permissions() | QFile::WriteOther |
+                                        QFile::ExeOther));
         QTemporaryDir folder;
         QVERIFY(QFile::copy(test_paths::private_root, folder.filePath("root.pem")));
         QProcessEnvironment environment = platform_store_environment();
