@@ -45,6 +45,8 @@ QGroupBox* ActivityPanel::create_lesson_group() {
     auto* file_row = new QHBoxLayout;
     file_path_input = new QLineEdit;
     file_path_input->setPlaceholderText(QStringLiteral("Select lesson text file..."));
+    // Only "Browse" chooses the lesson; a field open to typing would show a path that is not read.
+    file_path_input->setReadOnly(true);
     file_row->addWidget(file_path_input);
     auto* browse = new QPushButton(QStringLiteral("Browse"));
     browse->setObjectName(QStringLiteral("browse_button"));

@@ -19,8 +19,10 @@
 #include "UserDialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFloat16>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -445,6 +447,48 @@ private slots:
         MainWindow window;
         window.file_path_input()->setText("/typed/by/hand.txt");
         QCOMPARE(lesson_paths(window), QStringList(9, ""));
+    }
+
+    // The teacher edits the field with the keyboard; what it shows afterwards is what the editors
+    // read.
+    void lesson_field_shows_what_is_read_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("lesson path typed over the chosen file") << "/lessons/chinese.pdf"
+                                                                << "select, type";
+        QTest::newRow("lesson path typed, nothing chosen") << ""
+                                                           << "select, type";
+        QTest::newRow("lesson path pasted over the chosen file") << "/lessons/chinese.pdf"
+                                                                 << "select, paste";
+        QTest::newRow("lesson path erased") << "/lessons/chinese.pdf"
+                                            << "select, erase";
+    }
+    void lesson_field_shows_what_is_read() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, keys);
+        const QString typed = "/lessons/english.odt";
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!chosen.isEmpty()) {
+            UserDialogs::queue_file_name(chosen);
+            window.findChild<QPushButton*>("browse_button")->click();
+            UserDialogs::take_requests();
+        }
+        QLineEdit* field = window.file_path_input();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        if (keys.endsWith("type"))
+            QTest::keyClicks(field, typed);
+        if (keys.endsWith("paste")) {
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        }
+        if (keys.endsWith("erase"))
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), chosen);
+        QCOMPARE(window.lesson_file_path(), chosen);
+        QCOMPARE(lesson_paths(window), QStringList(9, chosen));
     }
 
     void generation_hands_instructions_to_every_page() {
