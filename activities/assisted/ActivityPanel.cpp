@@ -60,6 +60,9 @@ QGroupBox* ActivityPanel::create_lesson_group() {
         instructions_input->setPlaceholderText(
             QStringLiteral("Extre instructions to AI ... (optional)"));
         instructions_input->setMinimumHeight(80);
+        // Its least height, not a text box's usual 192 pixels, which would push the buttons below
+        // it out of a small window's column; longer instructions scroll.
+        instructions_input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
         instructions_row->addWidget(instructions_input);
         layout->addLayout(instructions_row);
     }

@@ -167,6 +167,11 @@ void drag_handle(QSplitter& splitter, int width) {
     QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
 }
 
+// Where widget lies in the visible part of area, which holds it.
+QRect shown_in(const QScrollArea& area, const QWidget& widget) {
+    return QRect(widget.mapTo(area.viewport(), QPoint(0, 0)), widget.size());
+}
+
 QStringList group_titles(const QWidget& window) {
     QStringList titles;
     const QWidget* column = window.findChild<QScrollArea*>("controls_scroll")->widget();
@@ -301,6 +306,40 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(controls->width() >= 300 && controls->width() <= 400);
+    }
+
+    // At the least size a window opens at, Generate and Export are in view without scrolling, and
+    // the column scrolls to each of its groups.
+    void generation_buttons_in_view_at_800x600_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void generation_buttons_in_view_at_800x600() {
+        QFETCH(bool, dark);
+        Morvish().set_dark_mode(dark);
+        MainWindow window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* column = window.findChild<QScrollArea*>("controls_scroll");
+        const QRect viewport = column->viewport()->rect();
+        QCOMPARE(column->verticalScrollBar()->value(), 0);
+        for (const QWidget* button :
+             {window.send_button, window.findChild<QPushButton*>("export_button")}) {
+            const QRect shown = shown_in(*column, *button);
+            QVERIFY2(viewport.contains(shown),
+                     qPrintable(QString("%1 at y %2 to %3, viewport %4 high")
+                                    .arg(button->objectName())
+                                    .arg(shown.top())
+                                    .arg(shown.bottom())
+                                    .arg(viewport.height())));
+        }
+        for (QGroupBox* group :
+             column->widget()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+            column->ensureWidgetVisible(group, 0, 0);
+            QVERIFY2(viewport.contains(shown_in(*column, *group)), qPrintable(group->title()));
+        }
     }
 
     void every_text_shows_whole_data() { cut_texts::add_sizes_and_themes(); }
