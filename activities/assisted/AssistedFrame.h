@@ -77,6 +77,10 @@ protected:
 private:
     struct Box;
 
+    void make_dialog_ready_soon();
+    void make_dialog_ready();
+    LoadingDialog* new_loading_dialog() const;
+    LoadingDialog* take_ready_dialog();
     void on_lesson_read(LessonReadThread* thread, const LessonReading& reading);
     void refuse_start(const std::exception& failure);
     void start_thread(const PromptBuilder& builder, GenerationInputs inputs);
@@ -95,6 +99,8 @@ private:
     const AIRequestThread* signalling_thread_ = nullptr;
     // The request thread's parse of the result being handled.
     ParsedAnswer* parsed_ahead_ = nullptr;
+    // The busy dialog of the next generation, made before the press.
+    QPointer<LoadingDialog> ready_dialog_;
     // What the press gave the generation, kept while the lesson is read.
     PromptBuilder pending_builder_;
     GenerationInputs pending_inputs_;
