@@ -174,7 +174,7 @@ void AssistedFrame::connect_thread(AIRequestThread* thread, std::shared_ptr<Pars
                      [this, thread, parsed](const Json& r) {
                          on_thread_signal(thread, [this, &r, &parsed] {
                              parsed_ahead_ = parsed.get();
-                             _on_questions_generated(r);
+                             on_result(r);
                              parsed_ahead_ = nullptr;
                          });
                      });

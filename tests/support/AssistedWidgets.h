@@ -14,6 +14,8 @@
 #include "EnhancedTrueFalseWidget.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QString>
@@ -141,12 +143,12 @@ struct AssistedKind {
     std::function<Json(ActivityWidget&)> snapshot;
 };
 
+// The way the program hands it over: from a request thread, which parses a text result before
+// the class's result slot takes it.
 inline void deliver_result(AssistedFrame& frame, const Json& result) {
-    frame._on_questions_generated(result);
-}
-
-inline void deliver_result(EnhancedDialogCardsWidget& widget, const Json& result) {
-    widget._on_cards_generated(result);
+    frame.start_thread([result](const GenerationInputs&) { return result; });
+    while (frame.ai_thread)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 template <class Widget> AssistedKind assisted_kind(QString name) {
