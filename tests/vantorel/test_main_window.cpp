@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFloat16>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -171,6 +172,18 @@ void drag_handle(QSplitter& splitter, int width) {
 QRect shown_in(const QScrollArea& area, const QWidget& widget) {
     return QRect(widget.mapTo(area.viewport(), QPoint(0, 0)), widget.size());
 }
+
+// Counts the notices that a modal dialog blocks or frees the window, as they reach one widget.
+class ModalityNotices : public QObject {
+public:
+    explicit ModalityNotices(QWidget& widget) { widget.installEventFilter(this); }
+    int heard = 0;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        heard += event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked;
+        return false;
+    }
+};
 
 QStringList group_titles(const QWidget& window) {
     QStringList titles;
@@ -340,6 +353,24 @@ private slots:
             column->ensureWidgetVisible(group, 0, 0);
             QVERIFY2(viewport.contains(shown_in(*column, *group)), qPrintable(group->title()));
         }
+    }
+
+    // A generation's busy box blocks the window; the pages not shown are not told, which would
+    // hold the click for each of their widgets.
+    void only_the_shown_page_hears_of_a_busy_box() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto pages = window.activity_pages();
+        ModalityNotices shown(*pages[0]->editor_widget()->findChild<QLineEdit*>());
+        ModalityNotices hidden(*pages[7]->editor_widget()->findChild<QLineEdit*>());
+        QDialog busy(&window);
+        busy.setModal(true);
+        busy.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&busy));
+        busy.close();
+        QCOMPARE(shown.heard, 2);
+        QCOMPARE(hidden.heard, 0);
     }
 
     void every_text_shows_whole_data() { cut_texts::add_sizes_and_themes(); }
