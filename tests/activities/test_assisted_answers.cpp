@@ -4,6 +4,7 @@
 #include "UserDialogs.h"
 
 #include <QAbstractSpinBox>
+#include <QFloat16>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
