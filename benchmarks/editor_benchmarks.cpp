@@ -1,6 +1,7 @@
 // Figures for building the editors, each beside its floor: the nine editors beside the start of a
 // program showing a bare dialog (goal: at most 1.5 times), and a multiple choice set of 50 panels
-// of 7 choices read back beside a plain copy of the record it gives.
+// of 7 choices read back beside a plain copy of the record it gives with the settings stores its
+// read back opens.
 
 #include "CrosswordWidget.h"
 #include "DialogCardsWidget.h"
@@ -8,6 +9,7 @@
 #include "FillBlanksWidget.h"
 #include "FindWordsWidget.h"
 #include "MarkWordsWidget.h"
+#include "Morvish.h"
 #include "MultipleChoiceWidget.h"
 #include "SingleChoiceSetWidget.h"
 #include "TrueFalseWidget.h"
@@ -186,14 +188,22 @@ void multiple_choice_set_build(benchmark::State& state) {
     state.counters["ratio"] = build / floor;
 }
 
-// Floor: copying a record of the same size, which any read back has to produce at least.
+// What any read back of the set has to do at least: copy a record of the same size, and open a
+// settings store and read the output language once for the set and once for each question, as
+// the read back is asked to.
+void large_set_read_back_floor(const Json& sample) {
+    for (int store = 0; store <= large_set_panels; ++store)
+        benchmark::DoNotOptimize(Morvish().get_language());
+    benchmark::DoNotOptimize(Json(sample));
+}
+
 void multiple_choice_set_read_back(benchmark::State& state) {
     const auto set = large_multiple_choice_set();
     const Json sample = set->get_activity_data();
     QElapsedTimer floor_timer;
     floor_timer.start();
     for (int i = 0; i < 100; ++i)
-        benchmark::DoNotOptimize(Json(sample));
+        large_set_read_back_floor(sample);
     const double floor_us = double(floor_timer.nsecsElapsed()) / 1e3 / 100;
 
     QElapsedTimer timer;
@@ -202,7 +212,7 @@ void multiple_choice_set_read_back(benchmark::State& state) {
         benchmark::DoNotOptimize(set->get_activity_data());
     const double read_us = double(timer.nsecsElapsed()) / 1e3 / double(state.iterations());
     state.counters["read_back_us"] = read_us;
-    state.counters["copy_floor_us"] = floor_us;
+    state.counters["floor_us"] = floor_us;
     state.counters["ratio"] = read_us / floor_us;
 }
 

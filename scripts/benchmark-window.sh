@@ -4,6 +4,7 @@
 # the sign-in library alone (and, for scale, a bare Qt dialog), resident memory of the main
 # window against a bare Qt window, the longest event-loop stall from the click while generations run against the
 # stand-in (nine activities, and one lesson of each type beside the idle loop's own stall), the
+# time a click on Generate holds the window (nine activities from four small lessons, twice), the
 # peak memory of each lesson's reading above the program's own, and the first request of a
 # process, sent at once or later after start, against later ones. The start is timed under the
 # display when there is one, else a virtual one, and offscreen.
@@ -194,3 +195,26 @@ awk -F'|' '
         printf "%-44s %9.1f MB   above the program'"'"'s own %.1f MB; goal < +150 MB\n", "    peak memory", $4, $5
         printf "%-44s %s\n", "    outcome", $6
     }' "$work/lessons.txt"
+
+# Each click on Generate, from the click to the next turn of the event loop, beside the machine's
+# load while they ran.
+mkdir -p "$work/click-lessons"
+"$bin/quorvane-window-probe" clicks "$work/click-lessons" >"$work/clicks.txt" 2>>"$errors"
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+awk -F'|' -v load="$load" '
+    function sort(a, n,    i, j, t) {
+        for (i = 1; i <= n; ++i)
+            for (j = i + 1; j <= n; ++j)
+                if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+    }
+    /^click_ms\|/ { ms[++n] = $4; cpu[n] = $5; by[$2] = by[$2] > $4 ? by[$2] : $4; over += $4 >= 20 }
+    END {
+        sort(ms, n)
+        sort(cpu, n)
+        printf "%-44s %9.2f ms   median %.2f ms, %d of %d at 20 ms or more; load %s; goal < 20 ms each\n",
+            "click on Generate to the next loop turn", ms[n], ms[int((n + 1) / 2)], over, n, load
+        printf "    %-40s %9.2f ms   median %.2f ms\n", "processor ms of the window thread", cpu[n],
+            cpu[int((n + 1) / 2)]
+        for (lesson in by)
+            printf "    %-40s %9.2f ms\n", "longest, " lesson " lesson", by[lesson]
+    }' "$work/clicks.txt"

@@ -45,6 +45,8 @@ QGroupBox* ActivityPanel::create_lesson_group() {
     auto* file_row = new QHBoxLayout;
     file_path_input = new QLineEdit;
     file_path_input->setPlaceholderText(QStringLiteral("Select lesson text file..."));
+    // Only "Browse" chooses the lesson; a field open to typing would show a path that is not read.
+    file_path_input->setReadOnly(true);
     file_row->addWidget(file_path_input);
     auto* browse = new QPushButton(QStringLiteral("Browse"));
     browse->setObjectName(QStringLiteral("browse_button"));
@@ -58,6 +60,9 @@ QGroupBox* ActivityPanel::create_lesson_group() {
         instructions_input->setPlaceholderText(
             QStringLiteral("Extre instructions to AI ... (optional)"));
         instructions_input->setMinimumHeight(80);
+        // Its least height, not a text box's usual 192 pixels, which would push the buttons below
+        // it out of a small window's column; longer instructions scroll.
+        instructions_input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
         instructions_row->addWidget(instructions_input);
         layout->addLayout(instructions_row);
     }

@@ -58,7 +58,8 @@ public:
 
     // The editor shown; null until on_activity_changed has shown an added page.
     AssistedActivity* current_activity() const { return current_activity_; }
-    // The file last chosen through "Browse"; text typed into file_path_input is never read.
+    // The file last chosen through "Browse", which file_path_input shows; the field takes no
+    // typing.
     const QString& lesson_file_path() const { return lesson_file_path_; }
     // The instructions as last taken; empty for a panel without an instructions box.
     const QString& instructions() const { return instructions_; }

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <exception>
 #include <utility>
@@ -67,6 +68,34 @@ void AssistedFrame::set_instructions(const QString& new_instructions) {
 
 void AssistedFrame::set_lesson_file_path(const QString& file_path) {
     lesson_file_path = file_path;
+    make_dialog_ready_soon();
+}
+
+// Once a lesson is chosen a press can come: its busy dialog is made beforehand, on a turn of the
+// event loop of its own, so that the press has only to show it.
+void AssistedFrame::make_dialog_ready_soon() {
+    QTimer::singleShot(0, editor_, [this] { make_dialog_ready(); });
+}
+
+// Made with its native window, which needs the editor's own first: a dialog made before the
+// window is shown would stand apart from it.
+void AssistedFrame::make_dialog_ready() {
+    if (ready_dialog_ || lesson_file_path.isEmpty() || !editor_->window()->windowHandle())
+        return;
+    ready_dialog_ = new_loading_dialog();
+    ready_dialog_->ensurePolished();
+    ready_dialog_->winId();
+}
+
+LoadingDialog* AssistedFrame::new_loading_dialog() const {
+    return new LoadingDialog(editor_, profile_.busy_text);
+}
+
+// Each dialog serves one generation.
+LoadingDialog* AssistedFrame::take_ready_dialog() {
+    LoadingDialog* ready = ready_dialog_;
+    ready_dialog_ = nullptr;
+    return ready ? ready : new_loading_dialog();
 }
 
 std::optional<QString> AssistedFrame::generate_questions(const Json&) {
@@ -81,7 +110,7 @@ std::optional<QString> AssistedFrame::generate_questions(const Json&) {
         return std::nullopt;
     }
     try {
-        loading_dialog = new LoadingDialog(editor_, profile_.busy_text);
+        loading_dialog = take_ready_dialog();
         loading_dialog->update_status(QStringLiteral("Reading the lesson file..."));
         loading_dialog->show();
         // The counts and the language of the moment of the press.
@@ -144,7 +173,7 @@ void AssistedFrame::connect_thread(AIRequestThread* thread, std::shared_ptr<Pars
                      [this, thread, parsed](const Json& r) {
                          on_thread_signal(thread, [this, &r, &parsed] {
                              parsed_ahead_ = parsed.get();
-                             _on_questions_generated(r);
+                             on_result(r);
                              parsed_ahead_ = nullptr;
                          });
                      });
@@ -180,6 +209,7 @@ void AssistedFrame::_cleanup_loading() {
         loading_dialog->close();
         loading_dialog->deleteLater();
         loading_dialog = nullptr;
+        make_dialog_ready_soon();
     }
     // Waiting is only for a thread at the end of its run: the one whose last signal is being
     // handled, or one that never started or has already ended.

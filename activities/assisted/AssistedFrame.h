@@ -62,6 +62,11 @@ public:
     // Whether an accepted answer is still being written into the editor.
     bool filling_answer() const;
 
+    // Runs builder on a new request thread behind the busy dialog, if any, as a generation does
+    // once its lesson is read: its result reaches the class's result slot, its failure
+    // _on_generation_error. Only while no request runs. Tests hand answers in through it.
+    void start_thread(const PromptBuilder& builder, GenerationInputs inputs = {});
+
     QString lesson_file_path;
     QPointer<LoadingDialog> loading_dialog;
     std::unique_ptr<AIRequestThread> ai_thread;
@@ -75,6 +80,8 @@ protected:
 
     // Reads the editor's counts now and binds them to the activity's prompt builder.
     virtual PromptBuilder bind_counts() = 0;
+    // The class's result slot, which the request thread's result goes to.
+    virtual void on_result(const Json& result) { _on_questions_generated(result); }
     // Checks the whole answer and gathers its writes. Throws AnswerShapeError for an answer of
     // an unusable shape and std::exception naming what else it refuses.
     virtual AnswerPlan plan_answer(const Json& answer) = 0;
@@ -86,9 +93,12 @@ private:
         QString text;
     };
 
+    void make_dialog_ready_soon();
+    void make_dialog_ready();
+    LoadingDialog* new_loading_dialog() const;
+    LoadingDialog* take_ready_dialog();
     void on_lesson_read(LessonReadThread* thread, const LessonReading& reading);
     void refuse_start(const std::exception& failure);
-    void start_thread(const PromptBuilder& builder, GenerationInputs inputs);
     void connect_thread(AIRequestThread* thread, std::shared_ptr<ParsedAnswer> parsed);
     template <class Slot> void on_thread_signal(AIRequestThread* thread, Slot slot);
     Box settle_answer(const Json& result);
@@ -107,6 +117,8 @@ private:
     const AIRequestThread* signalling_thread_ = nullptr;
     // The request thread's parse of the result being handled.
     ParsedAnswer* parsed_ahead_ = nullptr;
+    // The busy dialog of the next generation, made before the press.
+    QPointer<LoadingDialog> ready_dialog_;
     // What the press gave the generation, kept while the lesson is read.
     PromptBuilder pending_builder_;
     GenerationInputs pending_inputs_;

@@ -14,6 +14,7 @@ public:
     void _on_cards_generated(const Json& result);
 
 protected:
+    void on_result(const Json& result) override { _on_cards_generated(result); }
     PromptBuilder bind_counts() override;
     AnswerPlan plan_answer(const Json& answer) override;
 };

@@ -7,10 +7,20 @@
 #include <QIcon>
 #include <QVBoxLayout>
 
+namespace {
+
+// Decoded from the file once per run: every generation makes a dialog, and decoding the icon's
+// images was most of the making. A missing file leaves the default icon.
+const QIcon& loading_dialog_icon() {
+    static const QIcon icon(resource_path(QStringLiteral("resources/icon.ico")));
+    return icon;
+}
+
+} // namespace
+
 LoadingDialog::LoadingDialog(QWidget* parent, const QString& message)
     : QDialog(parent) {
-    // A missing icon file leaves the default icon.
-    setWindowIcon(QIcon(resource_path(QStringLiteral("resources/icon.ico"))));
+    setWindowIcon(loading_dialog_icon());
     setWindowTitle(QStringLiteral("Please Wait"));
     setModal(true);
     setFixedSize(350, 150);

@@ -16,6 +16,11 @@
 //                 the program's own, each lesson in a new process (see lesson); first the idle
 //                 loop's stall
 //   lesson FILE LABEL  the figures of one lesson, printed under LABEL
+//   clicks DIR    writes a small lesson of each reader's type (.txt, .docx, .odt, .pdf) into DIR
+//                 and generates every activity from each, twice, against the running stand-in;
+//                 prints for each generation the time from the click on Generate to the next turn
+//                 of the event loop (how long the click holds the window), on the clock and in
+//                 processor time of the window's thread
 
 #include "BackendAddress.h"
 #include "Launcher.h"
@@ -332,6 +337,82 @@ int print_lesson_figure(const QString& path, const QString& label) {
     return 0;
 }
 
+// The lessons of the click figures: a few pages, so that the generations follow each other fast.
+constexpr int click_lesson_pages = 5;
+constexpr int clicks_per_lesson_and_type = 2;
+
+std::vector<ProbeLesson> write_click_lessons(const QDir& folder) {
+    const std::vector<ProbeLesson> lessons{
+        {".txt", folder.filePath(QStringLiteral("lesson.txt"))},
+        {".docx", folder.filePath(QStringLiteral("lesson.docx"))},
+        {".odt", folder.filePath(QStringLiteral("lesson.odt"))},
+        {".pdf", folder.filePath(QStringLiteral("lesson.pdf"))},
+    };
+    write_file(lessons[0].path, paragraphs(click_lesson_pages, "", "\n"));
+    write_docx_lesson(lessons[1].path, click_lesson_pages);
+    write_odt_lesson(lessons[2].path, click_lesson_pages);
+    write_pdf_lesson(lessons[3].path, click_lesson_pages, lines_per_page, line_width);
+    return lessons;
+}
+
+struct ClickHold {
+    double wall_ms = -1;
+    double processor_ms = -1;
+};
+
+// Clicks Generate and runs the event loop until the current page shows its outcome box; the
+// milliseconds from the click to the first thing the loop handles after it, on the clock and in
+// the window thread's processor time, which the machine's other work does not stretch.
+ClickHold click_to_next_turn(MainWindow& window) {
+    let_settle(window, settle_before_click_ms);
+    ClickHold hold;
+    QElapsedTimer since_click;
+    long long processor_at_click = 0;
+    QMetaObject::invokeMethod(
+        &window,
+        [&] {
+            hold.wall_ms = static_cast<double>(since_click.nsecsElapsed()) / 1e6;
+            hold.processor_ms =
+                static_cast<double>(probe_clock::processor_ns() - processor_at_click) / 1e6;
+        },
+        Qt::QueuedConnection);
+    processor_at_click = probe_clock::processor_ns();
+    since_click.start();
+    window.send_button->click();
+    QElapsedTimer overall;
+    overall.start();
+    std::vector<UserDialogs::Box> boxes;
+    while (boxes.empty() && overall.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        boxes = UserDialogs::take_boxes();
+    }
+    if (boxes.empty() || boxes.front().title != QLatin1String("Success"))
+        std::fprintf(stderr, "generation did not succeed: %s\n",
+                     boxes.empty() ? "no answer" : qPrintable(boxes.front().text));
+    return hold;
+}
+
+int print_click_figures(const QString& folder) {
+    const std::vector<ProbeLesson> lessons = write_click_lessons(QDir(folder));
+    UserDialogs::begin_test_mode();
+    MainWindow window;
+    window.showMaximized();
+    let_settle(window, settle_after_show_ms);
+    for (const ProbeLesson& lesson : lessons) {
+        choose_lesson(window, lesson.path);
+        for (int page = 0; page < window.activity_combo()->count(); ++page) {
+            window.activity_combo()->setCurrentIndex(page);
+            for (int click = 0; click < clicks_per_lesson_and_type; ++click) {
+                const ClickHold hold = click_to_next_turn(window);
+                std::printf("click_ms|%s|%s|%.2f|%.2f\n", lesson.label,
+                            qPrintable(window.activity_combo()->currentText()), hold.wall_ms,
+                            hold.processor_ms);
+            }
+        }
+    }
+    return 0;
+}
+
 constexpr int lesson_process_ms = 10 * 60 * 1000;
 
 int print_lesson_figures(const QString& folder) {
@@ -373,7 +454,8 @@ int main(int argc, char* argv[]) {
     MainWindow::use_sign_in_for_tests([] { return std::optional<Json>(probe_user); });
     // Generations start as in the program: the AI proxy client library loaded and the trusted
     // roots being read.
-    const bool generates = mode == "stall" || mode == "lessons" || mode == "lesson";
+    const bool generates =
+        mode == "stall" || mode == "lessons" || mode == "lesson" || mode == "clicks";
     if (generates)
         Launcher::load_libraries(resource_paths::library_folder());
     QApplication app(argc, argv);
@@ -387,12 +469,14 @@ int main(int argc, char* argv[]) {
         return print_longest_stall(QString::fromLocal8Bit(argv[2]));
     if (mode == "lessons" && argc > 2)
         return print_lesson_figures(QString::fromLocal8Bit(argv[2]));
+    if (mode == "clicks" && argc > 2)
+        return print_click_figures(QString::fromLocal8Bit(argv[2]));
     if (mode == "lesson" && argc > 3)
         return print_lesson_figure(QString::fromLocal8Bit(argv[2]), QString::fromUtf8(argv[3]));
     std::fprintf(
         stderr,
         "usage: %s start | sign-in | memory | stall LESSON | requests [MS] | lessons DIR | "
-        "lesson FILE LABEL\n",
+        "lesson FILE LABEL | clicks DIR\n",
         argv[0]);
     return 2;
 }

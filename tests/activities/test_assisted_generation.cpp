@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFloat16>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -481,6 +482,32 @@ private slots:
         wait_until_idle(frame);
         UserDialogs::take_boxes();
         stub_proxy::state().holding = false;
+    }
+
+    // Once a lesson is chosen in a shown window, the next generation's busy dialog is made, native
+    // window and all, before the press, so that the press has only to show it; each generation
+    // has a dialog of its own.
+    void busy_dialog_is_made_before_the_press() {
+        auto widget = assisted_kind_named("true_false").make(morvish);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        AssistedFrame& frame = frame_of(*widget);
+        const auto made = [&] { return widget->findChildren<LoadingDialog*>(); };
+        frame.set_lesson_file_path(lesson_file("lesson.txt", sample_lesson.toUtf8()));
+        for (int generation = 0; generation < 2; ++generation) {
+            QTRY_COMPARE(made().size(), 1);
+            const QPointer<LoadingDialog> ready = made().front();
+            QVERIFY(!ready->isVisible());
+            QVERIFY(ready->testAttribute(Qt::WA_WState_Created));
+            QCOMPARE(frame.generate_questions(Json::object()), QString("success"));
+            QCOMPARE(frame.loading_dialog, ready);
+            QVERIFY(ready->isVisible());
+            QCOMPARE(ready->status_label->text(), "Reading the lesson file...");
+            wait_until_idle(frame);
+            UserDialogs::take_boxes();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(ready.isNull());
+        }
     }
 
     // The multiple-choice prompt for panels of 4, 2 and 7 choices, character for character.

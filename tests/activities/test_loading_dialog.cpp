@@ -30,6 +30,13 @@ private slots:
         QCOMPARE(layout->indexOf(dialog.status_label), 2);
     }
 
+    // The icon is read from its file once, not at each generation's dialog.
+    void icon_is_decoded_once() {
+        LoadingDialog first;
+        LoadingDialog second;
+        QCOMPARE(second.windowIcon().cacheKey(), first.windowIcon().cacheKey());
+    }
+
     void parent_comes_first() {
         QWidget editor;
         LoadingDialog dialog(&editor, "Generating crossword questions...");

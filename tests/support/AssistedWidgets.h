@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QString>
@@ -149,14 +150,13 @@ inline void finish_filling(const AssistedFrame& frame) {
         QCoreApplication::processEvents();
 }
 
+// The way the program hands it over: from a request thread, which parses a text result before
+// the class's result slot takes it.
 inline void deliver_result(AssistedFrame& frame, const Json& result) {
-    frame._on_questions_generated(result);
+    frame.start_thread([result](const GenerationInputs&) { return result; });
+    while (frame.ai_thread)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     finish_filling(frame);
-}
-
-inline void deliver_result(EnhancedDialogCardsWidget& widget, const Json& result) {
-    widget._on_cards_generated(result);
-    finish_filling(widget);
 }
 
 template <class Widget> AssistedKind assisted_kind(QString name) {

@@ -19,8 +19,11 @@
 #include "UserDialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QFloat16>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -165,6 +168,23 @@ void drag_handle(QSplitter& splitter, int width) {
     QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
 }
 
+// Where widget lies in the visible part of area, which holds it.
+QRect shown_in(const QScrollArea& area, const QWidget& widget) {
+    return QRect(widget.mapTo(area.viewport(), QPoint(0, 0)), widget.size());
+}
+
+// Counts the notices that a modal dialog blocks or frees the window, as they reach one widget.
+class ModalityNotices : public QObject {
+public:
+    explicit ModalityNotices(QWidget& widget) { widget.installEventFilter(this); }
+    int heard = 0;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        heard += event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked;
+        return false;
+    }
+};
+
 QStringList group_titles(const QWidget& window) {
     QStringList titles;
     const QWidget* column = window.findChild<QScrollArea*>("controls_scroll")->widget();
@@ -299,6 +319,58 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(controls->width() >= 300 && controls->width() <= 400);
+    }
+
+    // At the least size a window opens at, Generate and Export are in view without scrolling, and
+    // the column scrolls to each of its groups.
+    void generation_buttons_in_view_at_800x600_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void generation_buttons_in_view_at_800x600() {
+        QFETCH(bool, dark);
+        Morvish().set_dark_mode(dark);
+        MainWindow window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* column = window.findChild<QScrollArea*>("controls_scroll");
+        const QRect viewport = column->viewport()->rect();
+        QCOMPARE(column->verticalScrollBar()->value(), 0);
+        for (const QWidget* button :
+             {window.send_button, window.findChild<QPushButton*>("export_button")}) {
+            const QRect shown = shown_in(*column, *button);
+            QVERIFY2(viewport.contains(shown),
+                     qPrintable(QString("%1 at y %2 to %3, viewport %4 high")
+                                    .arg(button->objectName())
+                                    .arg(shown.top())
+                                    .arg(shown.bottom())
+                                    .arg(viewport.height())));
+        }
+        for (QGroupBox* group :
+             column->widget()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly)) {
+            column->ensureWidgetVisible(group, 0, 0);
+            QVERIFY2(viewport.contains(shown_in(*column, *group)), qPrintable(group->title()));
+        }
+    }
+
+    // A generation's busy box blocks the window; the pages not shown are not told, which would
+    // hold the click for each of their widgets.
+    void only_the_shown_page_hears_of_a_busy_box() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto pages = window.activity_pages();
+        ModalityNotices shown(*pages[0]->editor_widget()->findChild<QLineEdit*>());
+        ModalityNotices hidden(*pages[7]->editor_widget()->findChild<QLineEdit*>());
+        QDialog busy(&window);
+        busy.setModal(true);
+        busy.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&busy));
+        busy.close();
+        QCOMPARE(shown.heard, 2);
+        QCOMPARE(hidden.heard, 0);
     }
 
     void every_text_shows_whole_data() { cut_texts::add_sizes_and_themes(); }
@@ -445,6 +517,48 @@ private slots:
         MainWindow window;
         window.file_path_input()->setText("/typed/by/hand.txt");
         QCOMPARE(lesson_paths(window), QStringList(9, ""));
+    }
+
+    // The teacher edits the field with the keyboard; what it shows afterwards is what the editors
+    // read.
+    void lesson_field_shows_what_is_read_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("lesson path typed over the chosen file") << "/lessons/chinese.pdf"
+                                                                << "select, type";
+        QTest::newRow("lesson path typed, nothing chosen") << ""
+                                                           << "select, type";
+        QTest::newRow("lesson path pasted over the chosen file") << "/lessons/chinese.pdf"
+                                                                 << "select, paste";
+        QTest::newRow("lesson path erased") << "/lessons/chinese.pdf"
+                                            << "select, erase";
+    }
+    void lesson_field_shows_what_is_read() {
+        QFETCH(QString, chosen);
+        QFETCH(QString, keys);
+        const QString typed = "/lessons/english.odt";
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!chosen.isEmpty()) {
+            UserDialogs::queue_file_name(chosen);
+            window.findChild<QPushButton*>("browse_button")->click();
+            UserDialogs::take_requests();
+        }
+        QLineEdit* field = window.file_path_input();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        if (keys.endsWith("type"))
+            QTest::keyClicks(field, typed);
+        if (keys.endsWith("paste")) {
+            QApplication::clipboard()->setText(typed);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        }
+        if (keys.endsWith("erase"))
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), chosen);
+        QCOMPARE(window.lesson_file_path(), chosen);
+        QCOMPARE(lesson_paths(window), QStringList(9, chosen));
     }
 
     void generation_hands_instructions_to_every_page() {

@@ -235,6 +235,8 @@ QScrollArea* MainWindow::create_activity_area() {
 void MainWindow::add_activity_pages() {
     activity_panel_->add_pages();
     activity_panel_->fill_page_fields(*this);
+    for (AssistedActivity* page : activity_pages())
+        page->editor_widget()->installEventFilter(this);
     // The first page is shown only now that it exists.
     on_activity_changed();
 }
@@ -331,6 +333,15 @@ void MainWindow::fit_columns() {
     const int room = minimumWidth() - margins.left() - margins.right() - splitter_->handleWidth() -
                      controls_scroll_->minimumWidth();
     activity_scroll->setMinimumWidth(std::min(least_width(*activity_scroll), room));
+}
+
+// Qt tells each widget of the window, one by one, that a modal dialog (a generation's busy box)
+// blocks the window and, later, frees it. The pages not shown hold most of the window's widgets
+// and have nothing to show for it; telling them held each click on Generate for milliseconds.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const bool modality =
+        event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked;
+    return modality && !static_cast<QWidget*>(watched)->isVisible();
 }
 
 void MainWindow::on_language_changed() {
