@@ -644,21 +644,24 @@ private slots:
         QTest::addColumn<QByteArray>("field");
         QTest::addColumn<QString>("named");
         QTest::addColumn<qsizetype>("longest");
+        QTest::addColumn<QString>("character");
         field_rows();
     }
 
     // Characters beyond 16 bits count two units each: a text of them as long as the field takes
-    // fills it; one unit more and the whole answer is refused, the editor unchanged.
+    // fills it; one unit more and the whole answer is refused, the editor unchanged. A row of
+    // such a character uses it, the others U+20000.
     void each_field_takes_characters_beyond_16_bits_up_to_its_bound() {
         QFETCH(QString, kind);
         QFETCH(QByteArray, answer);
         QFETCH(QByteArray, field);
         QFETCH(QString, named);
         QFETCH(qsizetype, longest);
+        QFETCH(QString, character);
         const AssistedKind& assisted = assisted_kind_named(kind);
         auto widget = assisted.make(morvish);
         const Json before = assisted.snapshot(*widget);
-        const QString wide = QStringLiteral("\U00020000");
+        const QString wide = character.size() == 2 ? character : QStringLiteral("\U00020000");
 
         assisted.deliver(*widget, answer_holding(answer, "w" + text_of_pieces(wide, longest)));
         QCOMPARE(assisted.snapshot(*widget), before);
