@@ -43,24 +43,14 @@ QString fitting_answer_text(const std::string& what, const Json& value, qsizetyp
 // Whether code point is drawn from a colour emoji font where one is installed: the pictographs,
 // flags' letters and skin tones, a keycap, the tags of a region's flag, and the selector that asks
 // for an emoji's picture.
-bool colour_emoji(char32_t code_point) {
+bool colour_emoji(uint code_point) {
     return (code_point >= 0x1F000 && code_point <= 0x1FAFF) || code_point == 0x20E3 ||
            (code_point >= 0xE0020 && code_point <= 0xE007F) || code_point == 0xFE0F;
 }
 
-// The emoji of utf8, which the JSON parser has checked, decoded without converting.
 qsizetype emoji_count(const std::string& utf8) {
-    qsizetype count = 0;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[at]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t code_point = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t i = 1; i < std::size_t(length) && at + i < utf8.size(); ++i)
-            code_point = (code_point << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
-        count += colour_emoji(code_point);
-        at += std::size_t(length);
-    }
-    return count;
+    const QList<uint> code_points = QString::fromStdString(utf8).toUcs4();
+    return std::count_if(code_points.begin(), code_points.end(), colour_emoji);
 }
 
 qsizetype emoji_count(const Json& value) {
