@@ -336,59 +336,62 @@ void field_row(const char* kind, const char* answer, const char* field, const ch
         << QString::fromUtf8(character);
 }
 
-void field_rows() {
+// Every field an answer fills, its texts written with character.
+void field_rows(const char* character = "w", const char* character_name = "") {
     const qsizetype line = AnswerValues::longest_line;
     const qsizetype box = AnswerValues::longest_box_text;
     const qsizetype exercise = AnswerValues::longest_exercise_text;
-    field_row("crossword", R"({"words": [{"answer": "@"}]})", "/rows/0/answer", "\"answer\"", line);
-    field_row("crossword", R"({"words": [{"clue": "@"}]})", "/rows/0/clue", "\"clue\"", line);
+    field_row("crossword", R"({"words": [{"answer": "@"}]})", "/rows/0/answer", "\"answer\"", line,
+              character, character_name);
+    field_row("crossword", R"({"words": [{"clue": "@"}]})", "/rows/0/clue", "\"clue\"", line,
+              character, character_name);
     field_row("crossword", R"({"words": [], "task_description": "@"})", "/task_description",
-              "\"task_description\"", box);
+              "\"task_description\"", box, character, character_name);
     field_row("dialog_cards", R"({"cards": [{"question": "@"}]})", "/rows/0/front", "\"question\"",
-              box);
-    field_row("dialog_cards", R"({"cards": [{"answer": "@"}]})", "/rows/0/back", "\"answer\"", box);
-    field_row("dialog_cards", R"({"title": "@"})", "/title", "\"title\"", line);
+              box, character, character_name);
+    field_row("dialog_cards", R"({"cards": [{"answer": "@"}]})", "/rows/0/back", "\"answer\"", box,
+              character, character_name);
+    field_row("dialog_cards", R"({"title": "@"})", "/title", "\"title\"", line, character,
+              character_name);
     field_row("dialog_cards", R"({"task_description": "@"})", "/description",
-              "\"task_description\"", box);
+              "\"task_description\"", box, character, character_name);
     field_row("true_false", R"({"questions": [{"question": "@"}]})", "/rows/0/question",
-              "\"question\"", box);
+              "\"question\"", box, character, character_name);
     field_row("true_false", R"({"questions": [{"correct_feedback": "@"}]})",
-              "/rows/0/correct_feedback", "\"correct_feedback\"", line);
+              "/rows/0/correct_feedback", "\"correct_feedback\"", line, character, character_name);
     field_row("true_false", R"({"questions": [{"wrong_feedback": "@"}]})", "/rows/0/wrong_feedback",
-              "\"wrong_feedback\"", line);
-    field_row("drag_words", R"({"text_field": "@"})", "/text_field", "\"text_field\"", exercise);
+              "\"wrong_feedback\"", line, character, character_name);
+    field_row("drag_words", R"({"text_field": "@"})", "/text_field", "\"text_field\"", exercise,
+              character, character_name);
     field_row("drag_words", R"({"distractors": ["@"]})", "/distractors/0",
-              "Item 1 of \"distractors\"", line);
+              "Item 1 of \"distractors\"", line, character, character_name);
     field_row("drag_words", R"({"task_description": "@"})", "/task_description",
-              "\"task_description\"", box);
+              "\"task_description\"", box, character, character_name);
     field_row("fill_blanks", R"({"text_with_blanks": "@"})", "/text_content",
-              "\"text_with_blanks\"", exercise);
+              "\"text_with_blanks\"", exercise, character, character_name);
     field_row("fill_blanks", R"({"task_description": "@"})", "/task_description",
-              "\"task_description\"", box);
+              "\"task_description\"", box, character, character_name);
     field_row("find_words", R"({"task_description": "@"})", "/task_description",
-              "\"task_description\"", line);
-    field_row("find_words", R"({"word_list": "@"})", "/word_list", "\"word_list\"", box);
-    field_row("find_words", R"({"fill_pool": "@"})", "/fill_pool", "\"fill_pool\"", line);
+              "\"task_description\"", line, character, character_name);
+    field_row("find_words", R"({"word_list": "@"})", "/word_list", "\"word_list\"", box, character,
+              character_name);
+    field_row("find_words", R"({"fill_pool": "@"})", "/fill_pool", "\"fill_pool\"", line, character,
+              character_name);
     field_row("single_choice_set", R"({"questions": [{"question": "@"}]})", "/rows/0/question",
-              "\"question\"", line);
+              "\"question\"", line, character, character_name);
     field_row("single_choice_set", R"({"questions": [{"answers": ["@"]}]})", "/rows/0/answers/0",
-              "Item 1 of \"answers\"", line);
+              "Item 1 of \"answers\"", line, character, character_name);
     field_row("multiple_choice", R"({"questions": [{"question": "@"}]})", "/rows/0/question",
-              "\"question\"", box);
+              "\"question\"", box, character, character_name);
     for (const std::string key : {"text", "tip", "chosen_feedback", "not_chosen_feedback"})
         field_row("multiple_choice",
                   (R"({"questions": [{"choices": [{")" + key + R"(": "@"}]}]})").c_str(),
-                  ("/rows/0/choices/0/" + key).c_str(), ("\"" + key + "\"").c_str(), line);
-    field_row("mark_words", R"({"text_field": "@"})", "/text_field", "\"text_field\"", exercise);
+                  ("/rows/0/choices/0/" + key).c_str(), ("\"" + key + "\"").c_str(), line,
+                  character, character_name);
+    field_row("mark_words", R"({"text_field": "@"})", "/text_field", "\"text_field\"", exercise,
+              character, character_name);
     field_row("mark_words", R"({"task_description": "@"})", "/task_description",
-              "\"task_description\"", box);
-    // A character beyond 16 bits takes two units, as a field counts it.
-    field_row("crossword", R"({"words": [{"answer": "@"}]})", "/rows/0/answer", "\"answer\"", line,
-              "😀", ", emoji");
-    field_row("dialog_cards", R"({"cards": [{"question": "@"}]})", "/rows/0/front", "\"question\"",
-              box, "𠀀", ", CJK beyond 16 bits");
-    field_row("drag_words", R"({"text_field": "@"})", "/text_field", "\"text_field\"", exercise,
-              "𝐀", ", math letters");
+              "\"task_description\"", box, character, character_name);
 }
 
 // answer with its "@" replaced by text.
@@ -603,9 +606,15 @@ private slots:
         QTest::addColumn<qsizetype>("longest");
         QTest::addColumn<QString>("character");
         field_rows();
+        // A character beyond 16 bits takes two units, as a field counts it.
+        field_rows("𠀀", ", CJK beyond 16 bits");
+        field_row("crossword", R"({"words": [{"answer": "@"}]})", "/rows/0/answer", "\"answer\"",
+                  AnswerValues::longest_line, "😀", ", emoji");
+        field_row("drag_words", R"({"text_field": "@"})", "/text_field", "\"text_field\"",
+                  AnswerValues::longest_exercise_text, "𝐀", ", math letters");
     }
 
-    // A word as long as the field takes fills it; one character more and the whole answer is
+    // A text as long as the field takes fills it; one UTF-16 unit more and the whole answer is
     // refused, the editor unchanged, with the bound and the length in UTF-16 units named in the
     // box.
     void each_field_takes_a_text_up_to_its_bound() {
@@ -620,8 +629,9 @@ private slots:
         auto widget = assisted.make(morvish);
         const Json before = assisted.snapshot(*widget);
 
-        const QString longest_text = character.repeated(longest / character.size());
-        const QString too_long = longest_text + character;
+        const QString longest_text = text_of_pieces(character, longest);
+        QCOMPARE(longest_text.size(), longest);
+        const QString too_long = longest_text + u'w';
         assisted.deliver(*widget, answer_holding(answer, too_long));
         QCOMPARE(assisted.snapshot(*widget), before);
         const auto boxes = UserDialogs::take_boxes();
@@ -634,50 +644,6 @@ private slots:
 
         assisted.deliver(*widget, answer_holding(answer, longest_text));
         QCOMPARE(assisted.snapshot(*widget)[pointer], Json(longest_text.toStdString()));
-        for (const auto& box : UserDialogs::take_boxes())
-            QVERIFY2(box.title != "Error", qPrintable(box.text));
-    }
-
-    void each_field_takes_characters_beyond_16_bits_up_to_its_bound_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<QByteArray>("field");
-        QTest::addColumn<QString>("named");
-        QTest::addColumn<qsizetype>("longest");
-        QTest::addColumn<QString>("character");
-        field_rows();
-    }
-
-    // Characters beyond 16 bits count two units each: a text of them as long as the field takes
-    // fills it; one unit more and the whole answer is refused, the editor unchanged. A row of
-    // such a character uses it, the others U+20000.
-    void each_field_takes_characters_beyond_16_bits_up_to_its_bound() {
-        QFETCH(QString, kind);
-        QFETCH(QByteArray, answer);
-        QFETCH(QByteArray, field);
-        QFETCH(QString, named);
-        QFETCH(qsizetype, longest);
-        QFETCH(QString, character);
-        const AssistedKind& assisted = assisted_kind_named(kind);
-        auto widget = assisted.make(morvish);
-        const Json before = assisted.snapshot(*widget);
-        const QString wide = character.size() == 2 ? character : QStringLiteral("\U00020000");
-
-        assisted.deliver(*widget, answer_holding(answer, "w" + text_of_pieces(wide, longest)));
-        QCOMPARE(assisted.snapshot(*widget), before);
-        const auto boxes = UserDialogs::take_boxes();
-        QCOMPARE(boxes.size(), 1u);
-        QCOMPARE(boxes[0].title, "Error");
-        QVERIFY2(boxes[0].text.endsWith(named + " must be text of at most " +
-                                        english_count(longest) + " characters, not " +
-                                        english_count(longest + 1)),
-                 qPrintable(boxes[0].text));
-
-        const QString longest_text = text_of_pieces(wide, longest);
-        QCOMPARE(longest_text.size(), longest);
-        assisted.deliver(*widget, answer_holding(answer, longest_text));
-        QCOMPARE(assisted.snapshot(*widget)[Json::json_pointer(field.toStdString())],
-                 Json(longest_text.toStdString()));
         for (const auto& box : UserDialogs::take_boxes())
             QVERIFY2(box.title != "Error", qPrintable(box.text));
     }
