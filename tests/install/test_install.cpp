@@ -150,6 +150,9 @@ private slots:
                 QTest::addRow("%s folder in %s", folder_name, encoding_name) << folder << encoding;
     }
     void no_file_names_the_build_folders() {
+#ifdef QUORVANE_ADDRESS_SANITIZER
+        QSKIP("The sanitizers write the names of the source files they check into the code");
+#endif
         QFETCH(QString, folder);
         QFETCH(QStringConverter::Encoding, encoding);
         const QByteArray named = QStringEncoder(encoding).encode(folder);

@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFloat16>
@@ -210,11 +211,11 @@ private slots:
 
     void a_request_in_flight_is_answered_before_the_stop() {
         QTemporaryDir data;
-        // A third of the full strength keeps the sign-in in flight for about a tenth of a second
-        // here: long enough to be caught in flight, and well within the second a stop waits for
-        // it even on a machine ten times as busy.
-        StandinProcess other({"--data", data.path(), "--hashing-rounds", "200000"},
-                             QProcess::ForwardedErrorChannel, StandinProcess::Hashing::full);
+        // A password hashed at full strength keeps the sign-in in flight for a tenth of a second
+        // or two of processor time: caught in flight below, it ends well within the second a stop
+        // waits for it, also on a busy machine.
+        StandinProcess other({"--data", data.path()}, QProcess::ForwardedErrorChannel,
+                             StandinProcess::Hashing::full);
         const int other_port = other.wait_until_listening();
         QVERIFY(other_port > 0);
         QVERIFY(!other.printed_value("Demo password").isEmpty()); // its hashing is done
@@ -225,13 +226,17 @@ private slots:
         client->set_keep_alive(true);
         QVERIFY(client->Post(proxy_path, R"({"message":"hi"})", "application/json"));
         const long long ticks_before = other.processor_ticks();
-        // A sign-in hashes its password, an unknown address's too.
+        // A sign-in hashes its password for an unknown address too.
         auto signed_in = std::async(std::launch::async, [&] {
             return client->Post("/api/login", R"({"email":"nobody@example.com","password":"x"})",
                                 "application/json");
         });
-        QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > ticks_before + 2,
-                                 StandinProcess::event_limit_ms);
+        // Reading the request costs a few ticks under the sanitizers; the hash is under way past
+        // five. Looked at often, so that the stop comes early in the hash.
+        const QDeadlineTimer awaited(StandinProcess::event_limit_ms);
+        while (other.processor_ticks() <= ticks_before + 5 &&
+               signed_in.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+            QVERIFY(!awaited.hasExpired());
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
         const auto result = signed_in.get();
         QVERIFY(result);
