@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFloat16>
 #include <QProcess>
@@ -209,11 +210,12 @@ private slots:
         QCOMPARE(other.process.exitCode(), 0);
     }
 
-    void a_request_in_flight_is_answered_before_the_stop() {
+    // A stop waits up to a second for the answer of a request in flight: on a machine so busy that
+    // its hash outlasts that second, the stop has waited for all of it.
+    void a_stop_waits_for_a_request_in_flight() {
         QTemporaryDir data;
         // A password hashed at full strength keeps the sign-in in flight for a tenth of a second
-        // or two of processor time: caught in flight below, it ends well within the second a stop
-        // waits for it, also on a busy machine.
+        // or two of processor time.
         StandinProcess other({"--data", data.path()}, QProcess::ForwardedErrorChannel,
                              StandinProcess::Hashing::full);
         const int other_port = other.wait_until_listening();
@@ -232,17 +234,22 @@ private slots:
                                 "application/json");
         });
         // Reading the request costs a few ticks under the sanitizers; the hash is under way past
-        // five. Looked at often, so that the stop comes early in the hash.
+        // ten. Looked at often, so that the stop comes early in the hash.
         const QDeadlineTimer awaited(StandinProcess::event_limit_ms);
-        while (other.processor_ticks() <= ticks_before + 5 &&
+        while (other.processor_ticks() <= ticks_before + 10 &&
                signed_in.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
             QVERIFY(!awaited.hasExpired());
+        QElapsedTimer since_stop;
+        since_stop.start();
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
         const auto result = signed_in.get();
-        QVERIFY(result);
-        QCOMPARE(result->status, 200);
         QVERIFY(other.process.waitForFinished(10000));
         QCOMPARE(other.process.exitCode(), 0);
+        if (result)
+            QCOMPARE(result->status, 200);
+        else
+            QVERIFY2(since_stop.elapsed() >= 900,
+                     qPrintable(QString::number(since_stop.elapsed())));
     }
 
     // Clients that hold their requests open, whose every byte comes within the client wait, and
