@@ -40,6 +40,30 @@ std::unique_ptr<httplib::SSLClient> client_of(int port) {
     return client;
 }
 
+// A sign-in of an unknown address, whose password the stand-in hashes too, in flight on a
+// connection already served: the first connection costs the stand-in processor time of its own, on
+// a busy machine more than the ticks a row awaits, so that its time from ticks_before on is the
+// hashing.
+struct SignInInFlight {
+    std::unique_ptr<httplib::SSLClient> client;
+    long long ticks_before = -1;
+    std::future<httplib::Result> answer;
+};
+
+SignInInFlight sign_in_in_flight(const StandinProcess& standin, int port) {
+    SignInInFlight sign_in;
+    sign_in.client = client_of(port);
+    sign_in.client->set_keep_alive(true);
+    if (!sign_in.client->Post(proxy_path, R"({"message":"hi"})", "application/json"))
+        return sign_in;
+    sign_in.ticks_before = standin.processor_ticks();
+    sign_in.answer = std::async(std::launch::async, [client = sign_in.client.get()] {
+        return client->Post("/api/login", R"({"email":"nobody@example.com","password":"x"})",
+                            "application/json");
+    });
+    return sign_in;
+}
+
 // Posts raw bodies on a connection of their own.
 httplib::Result post(int port, const std::string& body, const char* path = proxy_path) {
     return client_of(port)->Post(path, body, "application/json");
@@ -221,28 +245,18 @@ private slots:
         const int other_port = other.wait_until_listening();
         QVERIFY(other_port > 0);
         QVERIFY(!other.printed_value("Demo password").isEmpty()); // its hashing is done
-        // The first connection costs the stand-in processor time of its own, on a busy machine
-        // more than the ticks awaited below. The sign-in goes on a connection already served, so
-        // that the time the stand-in takes from here on is its hashing.
-        const auto client = client_of(other_port);
-        client->set_keep_alive(true);
-        QVERIFY(client->Post(proxy_path, R"({"message":"hi"})", "application/json"));
-        const long long ticks_before = other.processor_ticks();
-        // A sign-in hashes its password for an unknown address too.
-        auto signed_in = std::async(std::launch::async, [&] {
-            return client->Post("/api/login", R"({"email":"nobody@example.com","password":"x"})",
-                                "application/json");
-        });
+        auto sign_in = sign_in_in_flight(other, other_port);
+        QVERIFY(sign_in.ticks_before >= 0);
         // Reading the request costs a few ticks under the sanitizers; the hash is under way past
         // ten. Looked at often, so that the stop comes early in the hash.
         const QDeadlineTimer awaited(StandinProcess::event_limit_ms);
-        while (other.processor_ticks() <= ticks_before + 10 &&
-               signed_in.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
+        while (other.processor_ticks() <= sign_in.ticks_before + 10 &&
+               sign_in.answer.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready)
             QVERIFY(!awaited.hasExpired());
         QElapsedTimer since_stop;
         since_stop.start();
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
-        const auto result = signed_in.get();
+        const auto result = sign_in.answer.get();
         QVERIFY(other.process.waitForFinished(10000));
         QCOMPARE(other.process.exitCode(), 0);
         if (result)
@@ -287,22 +301,15 @@ private slots:
         StandinProcess other({"--data", data.path(), "--hashing-rounds", "2147483647"});
         const int other_port = other.wait_until_listening();
         QVERIFY(other_port > 0);
-        // As above: the stand-in's processor time from here on is the hashing.
-        const auto client = client_of(other_port);
-        client->set_keep_alive(true);
-        QVERIFY(client->Post(proxy_path, R"({"message":"hi"})", "application/json"));
-        const long long ticks_before = other.processor_ticks();
-        auto signed_in = std::async(std::launch::async, [&] {
-            return client->Post("/api/login", R"({"email":"nobody@example.com","password":"x"})",
-                                "application/json");
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > ticks_before + 100,
+        auto sign_in = sign_in_in_flight(other, other_port);
+        QVERIFY(sign_in.ticks_before >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > sign_in.ticks_before + 100,
                                  StandinProcess::event_limit_ms);
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
         QVERIFY(other.process.waitForFinished(30000));
         QCOMPARE(other.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(other.process.exitCode(), 0);
-        QVERIFY(!signed_in.get());
+        QVERIFY(!sign_in.answer.get());
     }
 
     void stops_cleanly_on_a_signal() {
