@@ -193,6 +193,20 @@ QStringList group_titles(const QWidget& window) {
     return titles;
 }
 
+// A row for each theme, light and dark: a column "dark".
+void add_theme_rows() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// window shown at the least size it opens at.
+bool shown_at_800x600(MainWindow& window) {
+    window.resize(800, 600);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -323,18 +337,12 @@ private slots:
 
     // At the least size a window opens at, Generate and Export are in view without scrolling, and
     // the column scrolls to each of its groups.
-    void generation_buttons_in_view_at_800x600_data() {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void generation_buttons_in_view_at_800x600_data() { add_theme_rows(); }
     void generation_buttons_in_view_at_800x600() {
         QFETCH(bool, dark);
         Morvish().set_dark_mode(dark);
         MainWindow window;
-        window.resize(800, 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shown_at_800x600(window));
         auto* column = window.findChild<QScrollArea*>("controls_scroll");
         const QRect viewport = column->viewport()->rect();
         QCOMPARE(column->verticalScrollBar()->value(), 0);
@@ -391,18 +399,12 @@ private slots:
     // Dragged, the handle between the column and the editors stays where it is let go, between
     // the column's least width and the editors' least width; past them it stops, the column
     // never hidden, the editors' fields keeping their room.
-    void splitter_moves_between_its_limits_data() {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void splitter_moves_between_its_limits_data() { add_theme_rows(); }
     void splitter_moves_between_its_limits() {
         QFETCH(bool, dark);
         Morvish().set_dark_mode(dark);
         MainWindow window;
-        window.resize(800, 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shown_at_800x600(window));
         auto* splitter = window.findChild<QSplitter*>();
         auto* column = window.findChild<QScrollArea*>("controls_scroll");
         const int least = column->minimumWidth();
