@@ -3,7 +3,12 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -40,17 +45,47 @@ QString fitting_answer_text(const std::string& what, const Json& value, qsizetyp
     return QString::fromStdString(utf8);
 }
 
-// Whether code point is drawn from a colour emoji font where one is installed: the pictographs,
-// flags' letters and skin tones, a keycap, the tags of a region's flag, and the selector that asks
-// for an emoji's picture.
-bool colour_emoji(uint code_point) {
-    return (code_point >= 0x1F000 && code_point <= 0x1FAFF) || code_point == 0x20E3 ||
-           (code_point >= 0xE0020 && code_point <= 0xE007F) || code_point == 0xFE0F;
+// The code points that may be drawn from a colour emoji font, as ICU's emoji data marks them: what
+// is drawn as a picture by default, every pictograph, flags' letters and skin tones, the tags of a
+// region's flag, a keycap and the selector that asks for an emoji's picture; and the code points
+// of private use, which a font may draw as anything: the colour emoji font has pictures at some.
+const icu::UnicodeSet& colour_emoji() {
+    static const icu::UnicodeSet emoji = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeSet marked(icu::UnicodeString(u"[\\p{Emoji_Presentation}"
+                                                  u"\\p{Extended_Pictographic}"
+                                                  u"\\p{Regional_Indicator}\\p{Emoji_Modifier}"
+                                                  u"\\p{Block=Tags}\\N{COMBINING ENCLOSING KEYCAP}"
+                                                  u"\\N{VARIATION SELECTOR-16}\\p{Private_Use}]"),
+                               status);
+        if (U_FAILURE(status))
+            throw std::runtime_error(std::string("Unicode emoji data: ") + u_errorName(status));
+        // Frozen, it is read from any thread, and spans a text fastest.
+        marked.freeze();
+        return marked;
+    }();
+    return emoji;
 }
 
+// The emoji of utf8, which the JSON parser has checked, counted in place: ICU passes over the runs
+// of other characters, and each run of emoji is counted by its code points.
 qsizetype emoji_count(const std::string& utf8) {
-    const QList<uint> code_points = QString::fromStdString(utf8).toUcs4();
-    return std::count_if(code_points.begin(), code_points.end(), colour_emoji);
+    const icu::UnicodeSet& emoji = colour_emoji();
+    const char* const text = utf8.data();
+    const std::size_t size = utf8.size();
+    // ICU spans at most 2 GiB at once; a reply's bound keeps a text far shorter.
+    const auto left = [size](std::size_t at) {
+        return int32_t(std::min<std::size_t>(size - at, INT32_MAX));
+    };
+    qsizetype count = 0;
+    for (std::size_t at = 0; at < size;) {
+        at += std::size_t(emoji.spanUTF8(text + at, left(at), USET_SPAN_NOT_CONTAINED));
+        const std::size_t run_end =
+            at + std::size_t(emoji.spanUTF8(text + at, left(at), USET_SPAN_CONTAINED));
+        for (; at < run_end; ++count)
+            U8_FWD_1(text, at, run_end);
+    }
+    return count;
 }
 
 qsizetype emoji_count(const Json& value) {

@@ -20,8 +20,9 @@ public:
     static constexpr qsizetype longest_box_text = 1'000;
     static constexpr qsizetype longest_exercise_text = 10'000;
     // The most emoji the texts of an answer hold, each code point that a colour emoji font may
-    // draw counted: the layout decodes the picture of each such glyph anew, at a hundred times a
-    // letter's cost, so that all of them in one text box hold the window about 100 ms.
+    // draw counted, as Unicode's emoji data marks them: the layout decodes the picture of each
+    // such glyph anew, at a hundred times a letter's cost, so that all of them in one text box
+    // hold the window about 100 ms.
     static constexpr qsizetype most_emoji = 150;
 
     // answer itself, when it is an object.

@@ -275,8 +275,10 @@ AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
         if (!AnswerValues::fills_any(answer, profile_.answer_keys))
             return {UserDialogs::Icon::Warning, QStringLiteral("Warning"),
                     QStringLiteral("The AI returned no usable content. Please try again.")};
+        // Counted once the texts to be written are known to fit their fields.
+        AnswerPlan plan = plan_answer(answer);
         AnswerValues::check_emoji(answer, profile_.answer_keys);
-        filling_ = plan_answer(answer);
+        filling_ = std::move(plan);
         if (!filling_->announce)
             return {};
         return {UserDialogs::Icon::Information, QStringLiteral("Success"), profile_.generated_text};

@@ -1,14 +1,18 @@
+#include "ActivityTypes.h"
 #include "AnswerValues.h"
 #include "AssistedWidgets.h"
 #include "BoxChecks.h"
 #include "LargestAnswers.h"
+#include "UnicodeEmoji.h"
 #include "UserDialogs.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QFloat16> // for QCOMPARE of Json values under g++
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -16,7 +20,9 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace assisted_widgets;
 using namespace largest_answers;
@@ -406,6 +412,54 @@ QString english_count(qsizetype count) {
     return QLocale(QLocale::English).toString(count);
 }
 
+QString too_many_emoji(qsizetype count) {
+    return "The answer must hold at most " + english_count(AnswerValues::most_emoji) +
+           " emoji, not " + english_count(count);
+}
+
+// code_points as a list of texts of a thousand each.
+Json texts_of(const std::vector<char32_t>& code_points) {
+    Json texts = Json::array();
+    for (std::size_t first = 0; first < code_points.size(); first += 1'000) {
+        const std::vector<char32_t> part(
+            code_points.begin() + std::ptrdiff_t(first),
+            code_points.begin() + std::ptrdiff_t(std::min(first + 1'000, code_points.size())));
+        texts.push_back(unicode_emoji::text_of(part).toStdString());
+    }
+    return texts;
+}
+
+// What AnswerValues::check_emoji says of an answer with texts under one of its keys; nothing when
+// it takes them.
+QString emoji_refusal(const Json& texts) {
+    try {
+        AnswerValues::check_emoji({{"cards", texts}}, {QStringLiteral("cards")});
+    } catch (const std::invalid_argument& refusal) {
+        return QString::fromUtf8(refusal.what());
+    }
+    return {};
+}
+
+// The code points of kind's answer that it counts as emoji, under the keys its editor takes.
+qsizetype counted_under_answer_keys(const QString& kind, const Json& answer) {
+    const auto& entries = ActivityTypes::entries();
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&kind](const auto& e) { return kind == e.key; });
+    qsizetype count = 0;
+    for (const QString& key : entry->profile.answer_keys)
+        if (answer.contains(key.toStdString()))
+            count += unicode_emoji::counted_in(answer[key.toStdString()]);
+    return count;
+}
+
+// The refusal of an answer for its emoji, which names their count, as the box shows it.
+void check_emoji_refusal_shown(qsizetype count) {
+    const auto boxes = UserDialogs::take_boxes();
+    QCOMPARE(boxes.size(), 1u);
+    QCOMPARE(boxes[0].title, "Error");
+    QVERIFY2(boxes[0].text.endsWith(too_many_emoji(count)), qPrintable(boxes[0].text));
+}
+
 // A text of length units: copies of piece while they fit, then letters.
 QString text_of_pieces(const QString& piece, qsizetype length) {
     QString text;
@@ -508,6 +562,8 @@ class TestAssistedAnswers : public QObject {
     Q_OBJECT
 
     std::shared_ptr<Morvish> morvish;
+    // Where the next field's text begins among the emoji of Unicode's data.
+    std::size_t next_unicode_emoji_ = 0;
 
 private slots:
     void initTestCase() {
@@ -656,7 +712,8 @@ private slots:
         QTest::newRow("flag") << QStringLiteral("\U0001F1EB\U0001F1F7") << 2;
         QTest::newRow("skin tone") << QStringLiteral("\U0001F44D\U0001F3FD") << 2;
         QTest::newRow("keycap") << QStringLiteral("1\uFE0F\u20E3") << 2;
-        QTest::newRow("heart as emoji") << QStringLiteral("\u2764\uFE0F") << 1;
+        QTest::newRow("heart as emoji") << QStringLiteral("\u2764\uFE0F") << 2;
+        QTest::newRow("sparkles") << QStringLiteral("\u2728") << 1;
         QTest::newRow("joined family")
             << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466") << 4;
         QTest::newRow("region's flag")
@@ -709,6 +766,136 @@ private slots:
         check_boxes_shown(success_title, "Dialog cards generated successfully!", widget.get());
     }
 
+    void emoji_are_added_up_over_keys_and_items_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("dialog cards, over keys")
+            << "dialog_cards"
+            << QByteArray(
+                   R"({"title": "@", "task_description": "@", "cards": [{"question": "@"}]})");
+        QTest::newRow("dialog cards, over cards")
+            << "dialog_cards"
+            << QByteArray(R"({"cards": [{"question": "@"}, {"answer": "@"}, {"question": "@"}]})");
+        QTest::newRow("crossword, over keys and a word's texts")
+            << "crossword"
+            << QByteArray(R"({"task_description": "@", "words": [{"answer": "@", "clue": "@"}]})");
+        QTest::newRow("multiple choice, over questions and choices")
+            << "multiple_choice"
+            << QByteArray(R"({"questions": [{"question": "@", "choices": [{"text": "@"},
+                              {"tip": "@"}]}, {"question": "@"}]})");
+    }
+
+    // The emoji of every text under every key the editor takes are added up: spread so that no
+    // key, item or text alone holds more than an answer takes, one past the bound is refused, the
+    // editor unchanged, and the bound itself is taken.
+    void emoji_are_added_up_over_keys_and_items() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, answer);
+        const AssistedKind& assisted = assisted_kind_named(kind);
+        auto widget = assisted.make(morvish);
+        const Json before = assisted.snapshot(*widget);
+        const qsizetype places = answer.count("\"@\"");
+        const auto spread = [&answer, places](qsizetype emoji) {
+            std::string spread_answer = answer.toStdString();
+            for (qsizetype place = 0; place < places; ++place) {
+                const qsizetype here = emoji / places + (place < emoji % places);
+                spread_answer.replace(
+                    spread_answer.find("\"@\""), 3,
+                    Json(QString(QStringLiteral("\U0001F600")).repeated(here).toStdString())
+                        .dump());
+            }
+            return Json::parse(spread_answer);
+        };
+        QVERIFY(AnswerValues::most_emoji / places < AnswerValues::most_emoji);
+
+        assisted.deliver(*widget, spread(AnswerValues::most_emoji + 1));
+        QCOMPARE(assisted.snapshot(*widget), before);
+        check_emoji_refusal_shown(AnswerValues::most_emoji + 1);
+
+        assisted.deliver(*widget, spread(AnswerValues::most_emoji));
+        QVERIFY(assisted.snapshot(*widget) != before);
+        for (const auto& box : UserDialogs::take_boxes())
+            QVERIFY2(box.title != "Error", qPrintable(box.text));
+    }
+
+    // Every code point Unicode's data marks counts as one emoji, in whichever text of an answer it
+    // stands; no other code point counts, so the bound's worth of them beside all others is taken.
+    void every_code_point_unicode_marks_counts_once() {
+        const std::vector<char32_t>& counted = unicode_emoji::counted_code_points();
+        QCOMPARE(emoji_refusal(texts_of(counted)), too_many_emoji(qsizetype(counted.size())));
+
+        Json others = texts_of(unicode_emoji::code_points_where(
+            [](UChar32 c) { return !U_IS_SURROGATE(c) && !unicode_emoji::counted(c); }));
+        const auto first_counted = [&counted](std::size_t count) {
+            return std::vector<char32_t>(counted.begin(), counted.begin() + std::ptrdiff_t(count));
+        };
+        others.push_back(
+            unicode_emoji::text_of(first_counted(AnswerValues::most_emoji)).toStdString());
+        QCOMPARE(emoji_refusal(others), QString());
+        others.back() =
+            unicode_emoji::text_of(first_counted(AnswerValues::most_emoji + 1)).toStdString();
+        QCOMPARE(emoji_refusal(others), too_many_emoji(AnswerValues::most_emoji + 1));
+    }
+
+    // Every character the colour emoji font has and the window's own font lacks, which the layout
+    // draws from the colour font, counts as an emoji; controls aside, which draw nothing.
+    void what_the_colour_emoji_font_draws_counts() {
+        const QString colour_family = QStringLiteral("Noto Color Emoji");
+        const QRawFont colour = QRawFont::fromFont(QFont(colour_family));
+        if (colour.familyName() != colour_family)
+            QSKIP("The colour emoji font is not installed");
+        const QRawFont window_font = QRawFont::fromFont(QApplication::font());
+        QVERIFY(window_font.familyName() != colour_family);
+        const std::vector<char32_t> drawn = unicode_emoji::code_points_where([&](UChar32 c) {
+            return !U_IS_SURROGATE(c) && u_charType(c) != U_CONTROL_CHAR &&
+                   colour.supportsCharacter(uint(c)) && !window_font.supportsCharacter(uint(c));
+        });
+        QVERIFY(qsizetype(drawn.size()) > AnswerValues::most_emoji);
+        QCOMPARE(emoji_refusal(texts_of(drawn)), too_many_emoji(qsizetype(drawn.size())));
+    }
+
+    void each_field_at_its_bound_counts_unicode_emoji_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<qsizetype>("longest");
+        QTest::addColumn<QString>("character");
+        field_rows();
+    }
+
+    // Every field at its bound in the emoji of Unicode's data, taken in turn from where the last
+    // row's text ended, so that each of them stands in some field: an answer with more emoji than
+    // an answer takes is refused, naming how many, the editor unchanged; one within it is written.
+    void each_field_at_its_bound_counts_unicode_emoji() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, field);
+        QFETCH(qsizetype, longest);
+        const AssistedKind& assisted = assisted_kind_named(kind);
+        auto widget = assisted.make(morvish);
+        const Json before = assisted.snapshot(*widget);
+        const std::vector<char32_t>& emoji = unicode_emoji::emoji_code_points();
+        QString text;
+        while (text.size() + 1 + QChar::requiresSurrogates(emoji[next_unicode_emoji_]) <= longest) {
+            text += unicode_emoji::text_of({emoji[next_unicode_emoji_]});
+            next_unicode_emoji_ = (next_unicode_emoji_ + 1) % emoji.size();
+        }
+        text += QString(longest - text.size(), u'w');
+
+        assisted.deliver(*widget, answer_holding(answer, text));
+        if (const qsizetype count = unicode_emoji::counted_in(text);
+            count > AnswerValues::most_emoji) {
+            QCOMPARE(assisted.snapshot(*widget), before);
+            check_emoji_refusal_shown(count);
+            return;
+        }
+        QCOMPARE(assisted.snapshot(*widget)[Json::json_pointer(field.toStdString())],
+                 Json(text.toStdString()));
+        for (const auto& box : UserDialogs::take_boxes())
+            QVERIFY2(box.title != "Error", qPrintable(box.text));
+    }
+
     void largest_answer_is_written_a_row_at_a_time_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("text");
@@ -720,8 +907,9 @@ private slots:
 
     // The largest answer, every text at its bound in each kind of text that costs layout most,
     // is written a row, a choice or a field in each turn of the event loop, never in the turn that
-    // takes it, while the editor takes no input; then every text is as the answer has it. Only one
-    // in emoji may hold more than an answer takes, and is refused at once.
+    // takes it, while the editor takes no input; then every text is as the answer has it. One with
+    // more emoji than an answer takes, as Unicode's data marks them, is refused at once, naming
+    // how many.
     void largest_answer_is_written_a_row_at_a_time() {
         QFETCH(QString, kind);
         QFETCH(int, text);
@@ -733,14 +921,10 @@ private slots:
 
         frame._on_questions_generated(answer);
         QCOMPARE(assisted.snapshot(*widget), before);
-        if (!frame.filling_answer()) {
-            QVERIFY(QString(text_kinds[text].name).startsWith("emoji"));
-            const auto boxes = UserDialogs::take_boxes();
-            QCOMPARE(boxes.size(), 1u);
-            QVERIFY2(boxes[0].text.contains("The answer must hold at most " +
-                                            english_count(AnswerValues::most_emoji) +
-                                            " emoji, not "),
-                     qPrintable(boxes[0].text));
+        if (const qsizetype emoji = counted_under_answer_keys(kind, answer);
+            emoji > AnswerValues::most_emoji) {
+            QVERIFY(!frame.filling_answer());
+            check_emoji_refusal_shown(emoji);
             return;
         }
         QVERIFY(frame.filling_answer());

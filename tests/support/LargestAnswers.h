@@ -5,11 +5,14 @@
 
 #include "AnswerValues.h"
 #include "JsonValue.h"
+#include "UnicodeEmoji.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace largest_answers {
 
@@ -23,14 +26,30 @@ inline QString joined(const QString& piece, int count, const QString& joiner = {
 
 inline const QString zwj = QStringLiteral("\u200D");
 
+// The emoji ICU's data marks, in turn, the second piece in the other order: all of them, and the
+// pictures of one UTF-16 unit, the most pictures that a field's bound takes.
+inline QString unicode_emoji_in_turn(bool one_unit, int variant) {
+    std::vector<char32_t> code_points = unicode_emoji::emoji_code_points();
+    if (one_unit)
+        std::erase_if(code_points, [](char32_t c) {
+            return QChar::requiresSurrogates(c) || !unicode_emoji::pictograph(UChar32(c));
+        });
+    if (variant == 1)
+        std::reverse(code_points.begin(), code_points.end());
+    return unicode_emoji::text_of(code_points);
+}
+
 // The kinds of text an answer's fields are written in, each a piece repeated: a word of
 // letters; emoji (two UTF-16 units each) as one word and with spaces; emoji joined by
 // zero-width joiners into characters of 29 units, and into one character as long as the text;
-// letters under 31 combining marks each; and words of scripts laid out each by its own rules and
-// fonts. The second piece of each kind makes every field change from one run to the next.
+// letters under 31 combining marks each; words of scripts laid out each by its own rules and
+// fonts; and every emoji of Unicode's data, a character at a time. The second piece of each kind
+// makes every field change from one run to the next.
 struct TextKind {
     const char* name;
     QString pieces[2];
+    // Whether the piece's characters are taken in turn rather than the piece whole.
+    bool by_character = false;
 };
 
 inline const TextKind text_kinds[] = {
@@ -48,15 +67,33 @@ inline const TextKind text_kinds[] = {
       "Seine \u05E2\u05D5\u05DC\u05DD \u0633\u0644\u0627\u0645 "
       "\u0927\u0928\u094D\u092F\u0935\u093E\u0926 \u8C22\u8C22 "
       "\u0E02\u0E2D\u0E1A\u0E04\u0E38\u0E13 "}},
+    {"emoji_of_unicode", {unicode_emoji_in_turn(false, 0), unicode_emoji_in_turn(false, 1)}, true},
+    {"emoji_of_unicode_one_unit",
+     {unicode_emoji_in_turn(true, 0), unicode_emoji_in_turn(true, 1)},
+     true},
 };
 
-// A text of exactly units UTF-16 units in kind: its piece repeated while it fits, the rest in
-// letters.
-inline std::string text_of_kind(const TextKind& kind, qsizetype units, int variant) {
+// The pieces a text of kind is made of, in turn.
+inline QStringList pieces_of(const TextKind& kind, int variant) {
     const QString& piece = kind.pieces[variant];
+    if (!kind.by_character)
+        return {piece};
+    QStringList characters;
+    for (const uint code_point : piece.toUcs4()) {
+        const char32_t character = code_point;
+        characters.append(QString::fromUcs4(&character, 1));
+    }
+    return characters;
+}
+
+// A text of exactly units UTF-16 units in kind: its pieces in turn while the next fits, the rest
+// in letters.
+inline std::string text_of_kind(const TextKind& kind, qsizetype units, int variant) {
+    const QStringList pieces = pieces_of(kind, variant);
     QString text;
-    while (text.size() + piece.size() <= units)
-        text += piece;
+    for (qsizetype next = 0; text.size() + pieces[next].size() <= units;
+         next = (next + 1) % pieces.size())
+        text += pieces[next];
     text += QString(units - text.size(), QLatin1Char(variant == 0 ? 'w' : 'v'));
     return text.toStdString();
 }
