@@ -15,13 +15,17 @@
 #include "Spread.h"
 #include "StubProxyEntry.h"
 #include "TestHttpsServer.h"
+#include "UnicodeEmoji.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -114,6 +118,12 @@ double thread_cpu_ms() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+template <class Work> double thread_cpu_ms_of(Work work) {
+    const double start = thread_cpu_ms();
+    work();
+    return thread_cpu_ms() - start;
+}
+
 // The longest single turn of the window's thread and the whole time from the answer to the
 // painted window, on the clock and in the thread's own processor time (which a busy machine
 // stretches less): the answer is handed in one turn, and written in the turns after it.
@@ -174,9 +184,9 @@ void fill_runs_of(benchmark::State& state, const std::string& name, ActivityWidg
     report(state, name + "whole_fill_cpu", each(&FillFigures::whole_cpu_ms), "_ms");
 }
 
-void label_with_last_box(benchmark::State& state) {
+void label_with_last_box(benchmark::State& state, const std::string& note = {}) {
     const auto boxes = UserDialogs::take_boxes();
-    state.SetLabel(boxes.empty() ? "no box" : boxes.back().text.left(60).toStdString());
+    state.SetLabel((boxes.empty() ? "no box" : boxes.back().text.left(60).toStdString()) + note);
 }
 
 void fill_editor(benchmark::State& state, const QString& kind, const std::vector<Json>& answers) {
@@ -200,36 +210,75 @@ void texts_under(Json& value, std::vector<std::string*>& texts) {
 }
 
 // answer, a text of letters, with its first texts beginning with as many emoji as an answer
-// takes, each in the place of two letters: a picture the layout decodes from a colour font.
-Json with_most_emoji(Json answer, const QString& kind) {
+// takes, each in the place of as many letters as it has UTF-16 units: a picture the layout decodes
+// from a colour font.
+Json with_most_emoji(Json answer, const QString& kind, const QString& emoji) {
     const auto& entries = ActivityTypes::entries();
     const auto entry = std::ranges::find(entries, kind, [](const auto& e) { return e.key; });
     std::vector<std::string*> texts;
     for (const QString& key : entry->profile.answer_keys)
         if (answer.contains(key.toStdString()))
             texts_under(answer[key.toStdString()], texts);
+    const auto units = std::size_t(emoji.size());
     qsizetype left = AnswerValues::most_emoji;
     for (std::string* text : texts) {
-        const qsizetype emoji = std::min<qsizetype>(left, qsizetype(text->size()) / 2);
-        std::string start;
-        for (qsizetype i = 0; i < emoji; ++i)
-            start += "\U0001F469";
-        text->replace(0, std::size_t(2 * emoji), start);
-        left -= emoji;
+        const qsizetype count = std::min<qsizetype>(left, qsizetype(text->size() / units));
+        text->replace(0, units * std::size_t(count), emoji.repeated(count).toStdString());
+        left -= count;
     }
     return answer;
 }
 
+// The processor time of laying out copies of code_point in one line and drawing it, as an
+// editor's text box does.
+double drawing_cpu_ms(char32_t code_point, int copies) {
+    static QImage canvas(2'000, 100, QImage::Format_ARGB32_Premultiplied);
+    return thread_cpu_ms_of([&] {
+        QTextLayout layout(QString::fromUcs4(&code_point, 1).repeated(copies),
+                           QApplication::font());
+        layout.beginLayout();
+        layout.createLine().setLineWidth(canvas.width());
+        layout.endLayout();
+        QPainter painter(&canvas);
+        layout.draw(&painter, QPointF());
+    });
+}
+
+// The code points an answer counts as emoji, as Unicode's data marks them, the costliest to draw
+// first: each drawn a few times, then the costliest of them drawn again as often as an answer
+// takes emoji, twice, the less of the two kept, so that the first drawing's loading of a font is
+// not counted.
+const std::vector<char32_t>& costliest_emoji() {
+    static const std::vector<char32_t> costliest = [] {
+        const auto ranked = [](const std::vector<char32_t>& code_points, int copies) {
+            std::vector<std::pair<double, char32_t>> costs;
+            for (const char32_t code_point : code_points)
+                costs.emplace_back(std::min(drawing_cpu_ms(code_point, copies),
+                                            drawing_cpu_ms(code_point, copies)),
+                                   code_point);
+            std::ranges::sort(costs, std::greater());
+            std::vector<char32_t> order;
+            for (const auto& cost : costs)
+                order.push_back(cost.second);
+            return order;
+        };
+        std::vector<char32_t> first = ranked(unicode_emoji::counted_code_points(), 4);
+        first.resize(40);
+        return ranked(first, int(AnswerValues::most_emoji));
+    }();
+    return costliest;
+}
+
 // An editor filled with answers of variant 0 and 1 in turn, beside the same answer of one-letter
-// texts, the floor.
+// texts, the floor; note follows the last box in the label.
 void fill_beside_floor(benchmark::State& state, const QString& kind,
-                       const std::function<Json(int)>& answer) {
+                       const std::function<Json(int)>& answer, const std::string& note = {}) {
     UserDialogs::begin_test_mode();
     auto editor = assisted_kind_named(kind).make(std::make_shared<Morvish>());
     most_rows(*editor);
     for (auto _ : state) {
         fill_runs_of(state, "", *editor, {answer(0), answer(1)});
-        label_with_last_box(state);
+        label_with_last_box(state, note);
         fill_runs_of(state, "floor_", *editor,
                      {one_letter_answer(kind, 0), one_letter_answer(kind, 1)});
         UserDialogs::take_boxes();
@@ -247,8 +296,25 @@ void fill_largest_answer(benchmark::State& state, const QString& kind, const Tex
 // The largest answer in letters with as many emoji as an answer takes, all in its first texts.
 void fill_largest_answer_with_most_emoji(benchmark::State& state, const QString& kind) {
     fill_beside_floor(state, kind, [&](int variant) {
-        return with_most_emoji(largest_answer(kind, text_kinds[0], variant), kind);
+        return with_most_emoji(largest_answer(kind, text_kinds[0], variant), kind,
+                               QStringLiteral("\U0001F469"));
     });
+}
+
+// The same with the costliest emoji to draw of all that Unicode's data marks, the second costliest
+// in every other run; named in the label.
+void fill_largest_answer_with_most_costliest_emoji(benchmark::State& state, const QString& kind) {
+    const std::vector<char32_t>& costliest = costliest_emoji();
+    const auto named = [](char32_t code_point) {
+        return QString::number(code_point, 16).toUpper().rightJustified(4, u'0').toStdString();
+    };
+    fill_beside_floor(
+        state, kind,
+        [&](int variant) {
+            return with_most_emoji(largest_answer(kind, text_kinds[0], variant), kind,
+                                   unicode_emoji::text_of({costliest[std::size_t(variant)]}));
+        },
+        " (U+" + named(costliest[0]) + ", U+" + named(costliest[1]) + ")");
 }
 
 void fill_150000_character_word(benchmark::State& state, const char* kind, const char* key) {
@@ -260,6 +326,19 @@ void fill_150000_character_word(benchmark::State& state, const char* kind, const
 
 void fill_4_million_characters(benchmark::State& state, const char* kind, const char* key) {
     fill_editor(state, kind, {Json{{key, prose(4'000'000)}}});
+}
+
+// Fifty short questions, then one past the editor's rows, which is not written and whose text is
+// not bounded but whose emoji are counted all the same: about 16 MiB of characters beyond 16 bits
+// that are none.
+std::string questions_past_the_rows() {
+    std::string answer = R"({"questions":[)";
+    for (int row = 0; row < 50; ++row)
+        answer += R"({"question":"q"},)";
+    answer += R"({"question":")";
+    while (answer.size() < (std::size_t(16) << 20) - 1024)
+        answer += "\U00020000";
+    return answer + "\"}]}";
 }
 
 // A multiple choice answer as the model's text comes through a whole generation: the processor
@@ -296,12 +375,6 @@ void multiple_choice_text_answer(benchmark::State& state, std::string answer) {
         const auto boxes = UserDialogs::take_boxes();
         state.SetLabel(boxes.empty() ? "no box" : boxes.back().text.left(70).toStdString());
     }
-}
-
-template <class Work> double thread_cpu_ms_of(Work work) {
-    const double start = thread_cpu_ms();
-    work();
-    return thread_cpu_ms() - start;
 }
 
 // Keys that all share one hash under libstdc++'s unseeded std::hash, beside a plain parse of the
@@ -379,6 +452,10 @@ BENCHMARK_CAPTURE(multiple_choice_text_answer, one_question_of_16_mib,
                   R"({"questions":[{"question":")" + word((qsizetype(16) << 20) - 1024) + "\"}]}")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(multiple_choice_text_answer, questions_past_the_rows_of_16_mib,
+                  questions_past_the_rows())
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(fill_150000_character_word, drag_words, "drag_words", "text_field")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
@@ -407,6 +484,12 @@ namespace {
         benchmark::RegisterBenchmark(
             ("fill_largest_answer/" + kind.name + "/most_emoji").toStdString().c_str(),
             fill_largest_answer_with_most_emoji, kind.name)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    for (const AssistedKind& kind : assisted_kinds())
+        benchmark::RegisterBenchmark(
+            ("fill_largest_answer/" + kind.name + "/most_costliest_emoji").toStdString().c_str(),
+            fill_largest_answer_with_most_costliest_emoji, kind.name)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
 
