@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -519,6 +520,109 @@ private slots:
             QDir(dir().path())
                 .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden),
             files);
+    }
+
+    // A link is followed only where the kernel's protection of links in shared folders would
+    // follow it: the link is this user's own, or its folder is not sticky and open to everyone's
+    // writing, or the folder's owner owns the link. Each hop of the chain is a link in the test's
+    // own folder or in "shared", made with shared_mode, owned by this user or by another; the
+    // last leads to a file of mode 600. The target is the first hop.
+    void links_are_followed_where_the_kernel_would_data() {
+        QTest::addColumn<int>("shared_mode");
+        QTest::addColumn<bool>("shared_of_other");
+        QTest::addColumn<QStringList>("hops");
+        QTest::addColumn<QString>("reason"); // empty when the link is followed
+        const QString planted = "it is a link another user put in a shared folder";
+        QTest::newRow("another user's link in a sticky folder all may write")
+            << 01777 << false << QStringList{"shared other"} << planted;
+        QTest::newRow("own link there") << 01777 << false << QStringList{"shared mine"} << "";
+        QTest::newRow("the folder owner's link there")
+            << 01777 << true << QStringList{"shared other"} << "";
+        QTest::newRow("another user's link in a folder all may write, not sticky")
+            << 0777 << false << QStringList{"shared other"} << "";
+        QTest::newRow("another user's link in a sticky folder only its group may write")
+            << 01775 << false << QStringList{"shared other"} << "";
+        QTest::newRow("own link to another user's in a sticky folder all may write")
+            << 01777 << false << QStringList{"own mine", "shared other"} << planted;
+        QTest::newRow("another user's link in a sticky folder all may write to an own link")
+            << 01777 << false << QStringList{"shared other", "own mine"} << planted;
+        QTest::newRow("another user's link in an own folder to an own link in a sticky one")
+            << 01777 << false << QStringList{"own other", "shared mine"} << "";
+        QTest::newRow("40 links, as many as the kernel follows")
+            << 0700 << false << QStringList(40, "own mine absolute") << "";
+        QTest::newRow("41 links") << 0700 << false << QStringList(41, "own mine absolute")
+                                  << "it is a link that leads to no file";
+    }
+
+    void links_are_followed_where_the_kernel_would() {
+        QFETCH(int, shared_mode);
+        QFETCH(bool, shared_of_other);
+        QFETCH(QStringList, hops);
+        QFETCH(QString, reason);
+        const uid_t other = 4321;
+        if (::geteuid() != 0 && (shared_of_other || hops.join(' ').contains("other")))
+            QSKIP("only root gives a link or a folder to another user");
+        const QString shared = path("shared");
+        QVERIFY(QDir().mkdir(shared));
+        if (shared_of_other)
+            QCOMPARE(::chown(QFile::encodeName(shared).constData(), other, gid_t(-1)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), mode_t(shared_mode)), 0);
+        const QString file = path("teacher.h5p");
+        write_bytes(file, "the teacher's file");
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+
+        // Hop number in its folder, each leading to the next, relative to its own folder unless
+        // absolute.
+        QStringList links;
+        for (qsizetype hop = 0; hop < hops.size(); ++hop)
+            links << (hops[hop].startsWith("shared") ? shared : dir().path()) +
+                         QStringLiteral("/link%1.h5p").arg(hop);
+        links << file;
+        for (qsizetype hop = 0; hop < hops.size(); ++hop) {
+            const QString next = hops[hop].endsWith("absolute")
+                                     ? links[hop + 1]
+                                     : QFileInfo(links[hop]).dir().relativeFilePath(links[hop + 1]);
+            QVERIFY(QFile::link(next, links[hop]));
+            if (hops[hop].contains("other"))
+                QCOMPARE(::lchown(QFile::encodeName(links[hop]).constData(), other, gid_t(-1)), 0);
+        }
+        const QString target = links[0];
+        const auto entries = [&] {
+            QStringList all;
+            for (const QString& folder : {dir().path(), shared})
+                for (const QFileInfo& entry : QDir(folder).entryInfoList(
+                         QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden,
+                         QDir::Name))
+                    all << entry.filePath() + " -> " + link_text(entry.filePath());
+            return all;
+        };
+        const QStringList entries_before = entries();
+        std::vector<FileStatus> links_before;
+        for (const QString& link : links)
+            links_before.push_back(FileStatus::of(link, false));
+
+        CapturedOutput output;
+        QString failure;
+        const bool exported = H5PExporter::export_crossword(record, target, &failure);
+        QCOMPARE(output.lines(), exported ? QStringList()
+                                          : QStringList{"Error exporting crossword: " + failure});
+        if (reason.isEmpty()) {
+            QVERIFY2(exported, qPrintable(failure));
+            QCOMPARE(content_of(file), H5PExporter::content_json(record));
+            const FileStatus replaced = FileStatus::of(file, false);
+            QVERIFY(S_ISREG(replaced.mode));
+            QCOMPARE(QString::number(replaced.mode & 07777, 8), "600");
+            QCOMPARE(replaced.owner, links_before.back().owner);
+            links_before.back() = replaced;
+        } else {
+            QVERIFY(!exported);
+            QCOMPARE(failure, "Cannot replace " + target + ": " + reason);
+            QCOMPARE(file_bytes(file), QByteArray("the teacher's file"));
+        }
+        for (qsizetype hop = 0; hop < links.size(); ++hop)
+            QVERIFY2(FileStatus::of(links[hop], false) == links_before[size_t(hop)],
+                     qPrintable(links[hop]));
+        QCOMPARE(entries(), entries_before);
     }
 
     // A replaced file keeps its mode and owner, also when the target is a link to it, which
