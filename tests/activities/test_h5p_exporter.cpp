@@ -536,6 +536,8 @@ private slots:
         QTest::newRow("another user's link in a sticky folder all may write")
             << 01777 << false << QStringList{"shared other"} << planted;
         QTest::newRow("own link there") << 01777 << false << QStringList{"shared mine"} << "";
+        QTest::newRow("own link in another user's sticky folder all may write")
+            << 01777 << true << QStringList{"shared mine"} << "";
         QTest::newRow("the folder owner's link there")
             << 01777 << true << QStringList{"shared other"} << "";
         QTest::newRow("another user's link in a folder all may write, not sticky")
@@ -604,8 +606,8 @@ private slots:
         CapturedOutput output;
         QString failure;
         const bool exported = H5PExporter::export_crossword(record, target, &failure);
-        QCOMPARE(output.lines(), exported ? QStringList()
-                                          : QStringList{"Error exporting crossword: " + failure});
+        QCOMPARE(output.lines(),
+                 exported ? QStringList() : QStringList{"Error exporting crossword: " + failure});
         if (reason.isEmpty()) {
             QVERIFY2(exported, qPrintable(failure));
             QCOMPARE(content_of(file), H5PExporter::content_json(record));

@@ -14,7 +14,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -233,11 +232,7 @@ private slots:
                 failure = error.what();
             }
         }
-        // Until the comparison, nothing can take the number of the entry the change left there.
-        const int left = ::open(QFile::encodeName(target).constData(), O_PATH | O_NOFOLLOW);
         const std::map<QString, EntryState> after = folder_state(dir_->path());
-        if (left >= 0)
-            ::close(left);
 
         if (row.refusal) {
             QCOMPARE(failure, "Cannot replace " + target + ": " + row.refusal);
