@@ -67,11 +67,10 @@ PackageTarget::~PackageTarget() {
     let_go();
 }
 
+// Either may be -1, none, which closing leaves alone.
 void PackageTarget::let_go() {
-    if (seen_ >= 0)
-        ::close(seen_);
-    if (folder_ >= 0)
-        ::close(folder_);
+    ::close(seen_);
+    ::close(folder_);
 }
 
 // Opens the path's entry, and while it is a link, the entry the link names, relative to the
@@ -83,11 +82,11 @@ void PackageTarget::look_at(const QString& path) {
         throw failure("Cannot create", path, ENOENT);
     // Only looked up in: every later step names the entry relative to this folder.
     folder_ = ::open(QFile::encodeName(entry.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0)
+    if (folder_ == -1)
         throw failure("Cannot create", path, errno);
     for (int links = 0;; ++links) {
         seen_ = ::openat(folder_, name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (seen_ < 0) {
+        if (seen_ == -1) {
             if (errno != ENOENT)
                 throw failure("Cannot create", path, errno);
             if (links > 0)
@@ -122,17 +121,20 @@ QByteArray PackageTarget::link_text() const {
 // Moves from the link held to the entry its text names.
 void PackageTarget::follow(const QByteArray& text) {
     const qsizetype slash = text.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? "." : slash == 0 ? "/" : text.first(slash);
+    // The folder named up to the last slash, itself: "." for a text without one.
+    const QByteArray folder = text.first(slash + 1) + '.';
     const int next = ::openat(folder_, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (next < 0) {
+    if (next == -1) {
         if (errno == ENOENT || errno == ELOOP)
             throw refusal(path_, leads_nowhere);
         throw failure("Cannot create", path_, errno);
     }
     ::close(std::exchange(folder_, next));
     ::close(std::exchange(seen_, -1));
+    name_ = text.mid(slash + 1);
     // A text ending in a slash names a folder.
-    name_ = slash + 1 < text.size() ? text.mid(slash + 1) : QByteArray(".");
+    if (name_.isEmpty())
+        name_ = ".";
 }
 
 QFile& PackageTarget::open_replacement() {
@@ -157,18 +159,17 @@ QFile& PackageTarget::open_replacement() {
 
 void PackageTarget::replace() {
     // After the write: for an unprivileged writer, writing takes the set-user bit away.
-    if (seen_ >= 0)
+    if (seen_ != -1)
         keep_status(held_status(seen_));
     if (::fsync(replacement_.handle()) != 0)
         throw failure("Cannot write", path_, errno);
-    if (!(seen_ >= 0 ? exchange_with_seen() : take_empty_place())) {
+    if (!(seen_ != -1 ? exchange_with_seen() : take_empty_place())) {
         // As late as can be: between this check and the rename, the entry is not looked at again.
         check_unchanged();
         if (::renameat(folder_, replacement_name_.constData(), folder_, name_.constData()) != 0)
             throw failure("Cannot write", path_, errno);
     }
     replacement_name_.clear();
-    replacement_.close();
 }
 
 // Swaps the replacement and the entry in one step, then looks at what was displaced: the file held
@@ -244,7 +245,7 @@ void PackageTarget::keep_status(const struct stat& replaced) {
 
 void PackageTarget::check_unchanged() const {
     const std::optional<struct stat> now = status_of(name_);
-    if (seen_ >= 0 ? !is_held(now, seen_) : now.has_value())
+    if (seen_ != -1 ? !is_held(now, seen_) : now.has_value())
         throw refusal_for(now);
 }
 

@@ -3,6 +3,7 @@
 #include "FileSizeLimit.h"
 #include "H5PExporter.h"
 #include "NestedJson.h"
+#include "OpenDescriptors.h"
 #include "ZipArchive.h"
 
 #include <QFloat16>
@@ -451,6 +452,7 @@ private slots:
         QFETCH(QString, activity);
         const ActivityTemplate& exporter = activities.at(activity);
         write_bytes(path("a-file"), "the user's file");
+        const QStringList descriptors = open_descriptors();
         for (const QString& target :
              {path("missing-folder/out.h5p"), path("a-file/out.h5p"), QString()}) {
             CapturedOutput output;
@@ -461,6 +463,7 @@ private slots:
         }
         QCOMPARE(file_bytes(path("a-file")), QByteArray("the user's file"));
         QVERIFY(!QFile::exists(path("missing-folder")));
+        QCOMPARE(open_descriptors(), descriptors);
     }
 
     // Only a regular file is replaced: whatever else the target is, or its link leads to, is
@@ -481,8 +484,12 @@ private slots:
         QTest::newRow("device") << "device" << QString() << special;
         QTest::newRow("link to a device") << "device"
                                           << "special" << special;
+        QTest::newRow("link to a folder, with a final slash") << "folder"
+                                                              << "special/" << special;
         QTest::newRow("link to nothing") << QString() << "missing.h5p" << broken;
+        QTest::newRow("link into a missing folder") << QString() << "missing/out.h5p" << broken;
         QTest::newRow("link to itself") << QString() << "out.h5p" << broken;
+        QTest::newRow("link into itself") << QString() << "out.h5p/out.h5p" << broken;
     }
 
     void targets_other_than_regular_files_are_left_alone() {
@@ -506,6 +513,7 @@ private slots:
                 .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden);
         const FileStatus before = FileStatus::of(target, false);
         const FileStatus before_followed = FileStatus::of(target);
+        const QStringList descriptors = open_descriptors();
 
         CapturedOutput output;
         QString failure;
@@ -520,6 +528,7 @@ private slots:
             QDir(dir().path())
                 .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden),
             files);
+        QCOMPARE(open_descriptors(), descriptors);
     }
 
     // A link is followed only where the kernel's protection of links in shared folders would
@@ -603,6 +612,7 @@ private slots:
         for (const QString& link : links)
             links_before.push_back(FileStatus::of(link, false));
 
+        const QStringList descriptors = open_descriptors();
         CapturedOutput output;
         QString failure;
         const bool exported = H5PExporter::export_crossword(record, target, &failure);
@@ -625,6 +635,7 @@ private slots:
             QVERIFY2(FileStatus::of(links[hop], false) == links_before[size_t(hop)],
                      qPrintable(links[hop]));
         QCOMPARE(entries(), entries_before);
+        QCOMPARE(open_descriptors(), descriptors);
     }
 
     // A replaced file keeps its mode and owner, also when the target is a link to it, which

@@ -1,3 +1,4 @@
+#include "OpenDescriptors.h"
 #include "PackageTarget.h"
 
 #include <QDir>
@@ -214,6 +215,7 @@ private slots:
             write_file(target, previous_package);
         const ConditionalRenames renames(rename_error);
         const int refused_before = conditional_renames_refused;
+        const QStringList descriptors = open_descriptors();
 
         std::map<QString, EntryState> expected;
         QString failure;
@@ -246,6 +248,7 @@ private slots:
             expected["out.h5p"] = after.at("out.h5p");
         }
         QCOMPARE(described(after), described(expected));
+        QCOMPARE(open_descriptors(), descriptors);
         // The file system without the one-step swap is the one met.
         QCOMPARE(conditional_renames_refused > refused_before, rename_error != 0);
     }
