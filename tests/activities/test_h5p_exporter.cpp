@@ -248,6 +248,16 @@ std::function<bool()> entry_swapping(const QString& one, const QString& other) {
     };
 }
 
+// Whether the export went through, or the text of what it threw: a fault fails the row instead of
+// ending the test program.
+QString export_outcome(const Json& data, const QString& template_path, const QString& output) {
+    try {
+        return H5PExporter::_export_h5p(data, template_path, output) ? "exported" : "not exported";
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
 using Exporter = bool (*)(const Json&, const QString&, QString*);
 
 struct ActivityTemplate {
@@ -363,7 +373,7 @@ private slots:
                                                      {"H5P.Lib-1.0/library.json", "{}"}});
         const QString output = path("out.h5p");
         const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
-        QVERIFY(H5PExporter::_export_h5p(record, template_path, output));
+        QCOMPARE(export_outcome(record, template_path, output), "exported");
 
         const auto files = files_of(output);
         QCOMPARE(files.size(), size_t(4));
@@ -385,16 +395,19 @@ private slots:
 
     void content_json_is_added_when_the_template_has_none() {
         const QString output = path("out.h5p");
-        QVERIFY(H5PExporter::_export_h5p(
-            Json::object(), make_template({{"h5p.json", "{}"}, {"content/", ""}}), output));
+        QCOMPARE(export_outcome(Json::object(),
+                                make_template({{"h5p.json", "{}"}, {"content/", ""}}), output),
+                 "exported");
         QCOMPARE(files_of(output).at("content/content.json"), QByteArray("{}"));
     }
 
     void an_existing_package_is_replaced() {
         const QString output = path("out.h5p");
         write_bytes(output, "an older package");
-        QVERIFY(H5PExporter::_export_h5p(
-            record, make_template({{"h5p.json", "{}"}, {"content/content.json", "{}"}}), output));
+        QCOMPARE(export_outcome(record,
+                                make_template({{"h5p.json", "{}"}, {"content/content.json", "{}"}}),
+                                output),
+                 "exported");
         QCOMPARE(files_of(output).at("content/content.json"), H5PExporter::content_json(record));
     }
 
@@ -402,7 +415,7 @@ private slots:
         const QString output = path("out.h5p");
         const QString missing = path("no-such-template");
         CapturedOutput captured;
-        QVERIFY(!H5PExporter::_export_h5p(record, missing, output));
+        QCOMPARE(export_outcome(record, missing, output), "not exported");
         QCOMPARE(captured.lines(), QStringList{"Template not found: " + missing});
         QCOMPARE(QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());

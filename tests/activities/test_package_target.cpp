@@ -219,7 +219,8 @@ private slots:
 
         std::map<QString, EntryState> expected;
         QString failure;
-        {
+        bool replacing = false;
+        try {
             PackageTarget replaced(target);
             QFile& replacement = replaced.open_replacement();
             QCOMPARE(replacement.write(new_package), new_package.size());
@@ -228,12 +229,13 @@ private slots:
             std::erase_if(expected, [](const auto& entry) {
                 return entry.first.startsWith(".quorvane-export-");
             });
-            try {
-                replaced.replace();
-            } catch (const std::runtime_error& error) {
-                failure = error.what();
-            }
+            replacing = true;
+            replaced.replace();
+        } catch (const std::runtime_error& error) {
+            failure = error.what();
         }
+        // Only the replace may refuse: the target was a file or nothing when it was looked at.
+        QVERIFY2(replacing, qPrintable(failure));
         const std::map<QString, EntryState> after = folder_state(dir_->path());
 
         if (row.refusal) {
