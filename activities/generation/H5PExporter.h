@@ -36,8 +36,10 @@ public:
     // leaves whatever was at output_path untouched. Only a regular file is replaced, keeping its
     // mode and, as far as the user may give it, its owner; a link to one is written through and
     // stays a link. Anything else at output_path (a folder, a named pipe, a device, a link to
-    // one of them or to nothing) is refused and left as it was. What is replaced is the entry that
-    // was checked: one that changes while the package is written is refused too.
+    // one of them or to nothing, a link that the kernel would not follow because another user put
+    // it in a sticky folder everyone may write to) is refused and left as it was. What is
+    // replaced is the entry that was checked: one that changes while the package is written is
+    // refused too.
     static bool _export_h5p(const Json& data, const QString& template_path,
                             const QString& output_path);
 

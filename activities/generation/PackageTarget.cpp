@@ -4,9 +4,8 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -26,52 +25,37 @@ std::runtime_error failure(const char* action, const QString& path, int error) {
 
 const char* const not_regular = "it is not a regular file";
 const char* const changed = "it changed while the package was written";
+const char* const leads_nowhere = "it is a link that leads to no file";
+const char* const planted = "it is a link another user put in a shared folder";
+
+// As many links as the kernel follows in one path.
+const int most_links = 40;
 
 // A file system that cannot rename with a condition.
 bool unconditional_only(int error) {
     return error == EINVAL || error == ENOSYS;
 }
 
-// The path whose entry is replaced: path itself, or, when it is a link, the file its links lead
-// to, resolved this once. A path that cannot be looked at is left for its folder to report.
-QString replaced_path(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return path;
-    const std::unique_ptr<char, decltype(&std::free)> resolved(
-        ::realpath(name.constData(), nullptr), &std::free);
-    if (resolved)
-        return QFile::decodeName(resolved.get());
-    if (errno == ENOENT || errno == ELOOP)
-        throw refusal(path, "it is a link that leads to no file");
-    throw failure("Cannot create", path, errno);
+bool same_file(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-bool same_file(const std::optional<struct stat>& one, const std::optional<struct stat>& other) {
-    if (!one || !other)
-        return !one && !other;
-    return one->st_dev == other->st_dev && one->st_ino == other->st_ino;
+// The kernel's protection of links in shared folders: a link in a sticky folder that everyone may
+// write to is followed only by its owner, or when the folder's owner owns it too.
+bool may_follow(const struct stat& link, const struct stat& folder) {
+    const mode_t open_to_all = S_ISVTX | S_IWOTH;
+    return link.st_uid == ::geteuid() || (folder.st_mode & open_to_all) != open_to_all ||
+           folder.st_uid == link.st_uid;
 }
 
 } // namespace
 
 PackageTarget::PackageTarget(const QString& path)
     : path_(path) {
-    const QFileInfo entry(replaced_path(path));
-    name_ = QFile::encodeName(entry.fileName());
-    if (name_.isEmpty())
-        throw failure("Cannot create", path, ENOENT);
-    // Only looked up in: every later step names the entry relative to this folder.
-    folder_ = ::open(QFile::encodeName(entry.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0)
-        throw failure("Cannot create", path, errno);
     try {
-        seen_ = entry_status();
-        if (seen_ && !S_ISREG(seen_->st_mode))
-            throw refusal(path, not_regular);
+        look_at(path);
     } catch (...) {
-        ::close(folder_);
+        let_go();
         throw;
     }
 }
@@ -80,7 +64,77 @@ PackageTarget::~PackageTarget() {
     replacement_.close();
     if (!replacement_name_.isEmpty())
         ::unlinkat(folder_, replacement_name_.constData(), 0);
+    let_go();
+}
+
+// Either may be -1, none, which closing leaves alone.
+void PackageTarget::let_go() {
+    ::close(seen_);
     ::close(folder_);
+}
+
+// Opens the path's entry, and while it is a link, the entry the link names, relative to the
+// link's folder; the kernel follows the links of the folders on the way.
+void PackageTarget::look_at(const QString& path) {
+    const QFileInfo entry(path);
+    name_ = QFile::encodeName(entry.fileName());
+    if (name_.isEmpty())
+        throw failure("Cannot create", path, ENOENT);
+    // Only looked up in: every later step names the entry relative to this folder.
+    folder_ = ::open(QFile::encodeName(entry.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ == -1)
+        throw failure("Cannot create", path, errno);
+    for (int links = 0;; ++links) {
+        seen_ = ::openat(folder_, name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (seen_ == -1) {
+            if (errno != ENOENT)
+                throw failure("Cannot create", path, errno);
+            if (links > 0)
+                throw refusal(path, leads_nowhere);
+            return;
+        }
+        const struct stat status = held_status(seen_);
+        if (S_ISREG(status.st_mode))
+            return;
+        if (!S_ISLNK(status.st_mode))
+            throw refusal(path, not_regular);
+        if (links == most_links)
+            throw refusal(path, leads_nowhere);
+        if (!may_follow(status, held_status(folder_)))
+            throw refusal(path, planted);
+        follow(link_text());
+    }
+}
+
+// The text of the link held as the entry, which is read from the link that was looked at.
+QByteArray PackageTarget::link_text() const {
+    char text[PATH_MAX];
+    const ssize_t size = ::readlinkat(seen_, "", text, sizeof text);
+    if (size < 0)
+        throw failure("Cannot create", path_, errno);
+    // A text as long as the buffer may have been cut short.
+    if (size == ssize_t(sizeof text))
+        throw failure("Cannot create", path_, ENAMETOOLONG);
+    return QByteArray(text, size);
+}
+
+// Moves from the link held to the entry its text names.
+void PackageTarget::follow(const QByteArray& text) {
+    const qsizetype slash = text.lastIndexOf('/');
+    // The folder named up to the last slash, itself: "." for a text without one.
+    const QByteArray folder = text.first(slash + 1) + '.';
+    const int next = ::openat(folder_, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (next == -1) {
+        if (errno == ENOENT || errno == ELOOP)
+            throw refusal(path_, leads_nowhere);
+        throw failure("Cannot create", path_, errno);
+    }
+    ::close(std::exchange(folder_, next));
+    ::close(std::exchange(seen_, -1));
+    name_ = text.mid(slash + 1);
+    // A text ending in a slash names a folder.
+    if (name_.isEmpty())
+        name_ = ".";
 }
 
 QFile& PackageTarget::open_replacement() {
@@ -105,13 +159,11 @@ QFile& PackageTarget::open_replacement() {
 
 void PackageTarget::replace() {
     // After the write: for an unprivileged writer, writing takes the set-user bit away.
-    if (seen_)
-        keep_status(*seen_);
-    struct stat own {};
-    if (::fsync(replacement_.handle()) != 0 || ::fstat(replacement_.handle(), &own) != 0)
+    if (seen_ != -1)
+        keep_status(held_status(seen_));
+    if (::fsync(replacement_.handle()) != 0)
         throw failure("Cannot write", path_, errno);
-    replacement_.close();
-    if (!(seen_ ? exchange_with_seen(own) : take_empty_place())) {
+    if (!(seen_ != -1 ? exchange_with_seen() : take_empty_place())) {
         // As late as can be: between this check and the rename, the entry is not looked at again.
         check_unchanged();
         if (::renameat(folder_, replacement_name_.constData(), folder_, name_.constData()) != 0)
@@ -120,9 +172,9 @@ void PackageTarget::replace() {
     replacement_name_.clear();
 }
 
-// Swaps the replacement and the entry in one step, then looks at what was displaced: the file seen
-// at the start goes; anything else is put back. False when the file system cannot swap.
-bool PackageTarget::exchange_with_seen(const struct stat& own) {
+// Swaps the replacement and the entry in one step, then looks at what was displaced: the file held
+// since the start goes; anything else is put back. False when the file system cannot swap.
+bool PackageTarget::exchange_with_seen() {
     if (::renameat2(folder_, replacement_name_.constData(), folder_, name_.constData(),
                     RENAME_EXCHANGE) != 0) {
         if (unconditional_only(errno))
@@ -131,16 +183,16 @@ bool PackageTarget::exchange_with_seen(const struct stat& own) {
             throw refusal(path_, changed);
         throw failure("Cannot write", path_, errno);
     }
-    // The name now holds what was displaced, which only the file seen at the start may lose.
+    // The name now holds what was displaced, which only the file held since the start may lose.
     const QByteArray swapped = std::exchange(replacement_name_, QByteArray());
     const std::optional<struct stat> displaced = status_of(swapped);
-    if (same_file(displaced, seen_)) {
+    if (is_held(displaced, seen_)) {
         ::unlinkat(folder_, swapped.constData(), 0);
         return true;
     }
     ::renameat2(folder_, swapped.constData(), folder_, name_.constData(), RENAME_EXCHANGE);
     // Removed only when it is the replacement again: what another process put there since stays.
-    if (same_file(status_of(swapped), own))
+    if (is_held(status_of(swapped), replacement_.handle()))
         replacement_name_ = swapped;
     throw refusal_for(displaced);
 }
@@ -154,7 +206,7 @@ bool PackageTarget::take_empty_place() {
         return false;
     if (errno != EEXIST)
         throw failure("Cannot write", path_, errno);
-    throw refusal_for(entry_status());
+    throw refusal_for(status_of(name_));
 }
 
 // The status of name in the folder, a link's own; none when nothing is there.
@@ -167,8 +219,17 @@ std::optional<struct stat> PackageTarget::status_of(const QByteArray& name) cons
     throw failure("Cannot create", path_, errno);
 }
 
-std::optional<struct stat> PackageTarget::entry_status() const {
-    return status_of(name_);
+struct stat PackageTarget::held_status(int descriptor) const {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0)
+        throw failure("Cannot create", path_, errno);
+    return status;
+}
+
+// Whether what was found is the file open as descriptor. While it is held open, its number is
+// nobody else's: a file made after it went cannot be taken for it.
+bool PackageTarget::is_held(const std::optional<struct stat>& found, int descriptor) const {
+    return found && same_file(*found, held_status(descriptor));
 }
 
 // The new file takes the old one's mode, and its owner and group as far as this user may give
@@ -183,8 +244,8 @@ void PackageTarget::keep_status(const struct stat& replaced) {
 }
 
 void PackageTarget::check_unchanged() const {
-    const std::optional<struct stat> now = entry_status();
-    if ((now && !S_ISREG(now->st_mode)) || !same_file(now, seen_))
+    const std::optional<struct stat> now = status_of(name_);
+    if (seen_ != -1 ? !is_held(now, seen_) : now.has_value())
         throw refusal_for(now);
 }
 

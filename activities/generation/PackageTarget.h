@@ -10,13 +10,16 @@
 #include <sys/stat.h>
 
 // The entry an export replaces, looked at once: the path's own entry, or the regular file its
-// links lead to, which keeps them links. Its folder is held open from then on, so what is checked
-// is the entry that is replaced, whatever happens to the path's links and folders meanwhile.
+// links lead to, which keeps them links. A link is followed only where the kernel's protection of
+// links in shared folders would follow it. The entry's folder, and the file when there is one, are
+// held open from then on, so what is checked is the entry that is replaced, whatever happens to
+// the path's links and folders meanwhile, and no other file can take the checked one's number.
 class PackageTarget {
 public:
     // Throws std::runtime_error "Cannot replace <path>: <reason>" when the entry is anything but
     // a regular file or nothing (a folder, a named pipe, a device, a link to one of them or to
-    // nothing), and "Cannot create <path>: <error>" when its folder cannot be opened.
+    // nothing, a link that another user put in a sticky folder everyone may write to), and
+    // "Cannot create <path>: <error>" when its folder cannot be opened.
     explicit PackageTarget(const QString& path);
     // Removes a replacement that was not put in place.
     ~PackageTarget();
@@ -36,10 +39,15 @@ public:
     void replace();
 
 private:
-    bool exchange_with_seen(const struct stat& own);
+    void look_at(const QString& path);
+    QByteArray link_text() const;
+    void follow(const QByteArray& text);
+    void let_go();
+    bool exchange_with_seen();
     bool take_empty_place();
     std::optional<struct stat> status_of(const QByteArray& name) const;
-    std::optional<struct stat> entry_status() const;
+    struct stat held_status(int descriptor) const;
+    bool is_held(const std::optional<struct stat>& found, int descriptor) const;
     void keep_status(const struct stat& replaced);
     void check_unchanged() const;
     std::runtime_error refusal_for(const std::optional<struct stat>& found) const;
@@ -47,7 +55,8 @@ private:
     QString path_;
     int folder_ = -1;
     QByteArray name_;
-    std::optional<struct stat> seen_;
+    // The regular file at the entry, held open; none when nothing was there.
+    int seen_ = -1;
     QFile replacement_;
     QByteArray replacement_name_;
 };

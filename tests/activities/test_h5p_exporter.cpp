@@ -3,6 +3,7 @@
 #include "FileSizeLimit.h"
 #include "H5PExporter.h"
 #include "NestedJson.h"
+#include "OpenDescriptors.h"
 #include "ZipArchive.h"
 
 #include <QFloat16>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -246,6 +248,16 @@ std::function<bool()> entry_swapping(const QString& one, const QString& other) {
     };
 }
 
+// Whether the export went through, or the text of what it threw: a fault fails the row instead of
+// ending the test program.
+QString export_outcome(const Json& data, const QString& template_path, const QString& output) {
+    try {
+        return H5PExporter::_export_h5p(data, template_path, output) ? "exported" : "not exported";
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
 using Exporter = bool (*)(const Json&, const QString&, QString*);
 
 struct ActivityTemplate {
@@ -361,7 +373,7 @@ private slots:
                                                      {"H5P.Lib-1.0/library.json", "{}"}});
         const QString output = path("out.h5p");
         const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
-        QVERIFY(H5PExporter::_export_h5p(record, template_path, output));
+        QCOMPARE(export_outcome(record, template_path, output), "exported");
 
         const auto files = files_of(output);
         QCOMPARE(files.size(), size_t(4));
@@ -383,16 +395,19 @@ private slots:
 
     void content_json_is_added_when_the_template_has_none() {
         const QString output = path("out.h5p");
-        QVERIFY(H5PExporter::_export_h5p(
-            Json::object(), make_template({{"h5p.json", "{}"}, {"content/", ""}}), output));
+        QCOMPARE(export_outcome(Json::object(),
+                                make_template({{"h5p.json", "{}"}, {"content/", ""}}), output),
+                 "exported");
         QCOMPARE(files_of(output).at("content/content.json"), QByteArray("{}"));
     }
 
     void an_existing_package_is_replaced() {
         const QString output = path("out.h5p");
         write_bytes(output, "an older package");
-        QVERIFY(H5PExporter::_export_h5p(
-            record, make_template({{"h5p.json", "{}"}, {"content/content.json", "{}"}}), output));
+        QCOMPARE(export_outcome(record,
+                                make_template({{"h5p.json", "{}"}, {"content/content.json", "{}"}}),
+                                output),
+                 "exported");
         QCOMPARE(files_of(output).at("content/content.json"), H5PExporter::content_json(record));
     }
 
@@ -400,7 +415,7 @@ private slots:
         const QString output = path("out.h5p");
         const QString missing = path("no-such-template");
         CapturedOutput captured;
-        QVERIFY(!H5PExporter::_export_h5p(record, missing, output));
+        QCOMPARE(export_outcome(record, missing, output), "not exported");
         QCOMPARE(captured.lines(), QStringList{"Template not found: " + missing});
         QCOMPARE(QDir(dir().path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
@@ -450,6 +465,7 @@ private slots:
         QFETCH(QString, activity);
         const ActivityTemplate& exporter = activities.at(activity);
         write_bytes(path("a-file"), "the user's file");
+        const QStringList descriptors = open_descriptors();
         for (const QString& target :
              {path("missing-folder/out.h5p"), path("a-file/out.h5p"), QString()}) {
             CapturedOutput output;
@@ -460,6 +476,7 @@ private slots:
         }
         QCOMPARE(file_bytes(path("a-file")), QByteArray("the user's file"));
         QVERIFY(!QFile::exists(path("missing-folder")));
+        QCOMPARE(open_descriptors(), descriptors);
     }
 
     // Only a regular file is replaced: whatever else the target is, or its link leads to, is
@@ -480,8 +497,12 @@ private slots:
         QTest::newRow("device") << "device" << QString() << special;
         QTest::newRow("link to a device") << "device"
                                           << "special" << special;
+        QTest::newRow("link to a folder, with a final slash") << "folder"
+                                                              << "special/" << special;
         QTest::newRow("link to nothing") << QString() << "missing.h5p" << broken;
+        QTest::newRow("link into a missing folder") << QString() << "missing/out.h5p" << broken;
         QTest::newRow("link to itself") << QString() << "out.h5p" << broken;
+        QTest::newRow("link into itself") << QString() << "out.h5p/out.h5p" << broken;
     }
 
     void targets_other_than_regular_files_are_left_alone() {
@@ -505,6 +526,7 @@ private slots:
                 .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden);
         const FileStatus before = FileStatus::of(target, false);
         const FileStatus before_followed = FileStatus::of(target);
+        const QStringList descriptors = open_descriptors();
 
         CapturedOutput output;
         QString failure;
@@ -519,6 +541,114 @@ private slots:
             QDir(dir().path())
                 .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden),
             files);
+        QCOMPARE(open_descriptors(), descriptors);
+    }
+
+    // A link is followed only where the kernel's protection of links in shared folders would
+    // follow it: the link is this user's own, or its folder is not sticky and open to everyone's
+    // writing, or the folder's owner owns the link. Each hop of the chain is a link in the test's
+    // own folder or in "shared", made with shared_mode, owned by this user or by another; the
+    // last leads to a file of mode 600. The target is the first hop.
+    void links_are_followed_where_the_kernel_would_data() {
+        QTest::addColumn<int>("shared_mode");
+        QTest::addColumn<bool>("shared_of_other");
+        QTest::addColumn<QStringList>("hops");
+        QTest::addColumn<QString>("reason"); // empty when the link is followed
+        const QString planted = "it is a link another user put in a shared folder";
+        QTest::newRow("another user's link in a sticky folder all may write")
+            << 01777 << false << QStringList{"shared other"} << planted;
+        QTest::newRow("own link there") << 01777 << false << QStringList{"shared mine"} << "";
+        QTest::newRow("own link in another user's sticky folder all may write")
+            << 01777 << true << QStringList{"shared mine"} << "";
+        QTest::newRow("the folder owner's link there")
+            << 01777 << true << QStringList{"shared other"} << "";
+        QTest::newRow("another user's link in a folder all may write, not sticky")
+            << 0777 << false << QStringList{"shared other"} << "";
+        QTest::newRow("another user's link in a sticky folder only its group may write")
+            << 01775 << false << QStringList{"shared other"} << "";
+        QTest::newRow("own link to another user's in a sticky folder all may write")
+            << 01777 << false << QStringList{"own mine", "shared other"} << planted;
+        QTest::newRow("another user's link in a sticky folder all may write to an own link")
+            << 01777 << false << QStringList{"shared other", "own mine"} << planted;
+        QTest::newRow("another user's link in an own folder to an own link in a sticky one")
+            << 01777 << false << QStringList{"own other", "shared mine"} << "";
+        QTest::newRow("40 links, as many as the kernel follows")
+            << 0700 << false << QStringList(40, "own mine absolute") << "";
+        QTest::newRow("41 links") << 0700 << false << QStringList(41, "own mine absolute")
+                                  << "it is a link that leads to no file";
+    }
+
+    void links_are_followed_where_the_kernel_would() {
+        QFETCH(int, shared_mode);
+        QFETCH(bool, shared_of_other);
+        QFETCH(QStringList, hops);
+        QFETCH(QString, reason);
+        const uid_t other = 4321;
+        if (::geteuid() != 0 && (shared_of_other || hops.join(' ').contains("other")))
+            QSKIP("only root gives a link or a folder to another user");
+        const QString shared = path("shared");
+        QVERIFY(QDir().mkdir(shared));
+        if (shared_of_other)
+            QCOMPARE(::chown(QFile::encodeName(shared).constData(), other, gid_t(-1)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), mode_t(shared_mode)), 0);
+        const QString file = path("teacher.h5p");
+        write_bytes(file, "the teacher's file");
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+
+        // Hop number in its folder, each leading to the next, relative to its own folder unless
+        // absolute.
+        QStringList links;
+        for (qsizetype hop = 0; hop < hops.size(); ++hop)
+            links << (hops[hop].startsWith("shared") ? shared : dir().path()) +
+                         QStringLiteral("/link%1.h5p").arg(hop);
+        links << file;
+        for (qsizetype hop = 0; hop < hops.size(); ++hop) {
+            const QString next = hops[hop].endsWith("absolute")
+                                     ? links[hop + 1]
+                                     : QFileInfo(links[hop]).dir().relativeFilePath(links[hop + 1]);
+            QVERIFY(QFile::link(next, links[hop]));
+            if (hops[hop].contains("other"))
+                QCOMPARE(::lchown(QFile::encodeName(links[hop]).constData(), other, gid_t(-1)), 0);
+        }
+        const QString target = links[0];
+        const auto entries = [&] {
+            QStringList all;
+            for (const QString& folder : {dir().path(), shared})
+                for (const QFileInfo& entry : QDir(folder).entryInfoList(
+                         QDir::NoDotAndDotDot | QDir::System | QDir::AllEntries | QDir::Hidden,
+                         QDir::Name))
+                    all << entry.filePath() + " -> " + link_text(entry.filePath());
+            return all;
+        };
+        const QStringList entries_before = entries();
+        std::vector<FileStatus> links_before;
+        for (const QString& link : links)
+            links_before.push_back(FileStatus::of(link, false));
+
+        const QStringList descriptors = open_descriptors();
+        CapturedOutput output;
+        QString failure;
+        const bool exported = H5PExporter::export_crossword(record, target, &failure);
+        QCOMPARE(output.lines(),
+                 exported ? QStringList() : QStringList{"Error exporting crossword: " + failure});
+        if (reason.isEmpty()) {
+            QVERIFY2(exported, qPrintable(failure));
+            QCOMPARE(content_of(file), H5PExporter::content_json(record));
+            const FileStatus replaced = FileStatus::of(file, false);
+            QVERIFY(S_ISREG(replaced.mode));
+            QCOMPARE(QString::number(replaced.mode & 07777, 8), "600");
+            QCOMPARE(replaced.owner, links_before.back().owner);
+            links_before.back() = replaced;
+        } else {
+            QVERIFY(!exported);
+            QCOMPARE(failure, "Cannot replace " + target + ": " + reason);
+            QCOMPARE(file_bytes(file), QByteArray("the teacher's file"));
+        }
+        for (qsizetype hop = 0; hop < links.size(); ++hop)
+            QVERIFY2(FileStatus::of(links[hop], false) == links_before[size_t(hop)],
+                     qPrintable(links[hop]));
+        QCOMPARE(entries(), entries_before);
+        QCOMPARE(open_descriptors(), descriptors);
     }
 
     // A replaced file keeps its mode and owner, also when the target is a link to it, which

@@ -1,0 +1,260 @@
+#include "OpenDescriptors.h"
+#include "PackageTarget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// The error a rename with a condition fails with in this program while not 0: that of a file
+// system that cannot rename so (EINVAL), or of a kernel without the call (ENOSYS).
+std::atomic<int> conditional_rename_error = 0;
+std::atomic<int> conditional_renames_refused = 0;
+
+} // namespace
+
+// Takes the C library's place in this program, so that the export meets a file system without the
+// one-step swap whenever a test asks.
+extern "C" int renameat2(int old_folder, const char* old_name, int new_folder, const char* new_name,
+                         unsigned int flags) noexcept {
+    if (flags != 0 && conditional_rename_error != 0) {
+        ++conditional_renames_refused;
+        errno = conditional_rename_error;
+        return -1;
+    }
+    return int(::syscall(SYS_renameat2, old_folder, old_name, new_folder, new_name, flags));
+}
+
+namespace {
+
+const QByteArray previous_package("the previous package");
+const QByteArray new_package("the new package");
+const QByteArray other_file("another process's file");
+
+// What is at a name: its kind and identity, a regular file's bytes too.
+struct EntryState {
+    mode_t kind = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray bytes;
+    bool operator==(const EntryState&) const = default;
+};
+
+// Every entry of folder, links and pipes as themselves, none of them opened for reading but files.
+std::map<QString, EntryState> folder_state(const QString& folder) {
+    std::map<QString, EntryState> state;
+    const QStringList names = QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::System |
+                                                     QDir::AllEntries | QDir::Hidden);
+    for (const QString& name : names) {
+        const QString path = folder + '/' + name;
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            continue;
+        EntryState entry{status.st_mode & S_IFMT, status.st_dev, status.st_ino, {}};
+        if (S_ISREG(status.st_mode)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                entry.bytes = file.readAll();
+        }
+        state[name] = entry;
+    }
+    return state;
+}
+
+// One line an entry, for a comparison that shows what differs.
+QStringList described(const std::map<QString, EntryState>& state) {
+    QStringList lines;
+    for (const auto& [name, entry] : state)
+        lines << QStringLiteral("%1: kind %2, file %3:%4, %5 bytes %6")
+                     .arg(name)
+                     .arg(entry.kind, 0, 8)
+                     .arg(entry.device)
+                     .arg(entry.inode)
+                     .arg(entry.bytes.size())
+                     .arg(QString::fromUtf8(entry.bytes));
+    return lines;
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void make_pipe(const QString& path) {
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+void remove(const QString& path) {
+    QCOMPARE(::unlink(QFile::encodeName(path).constData()), 0);
+}
+
+void move(const QString& from, const QString& to) {
+    QCOMPARE(::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()), 0);
+}
+
+// What another process does to the folder between the export's look at its target and the
+// replacement; target is the target's path, aside a free name beside it.
+using Change = std::function<void(const QString& target, const QString& aside)>;
+
+struct ChangeCase {
+    const char* name;
+    bool file_at_start;
+    Change change;
+    const char* refusal; // none when the export goes through
+};
+
+const char* const not_regular = "it is not a regular file";
+const char* const changed = "it changed while the package was written";
+
+const ChangeCase change_cases[] = {
+    {"nothing changed", true, [](const QString&, const QString&) {}, nullptr},
+    {"nothing changed, nothing there", false, [](const QString&, const QString&) {}, nullptr},
+    {"file removed, pipe made", true,
+     [](const QString& target, const QString&) {
+         remove(target);
+         make_pipe(target);
+     },
+     not_regular},
+    {"file moved aside, pipe made", true,
+     [](const QString& target, const QString& aside) {
+         move(target, aside);
+         make_pipe(target);
+     },
+     not_regular},
+    {"pipe made where nothing was", false,
+     [](const QString& target, const QString&) { make_pipe(target); }, not_regular},
+    {"file moved aside, a link to it made", true,
+     [](const QString& target, const QString& aside) {
+         move(target, aside);
+         QVERIFY(QFile::link(QFileInfo(aside).fileName(), target));
+     },
+     not_regular},
+    {"file removed", true, [](const QString& target, const QString&) { remove(target); }, changed},
+    {"file removed, another file made", true,
+     [](const QString& target, const QString&) {
+         remove(target);
+         write_file(target, other_file);
+     },
+     changed},
+    {"file made where nothing was", false,
+     [](const QString& target, const QString&) { write_file(target, other_file); }, changed},
+    {"file replaced by another in one step", true,
+     [](const QString& target, const QString& aside) {
+         write_file(aside, other_file);
+         move(aside, target);
+     },
+     changed},
+    {"file moved aside and put back", true,
+     [](const QString& target, const QString& aside) {
+         move(target, aside);
+         move(aside, target);
+     },
+     nullptr},
+};
+
+// How the file system renames: in one step with a condition, or only unconditionally.
+const std::pair<const char*, int> rename_kinds[] = {
+    {"one-step swap", 0}, {"no conditional rename", EINVAL}, {"no renameat2", ENOSYS}};
+
+// While it lives, renames with a condition fail with error.
+class ConditionalRenames {
+public:
+    explicit ConditionalRenames(int error) { conditional_rename_error = error; }
+    ~ConditionalRenames() { conditional_rename_error = 0; }
+    ConditionalRenames(const ConditionalRenames&) = delete;
+    ConditionalRenames& operator=(const ConditionalRenames&) = delete;
+};
+
+} // namespace
+
+class TestPackageTarget : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+    }
+
+    // Whatever another process puts at the target, or moves away from it, after the export looked
+    // at it is never replaced: only the file looked at, held since, or still nothing. The change
+    // comes after the package is written, just before it takes the target's place, on a file
+    // system with the one-step swap and on those without.
+    void an_entry_changed_before_the_replace_is_left_in_place_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("rename_error");
+        for (const auto& [kind, error] : rename_kinds)
+            for (int change = 0; change < int(std::size(change_cases)); ++change)
+                QTest::addRow("%s, %s", change_cases[change].name, kind) << change << error;
+    }
+
+    void an_entry_changed_before_the_replace_is_left_in_place() {
+        QFETCH(int, change);
+        QFETCH(int, rename_error);
+        const ChangeCase& row = change_cases[change];
+        const QString target = dir_->filePath("out.h5p");
+        if (row.file_at_start)
+            write_file(target, previous_package);
+        const ConditionalRenames renames(rename_error);
+        const int refused_before = conditional_renames_refused;
+        const QStringList descriptors = open_descriptors();
+
+        std::map<QString, EntryState> expected;
+        QString failure;
+        bool replacing = false;
+        try {
+            PackageTarget replaced(target);
+            QFile& replacement = replaced.open_replacement();
+            QCOMPARE(replacement.write(new_package), new_package.size());
+            row.change(target, dir_->filePath("aside"));
+            expected = folder_state(dir_->path());
+            std::erase_if(expected, [](const auto& entry) {
+                return entry.first.startsWith(".quorvane-export-");
+            });
+            replacing = true;
+            replaced.replace();
+        } catch (const std::runtime_error& error) {
+            failure = error.what();
+        }
+        // Only the replace may refuse: the target was a file or nothing when it was looked at.
+        QVERIFY2(replacing, qPrintable(failure));
+        const std::map<QString, EntryState> after = folder_state(dir_->path());
+
+        if (row.refusal) {
+            QCOMPARE(failure, "Cannot replace " + target + ": " + row.refusal);
+        } else {
+            QCOMPARE(failure, QString());
+            QVERIFY(after.count("out.h5p"));
+            QCOMPARE(after.at("out.h5p").kind, mode_t(S_IFREG));
+            QCOMPARE(after.at("out.h5p").bytes, new_package);
+            QVERIFY(!expected.count("out.h5p") ||
+                    after.at("out.h5p").inode != expected.at("out.h5p").inode);
+            expected["out.h5p"] = after.at("out.h5p");
+        }
+        QCOMPARE(described(after), described(expected));
+        QCOMPARE(open_descriptors(), descriptors);
+        // The file system without the one-step swap is the one met.
+        QCOMPARE(conditional_renames_refused > refused_before, rename_error != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPackageTarget)
+#include "test_package_target.moc"
