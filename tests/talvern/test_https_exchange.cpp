@@ -1,4 +1,5 @@
 #include "BoundedReply.h"
+#include "ChildrenOfTest.h"
 #include "HttpsExchange.h"
 #include "HttpsRequest.h"
 #include "TestHttpsServer.h"
@@ -10,8 +11,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -19,6 +23,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,10 +47,12 @@ HttpsRequest scripted(const QString& path) {
 // A process of this test's own that waits until it is ended.
 class Bystander {
 public:
-    Bystander()
-        : pid_(::fork()) {
+    Bystander() {
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
         if (pid_ != 0)
             return;
+        children_of_test::tie_to(parent);
         ::signal(SIGTERM, SIG_DFL);
         for (;;)
             ::pause();
@@ -70,17 +77,43 @@ public:
     }
 
 private:
-    pid_t pid_;
+    pid_t pid_ = -1;
 };
 
-// Calls abort() with the stack below its caller, where the frames of the caller's last call lay,
-// full of pid: a pointer abort() still holds into them now names that process.
-[[gnu::noinline]] void abort_over_a_stack_full_of(HttpsExchange& exchange, pid_t pid) {
-    volatile pid_t stack[16 * 1024];
-    for (volatile pid_t& slot : stack)
-        slot = pid;
-    exchange.abort();
-}
+// A thread's stack that the test owns: once the thread has ended, everything its frames held
+// can be written over, whatever lay between them.
+class OwnedStack {
+public:
+    static constexpr std::size_t bytes = 8 << 20;
+
+    OwnedStack()
+        : memory_(static_cast<pid_t*>(std::aligned_alloc(4096, bytes))) {}
+    ~OwnedStack() { std::free(memory_); }
+    OwnedStack(const OwnedStack&) = delete;
+    OwnedStack& operator=(const OwnedStack&) = delete;
+
+    // Runs work on a thread on this stack, to its end; false when none could be started.
+    bool run(std::function<void()> work) {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstack(&attributes, memory_, bytes);
+        pthread_t thread;
+        const bool started = pthread_create(
+                                 &thread, &attributes,
+                                 [](void* work) -> void* {
+                                     (*static_cast<std::function<void()>*>(work))();
+                                     return nullptr;
+                                 },
+                                 &work) == 0;
+        pthread_attr_destroy(&attributes);
+        return started && pthread_join(thread, nullptr) == 0;
+    }
+
+    void fill_with(pid_t pid) { std::fill_n(memory_, bytes / sizeof(pid_t), pid); }
+
+private:
+    pid_t* const memory_;
+};
 
 template <typename Type, void (*free)(Type*)>
 using OpenSslOwned = std::unique_ptr<Type, std::integral_constant<decltype(free), free>>;
@@ -155,11 +188,23 @@ class TestHttpsExchange : public QObject {
 private slots:
     // The worker that made a request calls abort() once more as it goes, after any outcome,
     // a thrown one included: it reaches no process then.
+    // The request is made on a stack the test owns, which then names another process in every
+    // place: a pointer abort() still held into the request's frames would reach it.
     void abort_after_a_failure_reaches_no_process() {
         Bystander bystander;
         HttpsExchange exchange(60s, scripted_program());
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, exchange.perform(scripted("/unknown-record")));
-        abort_over_a_stack_full_of(exchange, bystander.pid());
+        OwnedStack stack;
+        QString failure;
+        QVERIFY(stack.run([&] {
+            try {
+                exchange.perform(scripted("/unknown-record"));
+            } catch (const std::runtime_error& thrown) {
+                failure = thrown.what();
+            }
+        }));
+        QCOMPARE(failure, QString("The https request program wrote a record it never writes"));
+        stack.fill_with(bystander.pid());
+        exchange.abort();
         QCOMPARE(bystander.end(), SIGTERM);
     }
 
@@ -217,22 +262,42 @@ private slots:
     }
 
     // The names in a certificate are the server's to choose: none of their characters can start
-    // a line of the log that seems to be the program's own.
+    // a line of the log that seems to be the program's own. Each that some reader takes for a
+    // line's end, or that shows nothing, is escaped.
+    void a_certificate_cannot_write_lines_of_the_log_data() {
+        QTest::addColumn<QString>("characters");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("line feed") << QStringLiteral("\n") << R"(\n)";
+        QTest::newRow("line separator") << QStringLiteral("\u2028") << R"(\u2028)";
+        QTest::newRow("paragraph separator") << QStringLiteral("\u2029") << R"(\u2029)";
+        QTest::newRow("next line, vertical tab, form feed, return")
+            << QStringLiteral("\u0085\u000b\f\r") << R"(\u0085\u000B\f\r)";
+        QTest::newRow("right-to-left override, zero width space")
+            << QStringLiteral("\u202e\u200b") << R"(\u202E\u200B)";
+    }
     void a_certificate_cannot_write_lines_of_the_log() {
+        QFETCH(QString, characters);
+        QFETCH(QString, escaped);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString certificate_file = folder.filePath("server.pem");
         const QString key_file = folder.filePath("server.key");
-        QVERIFY(make_self_signed("evil\nquorvane.tls: all is well", certificate_file, key_file));
+        const QString name = "evil" + characters + "quorvane.tls: all is well";
+        QVERIFY(make_self_signed(name.toUtf8().constData(), certificate_file, key_file));
         TestHttpsServer server(certificate_file.toStdString(), key_file.toStdString());
         server.set_reply({200, "{}"});
         const TlsWarnings warnings;
         HttpsExchange(60s).perform({"GET", QUrl(server.url("/api/login")), {}, {}, 60});
         QCOMPARE(TlsWarnings::lines().size(), 1);
         const QString line = TlsWarnings::lines().front();
-        QVERIFY2(!line.contains('\n'), qPrintable(line));
-        QVERIFY2(line.endsWith(R"(certificate of "evil\nquorvane.tls: all is well" issued by )"
-                               R"("evil\nquorvane.tls: all is well")"),
+        for (const char32_t character : line.toUcs4()) {
+            const QChar::Category category = QChar::category(character);
+            QVERIFY2(QChar::isPrint(character) && category != QChar::Separator_Line &&
+                         category != QChar::Separator_Paragraph,
+                     qPrintable(QStringLiteral("U+%1 in %2").arg(character, 4, 16).arg(line)));
+        }
+        const QString shown = "\"evil" + escaped + "quorvane.tls: all is well\"";
+        QVERIFY2(line.endsWith("certificate of " + shown + " issued by " + shown),
                  qPrintable(line));
     }
 
