@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
 #include <openssl/pem.h>
@@ -31,9 +32,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The scripted program holds or drips its answer for a minute: an outcome that comes before
-// half of it did not wait it out.
-constexpr auto before_the_hold_ends = 30s;
+// The scripted program holds or drips its answer for a minute unless told otherwise: an outcome
+// that comes before half of the hold did not wait it out.
+constexpr int usual_hold_s = 60;
 
 QString scripted_program() {
     return QString(test_paths::output_dir) + "/quorvane-scripted-request-program";
@@ -208,27 +209,57 @@ private slots:
         QCOMPARE(bystander.end(), SIGTERM);
     }
 
+    // An abort from another thread while the program holds its answer ends the request at
+    // once: the program is killed, not waited for until the deadline. The program has read the
+    // request, so it is known to the exchange, once it has made the file named in it.
+    void abort_ends_a_request_in_progress() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString read = folder.filePath("read");
+        constexpr auto deadline = 10s;
+        HttpsExchange exchange(deadline, scripted_program());
+        BoundedReply reply;
+        std::thread request([&] { reply = exchange.perform(scripted("/hold?read=" + read)); });
+        const bool held = QTest::qWaitFor([&] { return QFile::exists(read); }, 120000);
+        QElapsedTimer since_abort;
+        since_abort.start();
+        exchange.abort();
+        request.join();
+        const auto ended_in = std::chrono::milliseconds(since_abort.elapsed());
+        QVERIFY(held);
+        QVERIFY(reply.aborted);
+        QVERIFY2(ended_in < deadline / 2, qPrintable(QString::number(ended_in.count())));
+    }
+
     // Kept here whatever the program writes, with no other bound in play.
     void bounds_hold_whatever_the_program_writes_data() {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("hold_s");
         QTest::addColumn<int>("deadline_ms");
         QTest::addColumn<BoundedReply::Breach>("breach");
-        QTest::newRow("answer held") << "/hold" << 500 << BoundedReply::Breach::Deadline;
+        // Twenty times the deadline: a deadline not kept shows within seconds.
+        QTest::newRow("answer held 10 s")
+            << "/hold?seconds=10" << 10 << 500 << BoundedReply::Breach::Deadline;
         // Each wait is short: only a deadline kept across the waits ends it.
-        QTest::newRow("answer dripped") << "/drip" << 500 << BoundedReply::Breach::Deadline;
+        QTest::newRow("answer dripped 10 s")
+            << "/drip?seconds=10" << 10 << 500 << BoundedReply::Breach::Deadline;
+        QTest::newRow("answer held")
+            << "/hold" << usual_hold_s << 500 << BoundedReply::Breach::Deadline;
+        QTest::newRow("answer dripped")
+            << "/drip" << usual_hold_s << 500 << BoundedReply::Breach::Deadline;
         QTest::newRow("body past the cap")
-            << "/body-past-cap" << 60000 << BoundedReply::Breach::TooLarge;
+            << "/body-past-cap" << usual_hold_s << 60000 << BoundedReply::Breach::TooLarge;
     }
     void bounds_hold_whatever_the_program_writes() {
         QFETCH(QString, path);
+        QFETCH(int, hold_s);
         QFETCH(int, deadline_ms);
         QFETCH(BoundedReply::Breach, breach);
         HttpsExchange exchange(std::chrono::milliseconds(deadline_ms), scripted_program());
         QElapsedTimer timer;
         timer.start();
         const BoundedReply reply = exchange.perform(scripted(path));
-        QVERIFY2(std::chrono::milliseconds(timer.elapsed()) < before_the_hold_ends,
-                 qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < hold_s * 1000 / 2, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(reply.breach, breach);
         QCOMPARE(reply.body.size(), 0);
     }
