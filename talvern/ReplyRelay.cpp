@@ -32,7 +32,6 @@ QString quoted(const QString& name) {
     QString text;
     QDebug(&text).nospace() << name;
     QString escaped;
-    escaped.reserve(text.size());
     for (const QChar character : text) {
         const QChar::Category category = character.category();
         if (category == QChar::Separator_Line || category == QChar::Separator_Paragraph)

@@ -12,6 +12,7 @@
 
 #include "BoundedReply.h"
 #include "ChildLimits.h"
+#include "HttpsExchange.h"
 #include "HttpsRequest.h"
 #include "RelayRecord.h"
 
@@ -60,6 +61,9 @@ void drip(std::chrono::seconds hold) {
 } // namespace
 
 int main() {
+    // Held as the real program holds itself: it ends with the process that started it.
+    if (!HttpsExchange::child_limits.hold().isEmpty())
+        return HttpsExchange::limits_failed_status;
     QFile input;
     if (!input.open(STDIN_FILENO, QIODevice::ReadOnly))
         return 1;
