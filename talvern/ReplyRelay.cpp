@@ -24,11 +24,23 @@ QUrl origin_of(const QUrl& url) {
     return origin;
 }
 
-// A name a server chose, quoted as the log shows text: no character of it can end a line.
+// A name a server chose, quoted as the log shows text: no character of it can end a line. QDebug
+// escapes every character that is not printable; the separators of lines and paragraphs, which
+// some readers take for line ends, it counts as printable, so they are escaped here as it
+// escapes the others.
 QString quoted(const QString& name) {
     QString text;
     QDebug(&text).nospace() << name;
-    return text;
+    QString escaped;
+    for (const QChar character : text) {
+        const QChar::Category category = character.category();
+        if (category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            escaped += QStringLiteral("\\u") +
+                       QString::number(character.unicode(), 16).rightJustified(4, u'0').toUpper();
+        else
+            escaped += character;
+    }
+    return escaped;
 }
 
 // The errors, and the certificate they are about: all a user needs to tell why a server is not

@@ -1,8 +1,13 @@
 #include "BoundedJson.h"
+#include "ChildrenOfTest.h"
 #include "CollidingKeys.h"
 #include "HostileJson.h"
 #include "NestedJson.h"
 
+#include <QByteArrayView>
+#include <QCoreApplication>
+#include <QHashFunctions>
+#include <QProcess>
 #include <QTest>
 
 #include <algorithm>
@@ -11,6 +16,8 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
@@ -61,6 +68,35 @@ template <class Work> double thread_cpu_ms(Work work) {
     const double start = now_ms();
     work();
     return now_ms() - start;
+}
+
+// The bucket counts that a hash table, such as an object's index, has last as it grows to count
+// entries: the one before the last growth, and its own.
+std::pair<std::size_t, std::size_t> last_bucket_counts(std::size_t count) {
+    std::unordered_set<std::size_t> table;
+    std::size_t previous = 0;
+    for (std::size_t entry = 0; entry < count; ++entry) {
+        const std::size_t before = table.bucket_count();
+        table.insert(entry);
+        if (table.bucket_count() != before)
+            previous = before;
+    }
+    return {previous, table.bucket_count()};
+}
+
+// Runs function of this test in a process of its own with Qt's seed fixed at 0, its output
+// passed on; its exit status, the number of its failures, or -1 when it crashed.
+int exit_with_qt_seed_zero(const char* function) {
+    QProcess test;
+    children_of_test::tie(test);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_HASH_SEED", "0");
+    test.setProcessEnvironment(environment);
+    test.setProcessChannelMode(QProcess::ForwardedChannels);
+    test.start(QCoreApplication::applicationFilePath(), {function});
+    if (!test.waitForFinished(-1) || test.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return test.exitCode();
 }
 
 } // namespace
@@ -143,9 +179,7 @@ private slots:
 
     // Keys that all share one hash under std::hash, which anyone can work out, cost no more than
     // a plain parse of the same text: under a shared hash each key would search all the others.
-    // Each parse is timed by this thread's processor time, the least of three runs taken in
-    // turn, so a busy machine slows both alike; the fault costs over a hundred times the plain
-    // parse.
+    // The fault costs over a hundred times the plain parse.
     void keys_sharing_a_hash_cost_what_a_plain_parse_costs() {
         const std::size_t count = BoundedJson::largest_values - 1;
         const std::vector<std::string> keys = colliding_keys::make(count);
@@ -154,21 +188,50 @@ private slots:
         QVERIFY(std::all_of(keys.begin(), keys.end(), [shared](const std::string& key) {
             return std::hash<std::string>{}(key) == shared;
         }));
-        const std::string text = colliding_keys::object_of(keys);
+        verify_costs_what_a_plain_parse_costs(colliding_keys::object_of(keys), keys.size());
+    }
 
+    // QT_HASH_SEED=0 in the environment fixes Qt's own seed, under which anyone can choose keys
+    // that share one bucket of the index; in a process started so (this test runs itself), they
+    // still cost what a plain parse costs. The fault costs a hundred times the plain parse.
+    void keys_sharing_a_bucket_under_a_fixed_qt_seed_cost_what_a_plain_parse_costs() {
+        if (qEnvironmentVariable("QT_HASH_SEED") != "0") {
+            QCOMPARE(exit_with_qt_seed_zero(QTest::currentTestFunction()), 0);
+            return;
+        }
+        QCOMPARE(QHashSeed::globalSeed(), QHashSeed(0));
+        const std::size_t count = BoundedJson::largest_values - 1;
+        const std::pair<std::size_t, std::size_t> buckets = last_bucket_counts(count);
+        const std::vector<std::string> keys = colliding_keys::sharing_a_bucket_under_qt_seed_zero(
+            count, buckets.first * buckets.second);
+        QCOMPARE(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size());
+        QVERIFY(std::all_of(keys.begin(), keys.end(), [&](const std::string& key) {
+            const std::size_t hash = qHash(QByteArrayView(key.data(), qsizetype(key.size())), 0);
+            return hash % buckets.first == 0 && hash % buckets.second == 0;
+        }));
+        verify_costs_what_a_plain_parse_costs(colliding_keys::object_of(keys), keys.size());
+    }
+
+private:
+    // The bounded parse of text costs under ten times a plain parse of it. Each parse is timed by
+    // this thread's processor time, the least of three runs taken in turn, so a busy machine slows
+    // both alike.
+    static void verify_costs_what_a_plain_parse_costs(const std::string& text,
+                                                      std::size_t members) {
         double bounded_ms = std::numeric_limits<double>::infinity();
         double plain_ms = bounded_ms;
-        std::size_t members = 0;
+        std::size_t bounded_members = 0;
         std::size_t plain_members = 0;
         for (int run = 0; run < 3; ++run) {
-            bounded_ms = std::min(
-                bounded_ms, thread_cpu_ms([&] { members = BoundedJson::parse(text).size(); }));
+            bounded_ms =
+                std::min(bounded_ms,
+                         thread_cpu_ms([&] { bounded_members = BoundedJson::parse(text).size(); }));
             plain_ms = std::min(plain_ms, thread_cpu_ms([&] {
                                     plain_members = nlohmann::json::parse(text).size();
                                 }));
         }
-        QCOMPARE(members, keys.size());
-        QCOMPARE(plain_members, keys.size());
+        QCOMPARE(bounded_members, members);
+        QCOMPARE(plain_members, members);
         QVERIFY2(bounded_ms < 10 * plain_ms,
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(bounded_ms).arg(plain_ms)));
     }

@@ -52,6 +52,12 @@ private:
     std::thread sender_;
 };
 
+QString early_by(DescriptorWait::Clock::time_point returned,
+                 DescriptorWait::Clock::time_point deadline) {
+    const auto early = std::chrono::duration_cast<std::chrono::microseconds>(deadline - returned);
+    return QStringLiteral("%1 µs before the deadline").arg(early.count());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(DescriptorWait::Outcome)
@@ -84,12 +90,15 @@ private slots:
         });
         QElapsedTimer clock;
         clock.start();
+        const DescriptorWait::Clock::time_point deadline =
+            DescriptorWait::Clock::now() + std::chrono::milliseconds(deadline_ms);
         DescriptorWait::Outcome waited;
+        // Read as the wait returns: the storm's end takes a while.
+        DescriptorWait::Clock::time_point returned;
         {
             const SignalStorm storm;
-            waited = DescriptorWait::until(pipe_ends[0], POLLIN,
-                                           DescriptorWait::Clock::now() +
-                                               std::chrono::milliseconds(deadline_ms));
+            waited = DescriptorWait::until(pipe_ends[0], POLLIN, deadline);
+            returned = DescriptorWait::Clock::now();
         }
         const qint64 elapsed = clock.elapsed();
         writer.join();
@@ -97,9 +106,39 @@ private slots:
         ::close(pipe_ends[1]);
         QCOMPARE(waited, outcome);
         if (outcome == DescriptorWait::Outcome::timed_out)
-            QVERIFY2(elapsed >= deadline_ms, qPrintable(QString::number(elapsed)));
+            QVERIFY2(returned >= deadline, qPrintable(early_by(returned, deadline)));
         const qint64 half_the_storm = std::chrono::milliseconds(SignalStorm::hold).count() / 2;
         QVERIFY2(elapsed < half_the_storm, qPrintable(QString::number(elapsed)));
+    }
+
+    // poll waits whole milliseconds: a deadline between two of them is rounded up, else the wait
+    // would end before it. Each deadline here lies most of a millisecond past a whole one, so
+    // only a machine too busy to come back within that fraction would hide a wait rounded down,
+    // and it would have to do so every time.
+    void a_wait_never_ends_before_its_deadline_data() {
+        QTest::addColumn<int>("deadline_us");
+        QTest::newRow("under a millisecond") << 900;
+        QTest::newRow("past whole milliseconds") << 20'900;
+    }
+    void a_wait_never_ends_before_its_deadline() {
+        QFETCH(int, deadline_us);
+        int pipe_ends[2];
+        QCOMPARE(::pipe2(pipe_ends, O_CLOEXEC), 0);
+        QStringList early;
+        for (int wait = 0; wait < 20; ++wait) {
+            const DescriptorWait::Clock::time_point deadline =
+                DescriptorWait::Clock::now() + std::chrono::microseconds(deadline_us);
+            const DescriptorWait::Outcome waited =
+                DescriptorWait::until(pipe_ends[0], POLLIN, deadline);
+            const DescriptorWait::Clock::time_point returned = DescriptorWait::Clock::now();
+            if (waited != DescriptorWait::Outcome::timed_out)
+                early << QStringLiteral("outcome %1").arg(int(waited));
+            else if (returned < deadline)
+                early << early_by(returned, deadline);
+        }
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        QVERIFY2(early.isEmpty(), qPrintable(early.join(", ")));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "ChildrenOfTest.h"
 #include "LessonFileReader.h"
 #include "TestPaths.h"
 
@@ -130,6 +131,7 @@ private slots:
                                 libraries.filePath("liblessonpdfreader.so")));
 
         QProcess child;
+        children_of_test::tie(child);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_LIBRARY_PATH", libraries.path());
         child.setProcessEnvironment(environment);

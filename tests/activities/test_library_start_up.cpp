@@ -1,4 +1,5 @@
 #include "ApiResponse.h"
+#include "ChildrenOfTest.h"
 #include "ResourcePath.h"
 #include "TalvernLibrary.h"
 #include "TestPaths.h"
@@ -69,6 +70,7 @@ private slots:
         QVERIFY(QFile::link(libraries, dir.filePath("linked")));
 
         QProcess child;
+        children_of_test::tie(child);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_LIBRARY_PATH", dir.filePath("linked"));
         child.setProcessEnvironment(environment);

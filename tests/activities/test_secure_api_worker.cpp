@@ -261,7 +261,7 @@ private slots:
     }
 
     // A sign-in redirected with its body (307) goes on within its origin alone: the password
-    // reaches no other host or port.
+    // reaches no other scheme, host or port.
     void credentials_stay_within_their_origin_data() {
         QTest::addColumn<QString>("target"); // %1: the origin's port, %2: another server's
         QTest::addColumn<QString>("expected");
@@ -272,6 +272,8 @@ private slots:
             << "https://localhost:%1/api/next" << refused.arg("https://localhost:%1", "%1");
         QTest::newRow("another port")
             << "https://127.0.0.1:%2/api/next" << refused.arg("https://127.0.0.1:%2", "%1");
+        QTest::newRow("plain http, same host and port")
+            << "http://127.0.0.1:%1/api/next" << refused.arg("http://127.0.0.1:%1", "%1");
         QTest::newRow("the same origin") << "https://127.0.0.1:%1/api/next"
                                          << R"(response_received: {"next":true})";
     }

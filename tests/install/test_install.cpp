@@ -1,3 +1,4 @@
+#include "ChildrenOfTest.h"
 #include "ResourcePath.h"
 #include "TrustedTls.h"
 
@@ -38,6 +39,7 @@ QString
 output_of(const QString& program, const QStringList& arguments,
           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    children_of_test::tie(process);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);

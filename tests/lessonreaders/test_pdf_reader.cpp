@@ -1,4 +1,5 @@
 #include "BidirectionalControls.h"
+#include "ChildrenOfTest.h"
 #include "FailingDevice.h"
 #include "HostileLessons.h"
 #include "LessonReaderEntry.h"
@@ -111,6 +112,7 @@ private slots:
         QCOMPARE(text, text.normalized(QString::NormalizationForm_C));
 
         QProcess pdftotext;
+        children_of_test::tie(pdftotext);
         pdftotext.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
         QVERIFY(pdftotext.waitForFinished(30000));
         const QString floor = QString::fromUtf8(pdftotext.readAllStandardOutput()).trimmed();

@@ -1,6 +1,7 @@
 // Peak memory of reading hostile documents, each read in a child process of its own so that
 // nothing else the test does counts.
 
+#include "ChildrenOfTest.h"
 #include "LessonDocumentXml.h"
 #include "LessonReaderEntry.h"
 #include "LessonTextLimit.h"
@@ -132,6 +133,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, refusal);
         QProcess child;
+        children_of_test::tie(child);
         // The sanitizer build keeps freed memory aside for a while: the goal is the readers'.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("ASAN_OPTIONS",

@@ -1,4 +1,5 @@
 #include "CapturedOutput.h"
+#include "ChildrenOfTest.h"
 #include "Launcher.h"
 #include "MainWindow.h"
 #include "TestPaths.h"
@@ -159,6 +160,7 @@ private slots:
             QVERIFY(write_decoy(dir.filePath(decoy)));
 
         QProcess program;
+        children_of_test::tie(program);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("LD_LIBRARY_PATH", dir.filePath("search"));
         program.setProcessEnvironment(environment);

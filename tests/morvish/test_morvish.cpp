@@ -1,3 +1,4 @@
+#include "ChildrenOfTest.h"
 #include "Morvish.h"
 #include "SettingTypeError.h"
 
@@ -89,12 +90,14 @@ private slots:
 
     void values_survive_a_restart() {
         QProcess writer;
+        children_of_test::tie(writer);
         writer.setProcessEnvironment(child_environment("write"));
         writer.start(QCoreApplication::applicationFilePath());
         QVERIFY(writer.waitForFinished());
         QCOMPARE(writer.exitCode(), 0);
 
         QProcess reader;
+        children_of_test::tie(reader);
         reader.setProcessEnvironment(child_environment("read"));
         reader.start(QCoreApplication::applicationFilePath());
         QVERIFY(reader.waitForFinished());

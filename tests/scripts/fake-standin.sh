@@ -1,5 +1,6 @@
 #!/bin/bash
-# Stands in for quorvane-standin: prints what the real one prints, then waits to be stopped.
+# Stands in for quorvane-standin: prints what the real one prints, then waits to be stopped, or
+# for the end of the test (QUORVANE_TEST_PID), should the script that started it be killed first.
 # With FAIL set it says why it cannot start and ends.
 data=$2
 if [ -n "${FAIL:-}" ]; then
@@ -12,4 +13,6 @@ if [ ! -e "$data/accounts.sqlite" ]; then
     echo "Demo account: demo@quorvane.test"
     echo "Demo password: $PASSWORD"
 fi
-exec sleep infinity
+while kill -0 "$QUORVANE_TEST_PID" 2>/dev/null; do
+    sleep 0.2
+done

@@ -1,3 +1,4 @@
+#include "ChildrenOfTest.h"
 #include "TestPaths.h"
 
 #include <QDeadlineTimer>
@@ -32,20 +33,25 @@ QList<qint64> children_of(qint64 pid) {
 }
 
 // A script at path that becomes program: the folder of programs holds no link to the build or the
-// sources, so nothing done to that folder reaches them.
-bool write_starter(const QString& path, const QString& program) {
+// sources, so nothing done to that folder reaches them. A program tied to its starter is killed
+// when the process that started it ends, as the test's own children are.
+bool write_starter(const QString& path, const QString& program, bool tied) {
     QFile starter(path);
     QString quoted = program;
     quoted.replace("'", "'\\''");
+    const QString tie = tied ? "setpriv --pdeathsig KILL " : "";
     return starter.open(QIODevice::WriteOnly) &&
-           starter.write(("#!/bin/sh\nexec '" + quoted + "' \"$@\"\n").toUtf8()) > 0 &&
+           starter.write(("#!/bin/sh\nexec " + tie + "'" + quoted + "' \"$@\"\n").toUtf8()) > 0 &&
            starter.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                   QFileDevice::ExeOwner);
 }
 
 bool window_visible(qint64 pid) {
-    return QProcess::execute("xdotool",
-                             {"search", "--onlyvisible", "--pid", QString::number(pid)}) == 0;
+    QProcess search;
+    children_of_test::tie(search);
+    search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)});
+    return search.waitForFinished(-1) && search.exitStatus() == QProcess::NormalExit &&
+           search.exitCode() == 0;
 }
 
 } // namespace
@@ -59,10 +65,12 @@ private slots:
         root = std::make_unique<QTemporaryDir>();
         QDir dir(root->path());
         QVERIFY(dir.mkdir("bin") && dir.mkdir("tmp"));
+        // The script's own stop of the stand-in is under test: the fake stand-in ends with the
+        // test instead (fake-standin.sh).
         QVERIFY(write_starter(dir.filePath("bin/quorvane"),
-                              QDir(test_paths::output_dir).filePath("quorvane")));
+                              QDir(test_paths::output_dir).filePath("quorvane"), true));
         QVERIFY(write_starter(dir.filePath("bin/quorvane-standin"),
-                              QStringLiteral(QUORVANE_TEST_SCRIPTS_DIR "/fake-standin.sh")));
+                              QStringLiteral(QUORVANE_TEST_SCRIPTS_DIR "/fake-standin.sh"), false));
         printed.clear();
     }
     void cleanup() {
@@ -146,9 +154,12 @@ private:
         environment.remove("QT_QPA_PLATFORM");
         environment.insert("TMPDIR", root->filePath("tmp"));
         environment.insert("PASSWORD", demo_password);
+        environment.insert("QUORVANE_TEST_PID",
+                           QString::number(QCoreApplication::applicationPid()));
         for (const auto& [name, value] : extra)
             environment.insert(name, value);
         script.setProcessEnvironment(environment);
+        children_of_test::tie(script);
         script.start("bash", {QStringLiteral(QUORVANE_SCRIPTS_DIR "/start.sh"),
                               root->filePath("bin"), root->filePath("data")});
         QVERIFY(script.waitForStarted(10000));

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ChildrenOfTest.h"
 #include "TestPaths.h"
 
 #include <QProcess>
 #include <QString>
 
 // The endless headers server (endless_headers_server.cpp) in a process of its own, so that what
-// it holds is not counted as its client's; stopped when the object goes.
+// it holds is not counted as its client's; stopped when the object goes, or killed when the test
+// ends another way.
 class EndlessHeadersProcess {
 public:
     // Far beyond its start on a busy machine.
@@ -14,6 +16,7 @@ public:
 
     EndlessHeadersProcess() {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        children_of_test::tie(process_);
         process_.start(QString(test_paths::output_dir) + "/quorvane-endless-headers-server",
                        QStringList());
         if (process_.waitForReadyRead(event_limit_ms))
@@ -33,6 +36,8 @@ public:
         return port_ > 0 ? QStringLiteral("https://127.0.0.1:%1%2").arg(port_).arg(path)
                          : QString();
     }
+
+    qint64 process_id() const { return process_.processId(); }
 
     // Stops it and returns the bytes it sent in all; -1 when it did not say.
     qint64 stop() {

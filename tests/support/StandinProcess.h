@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildrenOfTest.h"
 #include "ProcessMemory.h"
 #include "TestPaths.h"
 
@@ -14,7 +15,7 @@
 #include <sys/resource.h>
 
 // The built quorvane-standin, started on a free port with the build's certificates and
-// terminated when the object goes.
+// terminated when the object goes, or killed when the test ends another way.
 class StandinProcess {
 public:
     // The longest wait for what the stand-in prints: far beyond its time on a busy machine, so
@@ -42,11 +43,11 @@ public:
                                          test_paths::server_key} +
                              rounds + data + extra_arguments);
         process.setProcessChannelMode(channels);
-        if (open_files > 0)
-            process.setChildProcessModifier([open_files] {
-                const rlimit files{open_files, open_files};
+        children_of_test::tie(process, [open_files] {
+            const rlimit files{open_files, open_files};
+            if (open_files > 0)
                 ::setrlimit(RLIMIT_NOFILE, &files);
-            });
+        });
         process.start();
     }
     ~StandinProcess() {

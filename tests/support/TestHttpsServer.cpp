@@ -138,8 +138,18 @@ void TestHttpsServer::serve(const Request& request, Reply& reply) {
     const auto at_path = replies_at_.find(request.path);
     reply = at_path == replies_at_.end() ? reply_ : at_path->second;
     // A delayed reply ends early when the server stops, so the tests never wait it out.
-    stopping_.wait_for(lock, reply.delay, [this] { return stopped_; });
+    const std::size_t delays_ended = delays_ended_;
+    stopping_.wait_for(lock, reply.delay,
+                       [&] { return stopped_ || delays_ended_ != delays_ended; });
     ++replies_begun_;
+}
+
+void TestHttpsServer::end_delays() {
+    {
+        std::lock_guard lock(mutex_);
+        ++delays_ended_;
+    }
+    stopping_.notify_all();
 }
 
 void TestHttpsServer::stream(const Reply& reply, httplib::Response& out) {

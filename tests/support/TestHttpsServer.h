@@ -71,6 +71,8 @@ public:
     std::vector<Request> requests() const;
     // How many replies have begun to go out: a delayed reply counts once its delay is over.
     std::size_t replies_begun() const;
+    // Ends the delay of every reply that waits now, as if it were over.
+    void end_delays();
 
     // A port on 127.0.0.1 on which nothing listens.
     static int unused_port();
@@ -100,6 +102,7 @@ private:
     std::map<std::string, Reply> replies_at_;
     std::vector<Request> requests_;
     std::size_t replies_begun_ = 0;
+    std::size_t delays_ended_ = 0; // times end_delays() was called
 };
 
 Q_DECLARE_METATYPE(TestHttpsServer::Reply)

@@ -7,13 +7,17 @@
 //   /hold            writes nothing for a minute, then an end
 //   /drip            writes the end of the headers, then a byte of body every 100 ms for a
 //                    minute, then an end
+// A query of "seconds=N" holds or drips for N seconds instead of a minute; one of "read=FILE"
+// makes FILE once the request has been read.
 
 #include "BoundedReply.h"
 #include "ChildLimits.h"
+#include "HttpsExchange.h"
 #include "HttpsRequest.h"
 #include "RelayRecord.h"
 
 #include <QFile>
+#include <QUrlQuery>
 
 #include <chrono>
 #include <optional>
@@ -25,7 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto hold = 60s;
+constexpr auto usual_hold = 60s;
 
 void write(const RelayRecord& record) {
     const QByteArray bytes = record.framed();
@@ -45,7 +49,7 @@ void write_body_past_cap() {
     write_end();
 }
 
-void drip() {
+void drip(std::chrono::seconds hold) {
     write({RelayRecord::Kind::Headers, {}});
     for (auto waited = 0ms; waited < hold; waited += 100ms) {
         std::this_thread::sleep_for(100ms);
@@ -57,12 +61,23 @@ void drip() {
 } // namespace
 
 int main() {
+    // Held as the real program holds itself: it ends with the process that started it.
+    if (!HttpsExchange::child_limits.hold().isEmpty())
+        return HttpsExchange::limits_failed_status;
     QFile input;
     if (!input.open(STDIN_FILENO, QIODevice::ReadOnly))
         return 1;
     const std::optional<HttpsRequest> request = HttpsRequest::from_bytes(input.readAll());
     if (!request)
         return 1;
+    const QUrlQuery query(request->url);
+    if (query.hasQueryItem("read") &&
+        !QFile(query.queryItemValue("read")).open(QIODevice::WriteOnly))
+        return 1;
+    const std::chrono::seconds hold =
+        query.hasQueryItem("seconds")
+            ? std::chrono::seconds(query.queryItemValue("seconds").toInt())
+            : usual_hold;
     const QString path = request->url.path();
     if (path == QLatin1String("/unknown-record")) {
         write({RelayRecord::Kind('X'), {}});
@@ -72,7 +87,7 @@ int main() {
         std::this_thread::sleep_for(hold);
         write_end();
     } else if (path == QLatin1String("/drip")) {
-        drip();
+        drip(hold);
     } else {
         return 1;
     }

@@ -1,4 +1,5 @@
 #include "BoundedReply.h"
+#include "ChildrenOfTest.h"
 #include "HttpsExchange.h"
 #include "HttpsRequest.h"
 #include "TestHttpsServer.h"
@@ -10,15 +11,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,9 +32,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The scripted program holds or drips its answer for a minute: an outcome that comes before
-// half of it did not wait it out.
-constexpr auto before_the_hold_ends = 30s;
+// The scripted program holds or drips its answer for a minute unless told otherwise: an outcome
+// that comes before half of the hold did not wait it out.
+constexpr int usual_hold_s = 60;
 
 QString scripted_program() {
     return QString(test_paths::output_dir) + "/quorvane-scripted-request-program";
@@ -42,10 +48,12 @@ HttpsRequest scripted(const QString& path) {
 // A process of this test's own that waits until it is ended.
 class Bystander {
 public:
-    Bystander()
-        : pid_(::fork()) {
+    Bystander() {
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
         if (pid_ != 0)
             return;
+        children_of_test::tie_to(parent);
         ::signal(SIGTERM, SIG_DFL);
         for (;;)
             ::pause();
@@ -70,17 +78,43 @@ public:
     }
 
 private:
-    pid_t pid_;
+    pid_t pid_ = -1;
 };
 
-// Calls abort() with the stack below its caller, where the frames of the caller's last call lay,
-// full of pid: a pointer abort() still holds into them now names that process.
-[[gnu::noinline]] void abort_over_a_stack_full_of(HttpsExchange& exchange, pid_t pid) {
-    volatile pid_t stack[16 * 1024];
-    for (volatile pid_t& slot : stack)
-        slot = pid;
-    exchange.abort();
-}
+// A thread's stack that the test owns: once the thread has ended, everything its frames held
+// can be written over, whatever lay between them.
+class OwnedStack {
+public:
+    static constexpr std::size_t bytes = 8 << 20;
+
+    OwnedStack()
+        : memory_(static_cast<pid_t*>(std::aligned_alloc(4096, bytes))) {}
+    ~OwnedStack() { std::free(memory_); }
+    OwnedStack(const OwnedStack&) = delete;
+    OwnedStack& operator=(const OwnedStack&) = delete;
+
+    // Runs work on a thread on this stack, to its end; false when none could be started.
+    bool run(std::function<void()> work) {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstack(&attributes, memory_, bytes);
+        pthread_t thread;
+        const bool started = pthread_create(
+                                 &thread, &attributes,
+                                 [](void* work) -> void* {
+                                     (*static_cast<std::function<void()>*>(work))();
+                                     return nullptr;
+                                 },
+                                 &work) == 0;
+        pthread_attr_destroy(&attributes);
+        return started && pthread_join(thread, nullptr) == 0;
+    }
+
+    void fill_with(pid_t pid) { std::fill_n(memory_, bytes / sizeof(pid_t), pid); }
+
+private:
+    pid_t* const memory_;
+};
 
 template <typename Type, void (*free)(Type*)>
 using OpenSslOwned = std::unique_ptr<Type, std::integral_constant<decltype(free), free>>;
@@ -155,35 +189,77 @@ class TestHttpsExchange : public QObject {
 private slots:
     // The worker that made a request calls abort() once more as it goes, after any outcome,
     // a thrown one included: it reaches no process then.
+    // The request is made on a stack the test owns, which then names another process in every
+    // place: a pointer abort() still held into the request's frames would reach it.
     void abort_after_a_failure_reaches_no_process() {
         Bystander bystander;
         HttpsExchange exchange(60s, scripted_program());
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, exchange.perform(scripted("/unknown-record")));
-        abort_over_a_stack_full_of(exchange, bystander.pid());
+        OwnedStack stack;
+        QString failure;
+        QVERIFY(stack.run([&] {
+            try {
+                exchange.perform(scripted("/unknown-record"));
+            } catch (const std::runtime_error& thrown) {
+                failure = thrown.what();
+            }
+        }));
+        QCOMPARE(failure, QString("The https request program wrote a record it never writes"));
+        stack.fill_with(bystander.pid());
+        exchange.abort();
         QCOMPARE(bystander.end(), SIGTERM);
+    }
+
+    // An abort from another thread while the program holds its answer ends the request at
+    // once: the program is killed, not waited for until the deadline. The program has read the
+    // request, so it is known to the exchange, once it has made the file named in it.
+    void abort_ends_a_request_in_progress() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString read = folder.filePath("read");
+        constexpr auto deadline = 10s;
+        HttpsExchange exchange(deadline, scripted_program());
+        BoundedReply reply;
+        std::thread request([&] { reply = exchange.perform(scripted("/hold?read=" + read)); });
+        const bool held = QTest::qWaitFor([&] { return QFile::exists(read); }, 120000);
+        QElapsedTimer since_abort;
+        since_abort.start();
+        exchange.abort();
+        request.join();
+        const auto ended_in = std::chrono::milliseconds(since_abort.elapsed());
+        QVERIFY(held);
+        QVERIFY(reply.aborted);
+        QVERIFY2(ended_in < deadline / 2, qPrintable(QString::number(ended_in.count())));
     }
 
     // Kept here whatever the program writes, with no other bound in play.
     void bounds_hold_whatever_the_program_writes_data() {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("hold_s");
         QTest::addColumn<int>("deadline_ms");
         QTest::addColumn<BoundedReply::Breach>("breach");
-        QTest::newRow("answer held") << "/hold" << 500 << BoundedReply::Breach::Deadline;
+        // Twenty times the deadline: a deadline not kept shows within seconds.
+        QTest::newRow("answer held 10 s")
+            << "/hold?seconds=10" << 10 << 500 << BoundedReply::Breach::Deadline;
         // Each wait is short: only a deadline kept across the waits ends it.
-        QTest::newRow("answer dripped") << "/drip" << 500 << BoundedReply::Breach::Deadline;
+        QTest::newRow("answer dripped 10 s")
+            << "/drip?seconds=10" << 10 << 500 << BoundedReply::Breach::Deadline;
+        QTest::newRow("answer held")
+            << "/hold" << usual_hold_s << 500 << BoundedReply::Breach::Deadline;
+        QTest::newRow("answer dripped")
+            << "/drip" << usual_hold_s << 500 << BoundedReply::Breach::Deadline;
         QTest::newRow("body past the cap")
-            << "/body-past-cap" << 60000 << BoundedReply::Breach::TooLarge;
+            << "/body-past-cap" << usual_hold_s << 60000 << BoundedReply::Breach::TooLarge;
     }
     void bounds_hold_whatever_the_program_writes() {
         QFETCH(QString, path);
+        QFETCH(int, hold_s);
         QFETCH(int, deadline_ms);
         QFETCH(BoundedReply::Breach, breach);
         HttpsExchange exchange(std::chrono::milliseconds(deadline_ms), scripted_program());
         QElapsedTimer timer;
         timer.start();
         const BoundedReply reply = exchange.perform(scripted(path));
-        QVERIFY2(std::chrono::milliseconds(timer.elapsed()) < before_the_hold_ends,
-                 qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < hold_s * 1000 / 2, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(reply.breach, breach);
         QCOMPARE(reply.body.size(), 0);
     }
@@ -217,22 +293,42 @@ private slots:
     }
 
     // The names in a certificate are the server's to choose: none of their characters can start
-    // a line of the log that seems to be the program's own.
+    // a line of the log that seems to be the program's own. Each that some reader takes for a
+    // line's end, or that shows nothing, is escaped.
+    void a_certificate_cannot_write_lines_of_the_log_data() {
+        QTest::addColumn<QString>("characters");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("line feed") << QStringLiteral("\n") << R"(\n)";
+        QTest::newRow("line separator") << QStringLiteral("\u2028") << R"(\u2028)";
+        QTest::newRow("paragraph separator") << QStringLiteral("\u2029") << R"(\u2029)";
+        QTest::newRow("next line, vertical tab, form feed, return")
+            << QStringLiteral("\u0085\u000b\f\r") << R"(\u0085\u000B\f\r)";
+        QTest::newRow("right-to-left override, zero width space")
+            << QStringLiteral("\u202e\u200b") << R"(\u202E\u200B)";
+    }
     void a_certificate_cannot_write_lines_of_the_log() {
+        QFETCH(QString, characters);
+        QFETCH(QString, escaped);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString certificate_file = folder.filePath("server.pem");
         const QString key_file = folder.filePath("server.key");
-        QVERIFY(make_self_signed("evil\nquorvane.tls: all is well", certificate_file, key_file));
+        const QString name = "evil" + characters + "quorvane.tls: all is well";
+        QVERIFY(make_self_signed(name.toUtf8().constData(), certificate_file, key_file));
         TestHttpsServer server(certificate_file.toStdString(), key_file.toStdString());
         server.set_reply({200, "{}"});
         const TlsWarnings warnings;
         HttpsExchange(60s).perform({"GET", QUrl(server.url("/api/login")), {}, {}, 60});
         QCOMPARE(TlsWarnings::lines().size(), 1);
         const QString line = TlsWarnings::lines().front();
-        QVERIFY2(!line.contains('\n'), qPrintable(line));
-        QVERIFY2(line.endsWith(R"(certificate of "evil\nquorvane.tls: all is well" issued by )"
-                               R"("evil\nquorvane.tls: all is well")"),
+        for (const char32_t character : line.toUcs4()) {
+            const QChar::Category category = QChar::category(character);
+            QVERIFY2(QChar::isPrint(character) && category != QChar::Separator_Line &&
+                         category != QChar::Separator_Paragraph,
+                     qPrintable(QStringLiteral("U+%1 in %2").arg(character, 4, 16).arg(line)));
+        }
+        const QString shown = "\"evil" + escaped + "quorvane.tls: all is well\"";
+        QVERIFY2(line.endsWith("certificate of " + shown + " issued by " + shown),
                  qPrintable(line));
     }
 

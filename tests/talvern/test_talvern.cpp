@@ -8,8 +8,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -65,6 +68,27 @@ bool ends_before_the_time_out_is_half_over(const std::function<void()>& action) 
         return true;
     qWarning("Took %lld ms", timer.elapsed());
     return false;
+}
+
+// Runs action, which must end a request whose reply server holds. Should action still run after
+// 10 s, far beyond its need, the test ends the hold: an action that waits for the request then
+// ends within seconds, and the reply it let begin tells (replies_begun()).
+void ending_the_hold_after_a_while(TestHttpsServer& server, const std::function<void()>& action) {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread ender([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, 10s, [&] { return done; }))
+            server.end_delays();
+    });
+    action();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    ender.join();
 }
 
 } // namespace
@@ -249,7 +273,8 @@ private slots:
         SignalLog log(client);
         QVERIFY(client.send_message_async("Hello"));
         QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 60000));
-        QVERIFY(ends_before_the_time_out_is_half_over([&] { client.cancel_request(); }));
+        QVERIFY(ends_before_the_time_out_is_half_over(
+            [&] { ending_the_hold_after_a_while(server, [&] { client.cancel_request(); }); }));
         QCOMPARE(server.replies_begun(), size_t(0));
         deliver_all_sent(client);
         QCOMPARE(log.events, QStringList{"started"});
@@ -279,7 +304,8 @@ private slots:
         auto client = std::make_unique<Talvern>(server.url(proxy_path));
         QVERIFY(client->send_message_async("Hello"));
         QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 60000));
-        QVERIFY(ends_before_the_time_out_is_half_over([&] { client.reset(); }));
+        QVERIFY(ends_before_the_time_out_is_half_over(
+            [&] { ending_the_hold_after_a_while(server, [&] { client.reset(); }); }));
         QCOMPARE(server.replies_begun(), size_t(0));
 
         server.set_reply({200, reply_body});

@@ -1,3 +1,4 @@
+#include "ChildrenOfTest.h"
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
 #include "TestPaths.h"
@@ -38,6 +39,7 @@ const QString platform_store_folder = QStringLiteral("/etc/ssl/certs");
 // A store folder as the platform keeps it: each root beside a link under its hashed name.
 bool make_store_folder(const QString& folder) {
     QProcess rehash;
+    children_of_test::tie(rehash);
     rehash.start("openssl", {"rehash", folder});
     return rehash.waitForFinished(30000) && rehash.exitCode() == 0;
 }
@@ -98,6 +100,7 @@ QString probe_outcome(const QProcessEnvironment& environment, const QString& url
                       const QString& extra_ca_file, const QString& store_folder = QString(),
                       const QString& program = QString()) {
     QProcess probe;
+    children_of_test::tie(probe);
     probe.setProcessEnvironment(environment);
     const QStringList arguments{program.isEmpty() ? QCoreApplication::applicationFilePath()
                                                   : program,
@@ -142,6 +145,7 @@ QString default_bundle_name() {
 // Why a probe cannot see a platform store of its own; the empty text when it can.
 QString why_the_store_cannot_be_replaced() {
     QProcess probe;
+    children_of_test::tie(probe);
     probe.start("unshare", {"--map-root-user", "--mount", "sh", "-c", "mount --bind /tmp \"$0\"",
                             platform_store_folder});
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||
@@ -314,6 +318,7 @@ private slots:
     // The program says once why it leaves an extra authority out, however often it is asked.
     void unprotected_file_is_reported_once() {
         QProcess probe;
+        children_of_test::tie(probe);
         probe.start(QCoreApplication::applicationFilePath(),
                     {configure_thrice_option, in_open_folder()});
         QVERIFY(probe.waitForFinished(30000));

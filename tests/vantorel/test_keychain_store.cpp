@@ -1,3 +1,4 @@
+#include "ChildrenOfTest.h"
 #include "KeychainCredentialStore.h"
 #include "RememberedSignIn.h"
 #include "SecureLoginDialog.h"
@@ -63,6 +64,7 @@ private slots:
         configuration.write(bus_configuration(bus_socket).toUtf8());
         configuration.close();
 
+        children_of_test::tie(bus);
         bus.start(QStringLiteral("/usr/bin/dbus-daemon"),
                   {"--nofork", "--print-address=1", "--config-file=" + configuration.fileName()});
         QVERIFY2(bus.waitForStarted(5000), "dbus-daemon (package dbus-daemon) does not start");
@@ -82,6 +84,7 @@ private slots:
         environment.insert("XDG_RUNTIME_DIR", folder.filePath("runtime"));
         keyring.setProcessEnvironment(environment);
         keyring.setProcessChannelMode(QProcess::MergedChannels);
+        children_of_test::tie(keyring);
         keyring.start(QStringLiteral("/usr/bin/gnome-keyring-daemon"),
                       {"--foreground", "--unlock", "--components=secrets"});
         QVERIFY2(keyring.waitForStarted(5000), "gnome-keyring-daemon does not start");
