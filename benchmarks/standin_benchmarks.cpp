@@ -18,13 +18,16 @@
 //
 // Then hostile local clients, each figure beside the same on an idle stand-in: sign-ins and page
 // requests from 127.0.0.1 while 32 silent connections from there are held open and reopened when
-// cut (goal: all answered, within 1 s); a sign-in beside 1,000 and 2,500 connections that never
-// finish their handshake (goal 1 s); the stand-in's peak memory, its memory after a quiet second
-// (goal: within 20 MB of idle) and sign-ins while 32 connections, or 512 addresses, send endless
-// headers or an endless request line, or 16 send a chunked body's endless chunk-size line; the stop
-// of a busy stand-in (goal 2 s); three requests sent at once on one connection (goal: three
-// answers). QUORVANE_BENCHMARK_STANDIN names another build of the stand-in for the same figures
-// before a change.
+// cut (goal: all answered, within 1 s); 20 runs of ten pages while 40 such connections reopen as
+// soon as they are cut or refused (goal: ten of ten in every run); a sign-in beside 1,000 and 2,500
+// connections that never finish their handshake (goal 1 s); the stand-in's peak memory, its memory
+// after a quiet second (goal: within 20 MB of idle) and sign-ins while 32 connections, or 512
+// addresses, send endless headers or an endless request line, or 16 send a chunked body's endless
+// chunk-size line; the processor time of 48 connections sending chunk-size lines within their
+// bound, each with a byte of data (goal: one core at most); the stop of a busy stand-in (goal
+// 2 s); three requests sent at once on one connection (goal: three answers).
+// QUORVANE_BENCHMARK_STANDIN names another build of the stand-in for the same figures before a
+// change.
 
 #include "PromptValues.h"
 #include "QuestionGenerator.h"
@@ -891,6 +894,50 @@ void sign_ins_beside_32_silent_local_connections_vs_alone(benchmark::State& stat
     state.counters["goal_ms"] = 1000;
 }
 
+// Runs of ten page requests from 127.0.0.1, each run on a stand-in of its own, while 40 silent
+// connections from there, more than the address may hold, are each made again as soon as the
+// stand-in cuts or refuses it: how many runs had all ten answered, the fewest a run had, and the
+// pages' time.
+void pages_beside_40_reconnecting_silent_local_connections(benchmark::State& state) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<double> answered;
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const RunningStandin standin;
+        if (standin.port() <= 0)
+            return state.SkipWithError("the stand-in did not start");
+        const HostileClients silent(
+            40,
+            [&](std::size_t) {
+                return std::make_unique<RawTls>(standin.port(), "127.0.0.1", true);
+            },
+            [](RawTls& connection) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return !connection.closed_by_peer();
+            });
+        while (silent.opened() < 40)
+            std::this_thread::yield();
+        int run_answered = 0;
+        for (int i = 0; i < 10; ++i) {
+            bool served = false;
+            const double page = seconds_of([&] {
+                const auto answer = client_from(standin.port(), "127.0.0.1")->Get("/terms");
+                served = answer && answer->status == 200;
+            });
+            run_answered += served;
+            if (served)
+                seconds.push_back(page);
+        }
+        answered.push_back(run_answered);
+    }
+    state.counters["runs_all_answered"] =
+        double(std::count(answered.begin(), answered.end(), 10.0));
+    state.counters["runs"] = double(answered.size());
+    state.counters["fewest_answered"] = *std::min_element(answered.begin(), answered.end());
+    if (!seconds.empty())
+        report(state, "page", seconds, "_s");
+}
+
 // Connections from as many addresses that send nothing, held open while a sign-in is timed.
 void sign_in_beside_unfinished_handshakes_vs_alone(benchmark::State& state) {
     allow_many_sockets();
@@ -1024,6 +1071,45 @@ void stop_of_a_busy_standin(benchmark::State& state) {
     state.counters["goal_ms"] = 2000;
 }
 
+// 48 connections, each from an address of its own, send a chunked body of size lines just within
+// their bound, each with a byte of data, as fast as the stand-in takes them, until it closes the
+// connection or ten seconds pass: the stand-in's processor time meanwhile, the time the flood
+// lasted, and the cores it kept busy (the one over the other).
+void processor_time_of_a_flood_of_chunk_size_lines_within_their_bound(benchmark::State& state) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string lines;
+    while (lines.size() < 256 * 1024)
+        lines += std::string(16 * 1024 - 8, '0') + "1\r\na\r\n";
+    const std::string start = flood_start(Flood::chunk_size_line);
+    std::vector<double> processor_seconds;
+    std::vector<double> flood_seconds;
+    for (auto _ : state) {
+        RunningStandin standin;
+        if (standin.port() <= 0)
+            return state.SkipWithError("the stand-in did not start");
+        const long long ticks_before = processor_ticks(standin.process());
+        std::vector<std::thread> flood;
+        flood_seconds.push_back(seconds_of([&] {
+            for (int i = 0; i < 48; ++i)
+                flood.emplace_back([&, i] {
+                    RawTls connection(standin.port(), "127.8.2." + std::to_string(1 + i), true);
+                    const QDeadlineTimer flood_time(10000);
+                    connection.send(start);
+                    while (!flood_time.hasExpired() && connection.send(lines))
+                        ;
+                });
+            for (std::thread& thread : flood)
+                thread.join();
+        }));
+        processor_seconds.push_back(double(processor_ticks(standin.process()) - ticks_before) /
+                                    double(::sysconf(_SC_CLK_TCK)));
+    }
+    report(state, "processor", processor_seconds, "_s");
+    report(state, "flood", flood_seconds, "_s");
+    state.counters["cores"] = median(processor_seconds) / median(flood_seconds);
+    state.counters["goal_cores"] = 1;
+}
+
 // Three page requests in one write on one connection: the answers that come, and their time.
 void three_requests_sent_at_once(benchmark::State& state) {
     const RunningStandin standin;
@@ -1072,6 +1158,9 @@ BENCHMARK(stop_of_an_idle_standin)->Iterations(5)->Unit(benchmark::kSecond);
 BENCHMARK(sign_ins_beside_32_silent_local_connections_vs_alone)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+BENCHMARK(pages_beside_40_reconnecting_silent_local_connections)
+    ->Iterations(20)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(sign_in_beside_unfinished_handshakes_vs_alone)
     ->Arg(1000)
     ->Arg(2500)
@@ -1084,6 +1173,9 @@ BENCHMARK(memory_and_sign_ins_during_a_header_flood)
     ->Args({int(Flood::header_lines), 512, 512})
     ->Args({int(Flood::chunk_size_line), 16, 16})
     ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(processor_time_of_a_flood_of_chunk_size_lines_within_their_bound)
+    ->Iterations(5)
     ->Unit(benchmark::kSecond);
 BENCHMARK(stop_of_a_busy_standin)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(three_requests_sent_at_once)->Iterations(5)->Unit(benchmark::kSecond);

@@ -19,7 +19,7 @@ set(quorvane_layers
     "vantorel/signin: activities/standalone passwordrules textfilter"
     "vantorel/window: vantorel/signin"
     "main: vantorel/window"
-    "standin: boundedio passwordrules"
+    "standin: boundedio passwordrules activities/assisted/AnswerValues.h talvern/JsonValue.h"
     "resources:")
 
 # Folders whose code may include anything of the program.

@@ -1,8 +1,8 @@
 #include "ActivityAnswers.h"
 
+#include "AnswerValues.h"
+#include "FittedText.h"
 #include "LessonDigest.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -14,8 +14,6 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // Counts above the largest that the program's editors hold are answered with that many items:
 // questions, cards and crossword words; words to drag, fill in, find or mark, and distractors;
 // choices of a multiple choice question.
@@ -23,6 +21,11 @@ constexpr size_t most_items = 50;
 constexpr size_t most_words = 20;
 constexpr size_t most_choices = 7;
 constexpr size_t default_count = 5;
+// The longest text of each kind of field, as the program checks an answer: a line, a text box and
+// the text of a whole exercise.
+constexpr qsizetype line = AnswerValues::longest_line;
+constexpr qsizetype box = AnswerValues::longest_box_text;
+constexpr qsizetype exercise = AnswerValues::longest_exercise_text;
 const std::string_view instructions_start = "\n        Extra instructions : \n";
 constexpr size_t npos = std::string_view::npos;
 
@@ -101,8 +104,9 @@ size_t whole_word_at(std::string_view text, std::string_view word) {
 }
 
 // The sentence of the item-th item, a later one each round of words, with the first whole-word
-// appearance of the item's word in it replaced by replacement.
-std::string item_sentence(const LessonDigest& lesson, size_t item, std::string_view replacement) {
+// appearance of the item's word in it replaced by replacement, cut around it to longest units.
+std::string item_sentence(const LessonDigest& lesson, size_t item, std::string_view replacement,
+                          qsizetype longest) {
     const std::string_view word = lesson.word(item);
     std::string sentence;
     std::string_view before;
@@ -116,28 +120,28 @@ std::string item_sentence(const LessonDigest& lesson, size_t item, std::string_v
         before = std::string_view(sentence).substr(0, at);
         after = std::string_view(sentence).substr(at + word.size());
     }
-    std::string replaced;
-    replaced.reserve(before.size() + replacement.size() + after.size());
-    return replaced.append(before).append(replacement).append(after);
+    return FittedText::around(before, replacement, after, longest);
 }
 
-std::string item_sentence(const LessonDigest& lesson, size_t item) {
-    return item_sentence(lesson, item, lesson.word(item));
+std::string item_sentence(const LessonDigest& lesson, size_t item, qsizetype longest) {
+    return item_sentence(lesson, item, lesson.word(item), longest);
 }
 
-std::string blanked_sentence(const LessonDigest& lesson, size_t item) {
-    return item_sentence(lesson, item, "____");
+std::string blanked_sentence(const LessonDigest& lesson, size_t item, qsizetype longest) {
+    return item_sentence(lesson, item, "____", longest);
 }
 
-// One sentence per item with the item's word marked in it, the sentences joined by blanks.
+// One sentence per item with the item's word marked in it, the sentences joined by blanks into
+// at most longest units, each given an even share.
 std::string marked_passage(const LessonDigest& lesson, size_t count, std::string_view before,
-                           std::string_view after) {
+                           std::string_view after, qsizetype longest) {
     std::string passage;
     for (size_t i = 0; i < count; ++i) {
         if (i)
             passage += ' ';
         passage +=
-            item_sentence(lesson, i, std::string(before).append(lesson.word(i)).append(after));
+            item_sentence(lesson, i, std::string(before).append(lesson.word(i)).append(after),
+                          (longest - qsizetype(count - 1)) / qsizetype(count));
     }
     return passage;
 }
@@ -147,7 +151,7 @@ Json crossword(const Request& request) {
     const size_t count = request.count_after("create ", most_items);
     for (size_t i = 0; i < count; ++i) {
         words.push_back({{"answer", request.lesson.word(i)},
-                         {"clue", blanked_sentence(request.lesson, i)},
+                         {"clue", blanked_sentence(request.lesson, i, line)},
                          {"orientation", i % 2 ? "down" : "across"}});
     }
     return {{"task_description",
@@ -161,7 +165,7 @@ Json dialog_cards(const Request& request) {
     for (size_t i = 0; i < count; ++i) {
         const std::string_view word = request.lesson.word(i);
         cards.push_back({{"question", "What does the lesson say about " + std::string(word) + "?"},
-                         {"answer", item_sentence(request.lesson, i)}});
+                         {"answer", item_sentence(request.lesson, i, box)}});
     }
     return {{"title", "Key ideas: " + std::string(request.lesson.word(0))},
             {"task_description", "Read each question, answer it, then turn the card."},
@@ -169,18 +173,23 @@ Json dialog_cards(const Request& request) {
 }
 
 Json true_false(const Request& request) {
+    const std::string correct_said = "Correct! The lesson says: ";
+    const std::string wrong_said = "Incorrect. The lesson says: ";
     Json questions = Json::array();
     const size_t count = request.count_after("create ", most_items);
     for (size_t i = 0; i < count; ++i) {
-        const std::string sentence = item_sentence(request.lesson, i);
+        const std::string sentence = item_sentence(request.lesson, i, box);
         // Every second statement swaps its word for another one of the lesson.
         const std::string statement =
-            i % 2 ? item_sentence(request.lesson, i, request.lesson.word(i + 1)) : sentence;
+            i % 2 ? item_sentence(request.lesson, i, request.lesson.word(i + 1), box) : sentence;
         const bool holds = statement == sentence;
+        // The feedback lines quote the sentence in the room their start leaves.
+        const std::string quoted =
+            item_sentence(request.lesson, i, line - qsizetype(wrong_said.size()));
         questions.push_back({{"question", statement},
                              {"correct_answer", holds ? "true" : "false"},
-                             {"correct_feedback", "Correct! The lesson says: " + sentence},
-                             {"wrong_feedback", "Incorrect. The lesson says: " + sentence}});
+                             {"correct_feedback", correct_said + quoted},
+                             {"wrong_feedback", wrong_said + quoted}});
     }
     return {{"task_description", "Decide whether each statement is true or false."},
             {"questions", questions}};
@@ -196,31 +205,40 @@ Json drag_words(const Request& request) {
     for (size_t i = 0; i < distractor_count; ++i)
         distractors.push_back(request.lesson.word(count + i));
     return {{"task_description", "Drag the words to the correct blanks."},
-            {"text_field", marked_passage(request.lesson, count, "(*", "*)")},
+            {"text_field", marked_passage(request.lesson, count, "(*", "*)", exercise)},
             {"words", words},
             {"distractors", distractors}};
 }
 
 Json fill_blanks(const Request& request) {
-    return {
-        {"task_description", "Type the missing words."},
-        {"text_with_blanks",
-         marked_passage(request.lesson, request.count_after("exactly ", most_words), "(*", "*)")}};
+    return {{"task_description", "Type the missing words."},
+            {"text_with_blanks",
+             marked_passage(request.lesson, request.count_after("exactly ", most_words), "(*", "*)",
+                            exercise)}};
 }
 
 Json find_words(const Request& request) {
+    // Whole words only, as many as the list's box holds.
     std::string list;
+    qsizetype list_units = 0;
     const size_t count = request.count_after("Extract ", most_words);
-    for (size_t i = 0; i < count; ++i)
-        list.append(i ? "," : "").append(request.lesson.word(i));
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view word = request.lesson.word(i);
+        const qsizetype word_units = FittedText::units(word, box) + (i ? 1 : 0);
+        if (list_units + word_units > box)
+            break;
+        list.append(i ? "," : "").append(word);
+        list_units += word_units;
+    }
     return {{"task_description", "Find the important terms in the grid below."},
             {"word_list", list},
             {"word_list_header", "Key Terms"},
             {"fill_pool", "abcdefghijklmnopqrstuvwxyz"}};
 }
 
-std::string completion_question(const Request& request, size_t item) {
-    return "Which word completes the sentence: " + blanked_sentence(request.lesson, item);
+std::string completion_question(const Request& request, size_t item, qsizetype longest) {
+    const std::string asked = "Which word completes the sentence: ";
+    return asked + blanked_sentence(request.lesson, item, longest - qsizetype(asked.size()));
 }
 
 Json single_choice(const Request& request) {
@@ -228,7 +246,7 @@ Json single_choice(const Request& request) {
     const size_t count = request.count_after("create ", most_items);
     for (size_t i = 0; i < count; ++i)
         questions.push_back(
-            {{"question", completion_question(request, i)},
+            {{"question", completion_question(request, i, line)},
              {"answers",
               {request.lesson.word(i), request.lesson.word(i + 1), request.lesson.word(i + 2)}}});
     return {{"task_description", "Choose the correct answer."}, {"questions", questions}};
@@ -264,7 +282,7 @@ Json multiple_choice(const Request& request) {
                                {"not_chosen_feedback",
                                 correct ? "This was the missing word." : "Rightly left out."}});
         }
-        questions.push_back({{"question", completion_question(request, item)},
+        questions.push_back({{"question", completion_question(request, item, box)},
                              {"choices", choices},
                              {"single_point", false},
                              {"random_answers", true}});
@@ -273,10 +291,10 @@ Json multiple_choice(const Request& request) {
 }
 
 Json mark_words(const Request& request) {
-    return {
-        {"task_description", "Click on the key terms of the lesson."},
-        {"text_field", marked_passage(request.lesson,
-                                      request.count_after("with exactly ", most_words), "*", "*")}};
+    return {{"task_description", "Click on the key terms of the lesson."},
+            {"text_field",
+             marked_passage(request.lesson, request.count_after("with exactly ", most_words), "*",
+                            "*", exercise)}};
 }
 
 const std::string lesson_line = "        Lesson text:\n        ";

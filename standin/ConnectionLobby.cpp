@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -66,7 +67,8 @@ void ConnectionLobby::admit(int socket) {
     std::string address = socket_address(socket).ip;
     const std::lock_guard lock(mutex_);
     SSL* const session = stopping_ || address.empty() ? nullptr : SSL_new(context_);
-    if (!session || !make_room(address) || SSL_set_fd(session, socket) != 1) {
+    const Room room = session ? make_room(address) : Room::none;
+    if (room == Room::none || SSL_set_fd(session, socket) != 1) {
         SSL_free(session);
         ::close(socket);
         return;
@@ -77,17 +79,12 @@ void ConnectionLobby::admit(int socket) {
     connection.socket = socket;
     connection.session = session;
     connection.address = std::move(address);
-    connection.admitted = connection.waiting_since = Clock::now();
+    connection.admitted = Clock::now();
     connections_.emplace(&connection, std::move(owned));
-    counted_by_address_[connection.address].push_back(&connection);
     ++counted_;
-    epoll_event event{};
-    event.data.ptr = &connection;
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event) != 0)
-        return discard(connection);
-    arm(connection, EPOLLIN,
-        std::min(connection.admitted + limits_.client_wait,
-                 connection.admitted + limits_.handshake_limit));
+    if (room == Room::later)
+        return wait_for_room(connection);
+    let_in(connection);
 }
 
 void ConnectionLobby::wait_for_client(Connection& connection, bool for_writing) {
@@ -109,6 +106,8 @@ bool ConnectionLobby::request_started(Connection& connection) {
     connection.waiting_since = Clock::now();
     connection.reading_head = true;
     connection.answering = false;
+    if (crowded(connection.address))
+        wake();
     return !stopping_ && !connection.cut;
 }
 
@@ -138,7 +137,7 @@ void ConnectionLobby::close_after_answer(Connection& connection) {
     if (connection.cut || stopping_)
         return discard(connection);
     // Its socket is held until the client closes it: it counts as a connection waiting on its
-    // client, and makes room like one.
+    // client, and makes room at once, having no request left to send.
     connection.lingering = true;
     connection.waiting_since = Clock::now();
     arm(connection, EPOLLIN, connection.waiting_since + limits_.client_wait);
@@ -169,15 +168,23 @@ void ConnectionLobby::run() {
             [[maybe_unused]] const auto read = ::read(wake_, &wakes, sizeof(wakes));
         }
         expire();
+        let_waiting_in();
     }
 }
 
+// The next deadline, or the next moment a newcomer waiting for room may be let in.
 int ConnectionLobby::milliseconds_to_next_deadline() {
     const std::lock_guard lock(mutex_);
-    if (deadlines_.empty())
+    const Clock::time_point now = Clock::now();
+    Clock::time_point next =
+        deadlines_.empty() ? Clock::time_point::max() : deadlines_.begin()->first;
+    for (const std::string& address : crowded_)
+        if (const auto found = addresses_.find(address); found != addresses_.end())
+            next = std::min(next, room_time(found->second, now));
+    if (next == Clock::time_point::max())
         return -1;
-    const auto left = deadlines_.begin()->first - Clock::now();
-    return int(std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    return int(
+        std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(next - now).count()));
 }
 
 void ConnectionLobby::on_ready(Connection& connection) {
@@ -210,14 +217,21 @@ void ConnectionLobby::expire() {
 }
 
 void ConnectionLobby::arm(Connection& connection, unsigned events, Clock::time_point deadline) {
-    connection.in_lobby = true;
-    connection.deadline = deadline;
-    const auto [entry, inserted] = deadlines_.emplace(deadline, &connection);
     epoll_event event{};
     event.events = events | EPOLLONESHOT;
     event.data.ptr = &connection;
     if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, connection.socket, &event) != 0)
         return discard(connection);
+    set_deadline(connection, deadline);
+    // A connection waiting on its client again may make room once its fair chance is over.
+    if (crowded(connection.address))
+        wake();
+}
+
+void ConnectionLobby::set_deadline(Connection& connection, Clock::time_point deadline) {
+    connection.in_lobby = true;
+    connection.deadline = deadline;
+    const auto [entry, inserted] = deadlines_.emplace(deadline, &connection);
     if (entry == deadlines_.begin())
         wake();
 }
@@ -229,37 +243,123 @@ void ConnectionLobby::leave_lobby(Connection& connection) {
     connection.in_lobby = false;
 }
 
-bool ConnectionLobby::make_room(const std::string& address) {
-    const auto same = counted_by_address_.find(address);
-    if (same != counted_by_address_.end() && same->second.size() >= limits_.most_per_address) {
-        Connection* const oldest = longest_waiting(same->second);
-        if (!oldest)
-            return false;
-        cut(*oldest);
+// Room for a newcomer of address: made by cutting a connection, later, once one of the address
+// may be cut (behind the newcomers already waiting), or none.
+ConnectionLobby::Room ConnectionLobby::make_room(const std::string& address) {
+    const Clock::time_point now = Clock::now();
+    Room room = Room::made;
+    const auto same = addresses_.find(address);
+    if (same != addresses_.end() && (!same->second.waiting.empty() ||
+                                     same->second.counted.size() >= limits_.most_per_address)) {
+        Connection* const oldest =
+            same->second.waiting.empty() ? longest_waiting(same->second.counted, now) : nullptr;
+        if (oldest)
+            cut(*oldest);
+        else if (same->second.waiting.size() < limits_.most_per_address)
+            room = Room::later;
+        else
+            return Room::none;
     }
     if (counted_ >= limits_.most_connections) {
-        Connection* const oldest = longest_waiting_of_all();
+        Connection* const oldest = longest_waiting_of_all(now);
+        if (!oldest)
+            return Room::none;
+        cut(*oldest);
+    }
+    return room;
+}
+
+// Its socket is left unread, its handshake not begun, until it is let in; meanwhile it is
+// waited for as a silent client is.
+void ConnectionLobby::wait_for_room(Connection& connection) {
+    connection.waiting_for_room = true;
+    addresses_[connection.address].waiting.push_back(&connection);
+    crowded_.insert(connection.address);
+    set_deadline(connection, connection.admitted + limits_.client_wait);
+}
+
+// Its time for the handshake begins now.
+void ConnectionLobby::let_in(Connection& connection) {
+    connection.waiting_for_room = false;
+    connection.admitted = connection.waiting_since = Clock::now();
+    addresses_[connection.address].counted.push_back(&connection);
+    epoll_event event{};
+    event.data.ptr = &connection;
+    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, connection.socket, &event) != 0)
+        return discard(connection);
+    arm(connection, EPOLLIN,
+        connection.admitted + std::min(limits_.client_wait, limits_.handshake_limit));
+}
+
+void ConnectionLobby::let_waiting_in() {
+    for (auto address = crowded_.begin(); address != crowded_.end();) {
+        while (let_first_in(*address))
+            ;
+        const auto found = addresses_.find(*address);
+        address = found == addresses_.end() || found->second.waiting.empty()
+                      ? crowded_.erase(address)
+                      : std::next(address);
+    }
+}
+
+// Whether the first newcomer waiting at address was let in.
+bool ConnectionLobby::let_first_in(const std::string& address) {
+    const auto found = addresses_.find(address);
+    if (found == addresses_.end() || found->second.waiting.empty())
+        return false;
+    Address& same = found->second;
+    if (same.counted.size() >= limits_.most_per_address) {
+        Connection* const oldest = longest_waiting(same.counted, Clock::now());
         if (!oldest)
             return false;
         cut(*oldest);
     }
+    Connection& first = *same.waiting.front();
+    same.waiting.pop_front();
+    leave_lobby(first);
+    let_in(first);
     return true;
 }
 
+// When a connection of address may first be cut to let a newcomer in; now when there is room.
+ConnectionLobby::Clock::time_point ConnectionLobby::room_time(const Address& address,
+                                                              Clock::time_point now) const {
+    if (address.counted.size() < limits_.most_per_address)
+        return now;
+    Clock::time_point soonest = Clock::time_point::max();
+    for (const Connection* const connection : address.counted)
+        if (connection->in_lobby || connection->reading_head)
+            soonest = std::min(
+                soonest, connection->lingering ? now : connection->waiting_since + fair_chance);
+    return std::max(soonest, now);
+}
+
+bool ConnectionLobby::crowded(const std::string& address) const {
+    return crowded_.contains(address);
+}
+
+bool ConnectionLobby::may_make_room(const Connection& connection, Clock::time_point now) const {
+    if (connection.cut || connection.waiting_for_room ||
+        !(connection.in_lobby || connection.reading_head))
+        return false;
+    return connection.lingering || now - connection.waiting_since >= fair_chance;
+}
+
 ConnectionLobby::Connection*
-ConnectionLobby::longest_waiting(const std::vector<Connection*>& candidates) const {
+ConnectionLobby::longest_waiting(const std::vector<Connection*>& candidates,
+                                 Clock::time_point now) const {
     Connection* oldest = nullptr;
     for (Connection* const connection : candidates)
-        if ((connection->in_lobby || connection->reading_head) &&
+        if (may_make_room(*connection, now) &&
             (!oldest || connection->waiting_since < oldest->waiting_since))
             oldest = connection;
     return oldest;
 }
 
-ConnectionLobby::Connection* ConnectionLobby::longest_waiting_of_all() const {
+ConnectionLobby::Connection* ConnectionLobby::longest_waiting_of_all(Clock::time_point now) const {
     Connection* oldest = nullptr;
     for (const auto& [key, connection] : connections_)
-        if (!connection->cut && (connection->in_lobby || connection->reading_head) &&
+        if (may_make_room(*connection, now) &&
             (!oldest || connection->waiting_since < oldest->waiting_since))
             oldest = connection.get();
     return oldest;
@@ -275,18 +375,22 @@ void ConnectionLobby::cut(Connection& connection) {
     ::shutdown(connection.socket, SHUT_RDWR);
 }
 
+// Room made at an address where newcomers wait lets the first one in.
 void ConnectionLobby::uncount(Connection& connection) {
-    const auto same = counted_by_address_.find(connection.address);
-    if (same == counted_by_address_.end())
+    const auto same = addresses_.find(connection.address);
+    if (same == addresses_.end())
         return;
-    auto& list = same->second;
-    const auto found = std::find(list.begin(), list.end(), &connection);
-    if (found == list.end())
+    Address& address = same->second;
+    const std::size_t removed = connection.waiting_for_room
+                                    ? std::erase(address.waiting, &connection)
+                                    : std::erase(address.counted, &connection);
+    if (removed == 0)
         return;
-    list.erase(found);
-    if (list.empty())
-        counted_by_address_.erase(same);
     --counted_;
+    if (address.counted.empty() && address.waiting.empty())
+        addresses_.erase(same);
+    else if (!address.waiting.empty())
+        wake();
 }
 
 void ConnectionLobby::discard(Connection& connection) {

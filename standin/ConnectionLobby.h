@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,10 +29,17 @@ class ConnectionWorkers;
 // ended within the handshake limit. One client address holds at most most_per_address connections,
 // and all clients together most_connections: a connection beyond either bound makes room by
 // cutting the connection of that address (or of all) that has waited on its client longest,
-// silent, idle between requests, still sending a request's head or lingering; only when none waits
-// is the newcomer refused. A connection whose answer ends it lingers, its client's further bytes
-// dropped unread, until the client closes it or the client wait ends; it holds a socket, and
-// counts, until then.
+// silent, idle between requests, still sending a request's head or lingering. A connection is cut
+// for room only once it has had a fair chance to send its request, having waited on its client
+// for fair_chance, or when it lingers, with no request left to send: a fresh connection would
+// otherwise be the oldest of an address within milliseconds while others keep reconnecting. A
+// newcomer to an address where none may be cut yet waits for room unread, the first come let in
+// first, up to most_per_address of them; a newcomer refused at once would connect again at once,
+// and clients doing so would take every room the moment it is made. A newcomer beyond those, or
+// beyond the bound of all where none may be cut, is refused. A connection whose answer ends it
+// lingers, its client's further bytes dropped unread, until the client closes it or the client
+// wait ends; it holds a socket, and counts, until then. Newcomers waiting for room hold a socket
+// too, and count among all connections, for at most the client wait.
 //
 // One thread waits on every socket with epoll; the lobby owns the connections and frees them. A
 // worker holding a connection hands it back through wait_for_client(), close() or
@@ -38,6 +47,9 @@ class ConnectionWorkers;
 class ConnectionLobby {
 public:
     using Clock = std::chrono::steady_clock;
+
+    // How long a connection waits on its client before it may be cut to make room.
+    static constexpr std::chrono::seconds fair_chance{1};
 
     struct Connection {
         int socket = -1;
@@ -54,6 +66,8 @@ public:
         bool answering = false;
         bool lingering = false;
         bool cut = false;
+        // Accepted, its socket unread until there is room for it.
+        bool waiting_for_room = false;
         std::size_t bytes_drained = 0;
         // The worker's, while it holds the connection.
         bool handshaken = false;
@@ -99,6 +113,12 @@ public:
 
 private:
     using Deadline = std::pair<Clock::time_point, Connection*>;
+    enum class Room { made, later, none };
+    // The connections of one client address that count, and its newcomers waiting for room.
+    struct Address {
+        std::vector<Connection*> counted;
+        std::deque<Connection*> waiting;
+    };
 
     void run();
     int milliseconds_to_next_deadline();
@@ -106,10 +126,19 @@ private:
     void drain(Connection& connection);
     void expire();
     void arm(Connection& connection, unsigned events, Clock::time_point deadline);
+    void set_deadline(Connection& connection, Clock::time_point deadline);
     void leave_lobby(Connection& connection);
-    bool make_room(const std::string& address);
-    Connection* longest_waiting(const std::vector<Connection*>& candidates) const;
-    Connection* longest_waiting_of_all() const;
+    Room make_room(const std::string& address);
+    void wait_for_room(Connection& connection);
+    void let_in(Connection& connection);
+    void let_waiting_in();
+    bool let_first_in(const std::string& address);
+    Clock::time_point room_time(const Address& address, Clock::time_point now) const;
+    bool crowded(const std::string& address) const;
+    bool may_make_room(const Connection& connection, Clock::time_point now) const;
+    Connection* longest_waiting(const std::vector<Connection*>& candidates,
+                                Clock::time_point now) const;
+    Connection* longest_waiting_of_all(Clock::time_point now) const;
     void cut(Connection& connection);
     void uncount(Connection& connection);
     void discard(Connection& connection);
@@ -123,10 +152,13 @@ private:
     const int wake_;
     std::mutex mutex_;
     std::unordered_map<Connection*, std::unique_ptr<Connection>> connections_;
-    // The connections not yet cut, by address, and their number: those that count. Clients choose
-    // their addresses, among all of 127.0.0.0/8 on loopback.
-    std::unordered_map<std::string, std::vector<Connection*>, SeededHash> counted_by_address_;
+    // The connections not yet cut, by address, and their number, newcomers waiting for room
+    // included: those that count. Clients choose their addresses, among all of 127.0.0.0/8 on
+    // loopback.
+    std::unordered_map<std::string, Address, SeededHash> addresses_;
     std::size_t counted_ = 0;
+    // The addresses whose newcomers wait for room.
+    std::unordered_set<std::string, SeededHash> crowded_;
     std::set<Deadline> deadlines_;
     bool stopping_ = false;
     bool closing_ = false;

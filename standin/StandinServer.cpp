@@ -38,6 +38,9 @@ const std::size_t most_connections_per_address = 32;
 // A request's line and headers together: the program's take a few hundred bytes, and the library
 // takes a line of up to 8 KiB.
 const std::size_t most_head_bytes = 16 * 1024;
+// The lines of a chunked body together (chunk sizes with their extensions, chunk ends, trailers):
+// a client's chunks of 64 KiB and more take a few hundred bytes of them for the largest body.
+const std::size_t most_framing_bytes = 64 * 1024;
 // Request bytes held at once: four prompts at the largest body. Answering a prompt takes a few
 // times its size again, which keeps the server's peak within a few hundred MB under any load.
 const std::size_t most_held_bytes = 4 * largest_body;
@@ -180,7 +183,7 @@ StandinServer::StandinServer(const std::string& certificate_file, const std::str
           certificate_file, key_file,
           TlsHttpServer::Limits{client_wait, request_limit, most_threads,
                                 most_connections_per_address, most_open_connections(),
-                                most_head_bytes, requests_per_connection},
+                                most_head_bytes, most_framing_bytes, requests_per_connection},
           *bytes_)) {
     server_->set_socket_options([this](int socket) {
         httplib::default_socket_options(socket);

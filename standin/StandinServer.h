@@ -21,18 +21,21 @@ class TlsHttpServer;
 // Malformed requests get a JSON reply with "success" false and a 4xx status; the server goes on
 // serving. A body above 7 MiB (room for a prompt with a lesson at its bound), however it is sent,
 // gets 413, a request line with headers above 16 KiB gets 431, and a line of a chunked body above
-// 16 KiB gets 400. Each request must arrive whole within the request limit, and the TLS handshake
-// too; slow and idle clients are cut off after the client wait. Connections wait on their clients
-// without a thread; a connection being served takes one of 256 threads, and once every thread is
-// busy, the next connections with a request wait for a free one: a few hundred requests sent
-// slowly hold up the others, each up to its request limit. One client address holds a few
-// connections at most, and all clients together as many as the process may open files less a
-// reserve: a new one makes room by cutting the connection that has waited on its client longest.
-// Requests sent together on one connection are answered in order. The request bytes held at once,
-// heads included, are bounded: beyond them a request gets 503 with a Retry-After before its body
-// is read. A reply that says "Connection: close" ends the connection; nothing the client sent
-// after it is served, and the connection counts until its client closes it. New connections wait
-// in the system's queue, as long as the system allows, while the server is busy taking others.
+// 16 KiB, or its lines together above 64 KiB, get 400. Each request must arrive whole within the
+// request limit, and the TLS handshake too; slow and idle clients are cut off after the client
+// wait. Connections wait on their clients without a thread; a connection being served takes one of
+// 256 threads, and once every thread is busy, the next connections with a request wait for a free
+// one: a few hundred requests sent slowly hold up the others, each up to its request limit. One
+// client address holds a few connections at most, and all clients together as many as the process
+// may open files less a reserve: a new one makes room by cutting the connection that has waited on
+// its client longest, once that one has waited a second or lingers after its last answer. A new one
+// of an address that finds none waits unread for such room, behind those that came before it, and
+// one beyond those bounds is refused. Requests sent together on one connection are answered in
+// order. The request bytes held at once, heads included, are bounded: beyond them a request gets
+// 503 with a Retry-After before its body is read. A reply that says "Connection: close" ends the
+// connection; nothing the client sent after it is served, and the connection counts until its
+// client closes it. New connections wait in the system's queue, as long as the system allows, while
+// the server is busy taking others.
 class StandinServer {
 public:
     // Longest wait for the next bytes of a request, the TLS handshake or an idle connection's

@@ -55,7 +55,7 @@ TlsHttpServer::TlsHttpServer(const std::string& certificate_file, const std::str
     , writes_end_(std::chrono::steady_clock::time_point::max().time_since_epoch().count())
     , limits_(limits)
     , stream_limits_{limits.client_wait, limits.client_wait, limits.request_limit,
-                     limits.most_head_bytes}
+                     limits.most_head_bytes, limits.most_framing_bytes}
     , bytes_(bytes)
     , workers_(limits.most_threads)
     , lobby_(context_.get(),

@@ -40,6 +40,7 @@ public:
         std::size_t most_per_address;
         std::size_t most_connections;
         std::size_t most_head_bytes;
+        std::size_t most_framing_bytes;
         std::size_t requests_per_connection;
     };
 

@@ -134,16 +134,18 @@ bool TlsStream::room_for_head_byte() {
 }
 
 bool TlsStream::room_for_line_byte() const {
-    return line_bytes_ < limits_.most_head_bytes;
+    return line_bytes_ < limits_.most_head_bytes && framing_bytes_ < limits_.most_framing_bytes;
 }
 
 // Only the library's line reader reads one byte at a time; a larger read is a chunk's data, after
 // which a new line begins. The last byte of a chunk may be read alone and counted: one byte more.
 void TlsStream::count_line(const char* data, std::size_t size) {
-    if (size > 1 || *data == '\n')
+    if (size > 1) {
         line_bytes_ = 0;
-    else
-        ++line_bytes_;
+        return;
+    }
+    ++framing_bytes_;
+    line_bytes_ = *data == '\n' ? 0 : line_bytes_ + 1;
 }
 
 bool TlsStream::wait_to_read(short events) const {

@@ -21,7 +21,9 @@
 //
 // The library reads each line of a chunked body (chunk sizes, the ends of chunks, trailers) one
 // byte per read into a buffer that grows without bound; in the body, such a line may be at most
-// most_head_bytes long too: beyond it, reading fails.
+// most_head_bytes long too, and all of them together most_framing_bytes: beyond either, reading
+// fails. Each of those reads costs far more than its byte, so that lines each within their bound
+// would otherwise keep a thread busy until the request limit.
 class TlsStream : public httplib::Stream {
 public:
     using Clock = std::chrono::steady_clock;
@@ -31,6 +33,7 @@ public:
         Clock::duration write_wait;
         Clock::duration request_limit;
         std::size_t most_head_bytes;
+        std::size_t most_framing_bytes;
     };
     enum class HeadFault { none, too_large, no_room };
     using TakeBytes = std::function<bool(std::size_t)>;
@@ -77,6 +80,7 @@ private:
     std::size_t head_bytes_ = 0;
     std::size_t head_bytes_taken_ = 0;
     HeadFault head_fault_ = HeadFault::none;
-    // The bytes of the body's line being read, up to now.
+    // The bytes of the body's line being read, up to now, and of all its lines.
     std::size_t line_bytes_ = 0;
+    std::size_t framing_bytes_ = 0;
 };

@@ -17,6 +17,9 @@
 #include <QFloat16>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,10 +28,18 @@
 #include <future>
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const proxy_path = "/api/gemini-proxy";
 const std::size_t one_mib = 1024 * 1024;
+// A stop waits a second at most for the answers being made; five leave a busy machine room. Where
+// a row holds a client, the stand-in would wait for it ten minutes, or minutes of hashing.
+constexpr int stop_limit_ms = 5000;
 const std::size_t limit = 7 * one_mib;
 
 // An HTTPS client of the stand-in trusting the build's certificate authority only.
@@ -63,6 +74,34 @@ SignInInFlight sign_in_in_flight(const StandinProcess& standin, int port) {
     });
     return sign_in;
 }
+
+// A TLS connection to the stand-in whose system buffer takes a few KiB of what the stand-in sends,
+// and whose socket takes no more of it than that: the stand-in's writes beyond wait.
+struct UnreadSocket {
+    explicit UnreadSocket(int port) {
+        const int raw = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int buffer = 4096;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (raw < 0 || ::setsockopt(raw, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof(buffer)) != 0 ||
+            ::connect(raw, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            !socket.setSocketDescriptor(raw)) {
+            if (raw >= 0)
+                ::close(raw);
+            return;
+        }
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates(QSslCertificate::fromPath(test_paths::ca_file));
+        socket.setSslConfiguration(configuration);
+        socket.setPeerVerifyName("127.0.0.1");
+        socket.setReadBufferSize(4096);
+        socket.startClientEncryption();
+    }
+
+    QSslSocket socket;
+};
 
 // Posts raw bodies on a connection of their own.
 httplib::Result post(int port, const std::string& body, const char* path = proxy_path) {
@@ -230,7 +269,7 @@ private slots:
         client->set_keep_alive(true);
         QVERIFY(client->Post(proxy_path, R"({"message":"hi"})", "application/json"));
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
-        QVERIFY(other.process.waitForFinished(StandinProcess::event_limit_ms));
+        QVERIFY(other.process.waitForFinished(stop_limit_ms));
         QCOMPARE(other.process.exitCode(), 0);
     }
 
@@ -257,7 +296,9 @@ private slots:
         since_stop.start();
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
         const auto result = sign_in.answer.get();
-        QVERIFY(other.process.waitForFinished(10000));
+        QVERIFY(other.process.waitForFinished(stop_limit_ms));
+        QVERIFY2(since_stop.elapsed() < stop_limit_ms,
+                 qPrintable(QString::number(since_stop.elapsed())));
         QCOMPARE(other.process.exitCode(), 0);
         if (result)
             QCOMPARE(result->status, 200);
@@ -284,7 +325,33 @@ private slots:
                                  StandinProcess::event_limit_ms);
         QCOMPARE(post(other_port, R"({"message":"hi"})")->status, 200);
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
-        QVERIFY(other.process.waitForFinished(StandinProcess::event_limit_ms));
+        QVERIFY(other.process.waitForFinished(stop_limit_ms));
+        QCOMPARE(other.process.exitCode(), 0);
+    }
+
+    // A client that takes no byte of its answer: the stop gives the answer its second, not the
+    // client wait of ten minutes.
+    void a_stop_waits_for_no_client_past_a_second() {
+        StandinProcess other({"--client-wait", "600000", "--request-limit", "600000"});
+        const int other_port = other.wait_until_listening();
+        QVERIFY(other_port > 0);
+        UnreadSocket unread(other_port);
+        QVERIFY(unread.socket.waitForEncrypted(StandinProcess::event_limit_ms));
+        // Its answer holds the prompt: far more than the system holds for a client that does not
+        // read.
+        const QByteArray body =
+            QByteArray::fromStdString(Json{{"message", std::string(6 * one_mib, 'a')}}.dump());
+        unread.socket.write("POST " + QByteArray(proxy_path) +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Content-Length: " +
+                            QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        while (unread.socket.bytesToWrite() > 0)
+            QVERIFY(unread.socket.waitForBytesWritten(StandinProcess::event_limit_ms));
+        // The answer has begun.
+        QVERIFY(unread.socket.waitForReadyRead(StandinProcess::event_limit_ms));
+        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
+        QVERIFY(other.process.waitForFinished(stop_limit_ms));
+        QCOMPARE(other.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(other.process.exitCode(), 0);
     }
 
@@ -306,7 +373,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > sign_in.ticks_before + 100,
                                  StandinProcess::event_limit_ms);
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
-        QVERIFY(other.process.waitForFinished(30000));
+        QVERIFY(other.process.waitForFinished(stop_limit_ms));
         QCOMPARE(other.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(other.process.exitCode(), 0);
         QVERIFY(!sign_in.answer.get());
@@ -317,7 +384,7 @@ private slots:
         StandinProcess other;
         QVERIFY(other.wait_until_listening() > 0);
         ::kill(static_cast<pid_t>(other.process.processId()), signal_number);
-        QVERIFY(other.process.waitForFinished(10000));
+        QVERIFY(other.process.waitForFinished(stop_limit_ms));
         QCOMPARE(other.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(other.process.exitCode(), 0);
     }

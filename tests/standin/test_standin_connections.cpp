@@ -60,6 +60,36 @@ long answered_count(const Peers& peers, const QByteArray& status) {
     });
 }
 
+using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
+
+// Connections to port from address that never begin their handshake, once the system has made
+// them all; none when it did not within a minute.
+Sockets connected_from(int port, const QString& address, int count) {
+    Sockets sockets;
+    for (int i = 0; i < count; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->bind(QHostAddress(address), 0);
+        sockets.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
+    }
+    const auto all_connected = [&sockets] {
+        return std::all_of(sockets.begin(), sockets.end(), [](const auto& socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        });
+    };
+    if (!QTest::qWaitFor(all_connected, 60000))
+        sockets.clear();
+    return sockets;
+}
+
+// The index of the first socket the stand-in has closed, or their number.
+std::size_t first_closed(const Sockets& sockets) {
+    return std::size_t(std::find_if(sockets.begin(), sockets.end(),
+                                    [](const auto& socket) {
+                                        return socket->state() == QAbstractSocket::UnconnectedState;
+                                    }) -
+                       sockets.begin());
+}
+
 std::unique_ptr<httplib::SSLClient> client_of(int port, const std::string& address) {
     auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
     client->set_ca_cert_path(test_paths::ca_file);
@@ -229,6 +259,40 @@ private slots:
         const auto cut = std::find_if(waiting.begin(), waiting.end(),
                                       [](const auto& peer) { return peer->closed(); });
         QVERIFY2(cut - waiting.begin() < 2, qPrintable(QString::number(cut - waiting.begin())));
+    }
+
+    // A connection is not cut to make room before it has had a fair chance to send its request:
+    // here one that holds its request a moment after its handshake, while as many newcomers of
+    // its address as it may hold connect. The last of them waits for room until the first has
+    // waited its second, and is let in then.
+    void a_connection_keeps_its_chance_to_send_its_request() {
+        const QString address = "127.0.5.3";
+        StandinPeer fresh(port, address, QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(fresh.was_encrypted() || fresh.closed(), 60000);
+        QVERIFY(fresh.was_encrypted());
+        // The stand-in takes its wait to begin a moment after the handshake ends here.
+        QTest::qWait(100);
+        const auto newcomers = connected_from(port, address, 32);
+        QVERIFY(!newcomers.empty());
+        // The stand-in takes them from the system's queue meanwhile; once it did, the last of them
+        // cut this connection, the oldest of its address, before its request came.
+        QTest::qWait(100);
+        fresh.send(terms_request);
+        QTRY_VERIFY_WITH_TIMEOUT(fresh.answered() || fresh.closed(), 60000);
+        QCOMPARE(fresh.status(), QByteArray("200"));
+        QTRY_VERIFY_WITH_TIMEOUT(first_closed(newcomers) < newcomers.size(), 60000);
+        QVERIFY2(first_closed(newcomers) < 2, qPrintable(QString::number(first_closed(newcomers))));
+        QVERIFY(!fresh.closed());
+    }
+
+    // As many newcomers of an address as it may hold wait for room; one more is refused at once,
+    // before any that came earlier has waited the second after which it may be cut.
+    void newcomers_beyond_those_waiting_for_room_are_refused() {
+        const auto newcomers = connected_from(port, "127.0.5.4", 65);
+        QVERIFY(!newcomers.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(first_closed(newcomers) < newcomers.size(), 60000);
+        QVERIFY2(first_closed(newcomers) >= 63,
+                 qPrintable(QString::number(first_closed(newcomers))));
     }
 
     // Clients that keep their socket after an answer that closes their connection, more than the
