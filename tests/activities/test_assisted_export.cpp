@@ -171,20 +171,22 @@ private slots:
             frame._on_questions_generated(answer);
             for (int done = 0; done < turn && frame.filling_answer(); ++done)
                 QCoreApplication::processEvents();
-            if (!frame.filling_answer()) {
+            const bool filling = frame.filling_answer();
+            if (!filling)
                 UserDialogs::take_boxes(); // the fill's own
-                UserDialogs::queue_file_name(target);
-                widget->export_h5p();
+            UserDialogs::queue_file_name(target);
+            widget->export_h5p();
+            if (!filling) {
                 UserDialogs::take_requests();
                 check_boxes_shown("Success", export_texts().at(kind).success + target,
                                   widget.get());
                 QCOMPARE(content_of(target), contents.new_one);
                 break;
             }
-            widget->export_h5p();
             check_boxes_shown("Warning", export_while_filling_text, widget.get());
-            QVERIFY(UserDialogs::take_requests().isEmpty());
             QCOMPARE(content_of(target), contents.old_one);
+            QVERIFY(UserDialogs::take_requests().isEmpty());
+            QCOMPARE(UserDialogs::drop_unused_answers(), 1);
             finish_filling(frame);
             UserDialogs::take_boxes();
             ++refused;

@@ -164,11 +164,14 @@ private slots:
         cards._on_questions_generated(
             Json::parse(R"({"cards": [{"question": "Sol"}, {"question": "Luna"}]})"));
         QVERIFY(cards.filling_answer());
+        UserDialogs::queue_file_name("");
         cards.export_h5p();
         const auto boxes = UserDialogs::take_boxes();
         QCOMPARE(boxes.size(), size_t(1));
         QCOMPARE(boxes[0].title, QString("Warning"));
         QVERIFY(boxes[0].text.startsWith("The generated items are still being written"));
+        QVERIFY(UserDialogs::take_requests().isEmpty());
+        QCOMPARE(UserDialogs::drop_unused_answers(), 1);
         while (cards.filling_answer())
             QCoreApplication::processEvents();
         UserDialogs::take_boxes();

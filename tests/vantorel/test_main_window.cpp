@@ -641,12 +641,14 @@ private slots:
             Json::parse(R"({"cards": [{"question": "Sol"}, {"question": "Luna"}]})"));
         QVERIFY(window.dialog_cards_widget->filling_answer());
         auto* export_button = window.findChild<QPushButton*>("export_button");
+        UserDialogs::queue_file_name("");
         export_button->click();
-        QVERIFY(UserDialogs::take_requests().isEmpty());
         const auto boxes = UserDialogs::take_boxes();
         QCOMPARE(boxes.size(), 1u);
         QCOMPARE(boxes[0].title, "Warning");
         QVERIFY(boxes[0].text.startsWith("The generated items are still being written"));
+        QVERIFY(UserDialogs::take_requests().isEmpty());
+        QCOMPARE(UserDialogs::drop_unused_answers(), 1);
         while (window.dialog_cards_widget->filling_answer())
             QCoreApplication::processEvents();
         UserDialogs::take_boxes();
