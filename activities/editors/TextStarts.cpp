@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const char* const kept_property = "text_start_kept";
-const char* const dragged_over_property = "text_start_dragged_over";
+const char* const user_input_property = "text_start_user_input";
 
 // The line edits inside spin boxes and combo boxes show what their box holds.
 QLineEdit* own_line_field(QWidget* widget) {
@@ -22,9 +25,9 @@ QLineEdit* own_line_field(QWidget* widget) {
     return field;
 }
 
-// Without the focus or a drag over it, only the program moves a field's cursor.
+// Only the program moves the cursor of a field the user is not in, outside the user's own input.
 void show_start(QLineEdit* field) {
-    if (!field->hasFocus() && !field->property(dragged_over_property).toBool())
+    if (!field->hasFocus() && !field->property(user_input_property).toBool())
         field->setCursorPosition(0);
 }
 
@@ -40,29 +43,30 @@ void keep_start(QWidget* widget) {
                      [field] { show_start(field); });
 }
 
-void mark_drag(QWidget* widget, bool over) {
-    if (own_line_field(widget))
-        widget->setProperty(dragged_over_property, over);
+// The events in which a field moves its cursor for the user: keys, an input method, the mouse,
+// text dragged over it or dropped on it.
+bool is_user_input(QEvent::Type type) {
+    static constexpr QEvent::Type inputs[] = {QEvent::KeyPress,         QEvent::InputMethod,
+                                              QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
+                                              QEvent::MouseMove,        QEvent::DragEnter,
+                                              QEvent::DragMove,         QEvent::Drop};
+    return std::ranges::find(inputs, type) != std::end(inputs);
+}
+
+// The field handles the event after this filter; what it does then is the user's until the event
+// loop turns again.
+void mark_user_input(QWidget* widget) {
+    if (!own_line_field(widget) || widget->property(user_input_property).toBool())
+        return;
+    widget->setProperty(user_input_property, true);
+    QTimer::singleShot(0, widget, [widget] { widget->setProperty(user_input_property, false); });
 }
 
 bool keep_start_on_change(QWidget* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::Polish:
+    if (event->type() == QEvent::Polish)
         keep_start(watched);
-        break;
-    case QEvent::DragEnter:
-        mark_drag(watched, true);
-        break;
-    case QEvent::DragLeave:
-        mark_drag(watched, false);
-        break;
-    case QEvent::Drop:
-        // The field puts the dropped text at the drop's place after this filter has run.
-        QTimer::singleShot(0, watched, [watched] { mark_drag(watched, false); });
-        break;
-    default:
-        break;
-    }
+    else if (is_user_input(event->type()))
+        mark_user_input(watched);
     return false;
 }
 

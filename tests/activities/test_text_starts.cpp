@@ -4,6 +4,7 @@
 #include "UserDialogs.h"
 
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QSpinBox>
 #include <QTest>
@@ -101,19 +102,51 @@ private slots:
                  qPrintable("again " + look.hidden_starts.join('\n')));
     }
 
-    // The field the user types in keeps the cursor where the typing leaves it.
+    void typing_keeps_the_users_cursor_data() {
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("in the field") << true;
+        QTest::newRow("keys sent to the field") << false;
+    }
+
+    // Typed text goes where the cursor is and leaves the cursor after it, as does an undo from
+    // the field's menu in the field the user is in.
     void typing_keeps_the_users_cursor() {
+        QFETCH(bool, focused);
         auto widget = shown_narrow("dialog_cards", morvish);
-        widget->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(widget.get()));
         QLineEdit& title = title_of(*widget);
-        title.setFocus();
-        QVERIFY(title.hasFocus());
+        if (focused) {
+            widget->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(widget.get()));
+            title.setFocus();
+            QVERIFY(title.hasFocus());
+        }
         title.setText(long_text);
-        QCOMPARE(title.cursorPosition(), long_text.size());
+        const int start = focused ? int(long_text.size()) : 0;
+        QCOMPARE(title.cursorPosition(), start);
         QTest::keyClicks(&title, "xy");
-        QCOMPARE(title.text(), long_text + "xy");
-        QCOMPARE(title.cursorPosition(), long_text.size() + 2);
+        QCOMPARE(title.text(), QString(long_text).insert(start, "xy"));
+        QCOMPARE(title.cursorPosition(), start + 2);
+        if (!focused)
+            return;
+        QCoreApplication::processEvents();
+        std::unique_ptr<QMenu> menu(title.createStandardContextMenu());
+        menu->actions().first()->trigger(); // "Undo"
+        QVERIFY(title.text().size() < long_text.size() + 2);
+        QCOMPARE(title.cursorPosition(), title.text().size());
+    }
+
+    // A click puts the cursor where it is, in a field that takes no focus from it too.
+    void a_click_places_the_cursor() {
+        auto widget = shown_narrow("dialog_cards", morvish);
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        QLineEdit& title = title_of(*widget);
+        title.setFocusPolicy(Qt::NoFocus);
+        title.setText("abcdef");
+        const QPoint point = point_at(title, 3);
+        QVERIFY(!point.isNull());
+        QTest::mouseClick(&title, Qt::LeftButton, {}, point);
+        QVERIFY(!title.hasFocus());
+        QCOMPARE(title.cursorPosition(), 3);
     }
 
     void dragged_text_goes_where_it_is_dropped_data() {
@@ -122,8 +155,9 @@ private slots:
         QTest::newRow("dragged away") << false;
     }
 
-    // Text dragged over a field the user is not in goes where it is dropped; once the drag is
-    // over, a text the program sets shows its start again.
+    // Text dragged over a field the user is not in goes where it is dropped, each event of the
+    // drag in a turn of its own; once the drag is over, a text the program sets shows its start
+    // again.
     void dragged_text_goes_where_it_is_dropped() {
         QFETCH(bool, dropped);
         auto widget = shown_narrow("dialog_cards", morvish);
@@ -137,9 +171,13 @@ private slots:
         dragged.setText("XY");
         QDragEnterEvent enter(point, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&title, &enter);
-        QDragMoveEvent move(point, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&title, &move);
+        QCoreApplication::processEvents();
         QCOMPARE(title.cursorPosition(), 3);
+        QDragMoveEvent move(point_at(title, 2), Qt::CopyAction, &dragged, Qt::LeftButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(&title, &move);
+        QCoreApplication::processEvents();
+        QCOMPARE(title.cursorPosition(), 2);
         if (dropped) {
             QDropEvent drop(point, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(&title, &drop);
