@@ -20,7 +20,9 @@ public:
     // being read, and a problem found in it is shown in a box later. No value on every other
     // path, after the widget has shown its own box. Throws nothing.
     virtual std::optional<QString> generate_questions(const Json& user_data) = 0;
-    // Asks for a target file and writes the package; every outcome is shown in a box.
+    // Asks for a target file and writes the package; every outcome is shown in a box. Refused
+    // while an answer is being written into the editor, also one that began while the file was
+    // chosen.
     virtual void export_h5p() = 0;
 
     // The editor itself, to be placed in a layout or a stacked widget.

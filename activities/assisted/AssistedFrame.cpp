@@ -6,7 +6,6 @@
 #include "UserDialogs.h"
 
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <exception>
@@ -17,6 +16,12 @@ namespace {
 const QString lesson_needed_text = QStringLiteral("Please select a lesson file first.");
 const QString error_marker_text = QStringLiteral(
     "Oops! Something went wrong with the AI response. Please refresh and try again.");
+const QString export_while_filling_text =
+    QStringLiteral("The generated items are still being written into the editor. Please export "
+                   "once they are all in.");
+const QString filled_while_choosing_text =
+    QStringLiteral("Nothing was exported: generated items began to be written into the editor "
+                   "while the file was chosen. Please export again once they are all in.");
 
 QString assisted_failure_text(const std::exception& failure) {
     return QString::fromUtf8(failure.what());
@@ -247,7 +252,8 @@ void AssistedFrame::fill_next_write() {
             fill_turn_.start();
             return;
         }
-        show_text_starts();
+        // The teacher reads a new generation from its first items, wherever the tabs were.
+        editor_->show_first_items();
         end_filling(filled_box_);
     } catch (const std::exception& failure) {
         end_filling({UserDialogs::Icon::Critical, QStringLiteral("Error"),
@@ -291,15 +297,6 @@ AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
     }
 }
 
-// A one-line field shows where its cursor is, and writing a text leaves it at the end: each goes
-// back to the start of its text, which the teacher reads first; so do the tabs, from a place
-// scrolled to while reading an earlier generation.
-void AssistedFrame::show_text_starts() const {
-    for (QLineEdit* field : editor_->findChildren<QLineEdit*>())
-        field->setCursorPosition(0);
-    editor_->show_first_items();
-}
-
 // A text result is the model's own text; anything else was parsed by the prompt builder. The
 // request thread parsed it already; a result handed to the slot by other means is parsed here.
 Json AssistedFrame::parsed_answer(const Json& result) const {
@@ -319,14 +316,19 @@ AssistedFrame::Box AssistedFrame::unreadable_answer_box(const Json& result,
                 QString::fromStdString(result.get<std::string>())};
 }
 
+// The editor is read whole, never while an answer is written into it: a package holds all of one
+// answer or none of it.
 void AssistedFrame::export_package() {
     if (lesson_file_path.isEmpty()) {
         UserDialogs::warning(editor_, QStringLiteral("Warning"), lesson_needed_text);
         return;
     }
+    if (refused_while_filling(export_while_filling_text))
+        return;
     const QString path = UserDialogs::save_file_name(
         editor_, profile_.save_title, proposed_file_name(), QStringLiteral("H5P Files (*.h5p)"));
-    if (path.isEmpty())
+    // The dialog's own event loop writes an answer that came in while it was open.
+    if (path.isEmpty() || refused_while_filling(filled_while_choosing_text))
         return;
     QString reason;
     try {
@@ -340,6 +342,13 @@ void AssistedFrame::export_package() {
     }
     UserDialogs::critical(editor_, QStringLiteral("Error"),
                           profile_.export_failed_text + '\n' + reason);
+}
+
+bool AssistedFrame::refused_while_filling(const QString& refusal) const {
+    if (!filling_)
+        return false;
+    UserDialogs::warning(editor_, QStringLiteral("Warning"), refusal);
+    return true;
 }
 
 QString AssistedFrame::proposed_file_name() const {

@@ -59,7 +59,8 @@ public:
     void _on_status_update(const QString& status);
     void _on_generation_error(const QString& error_message);
     void _cleanup_loading();
-    // Whether an accepted answer is still being written into the editor.
+    // Whether an accepted answer is still being written into the editor; an export is refused
+    // meanwhile.
     bool filling_answer() const;
 
     // Runs builder on a new request thread behind the busy dialog, if any, as a generation does
@@ -105,9 +106,10 @@ private:
     void start_filling();
     void fill_next_write();
     void end_filling(const Box& box);
-    void show_text_starts() const;
     Json parsed_answer(const Json& result) const;
     Box unreadable_answer_box(const Json& result, const std::exception& failure) const;
+    // Shows refusal and tells true while an answer is being written.
+    bool refused_while_filling(const QString& refusal) const;
     QString proposed_file_name() const;
 
     ActivityWidget* const editor_;

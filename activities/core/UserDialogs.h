@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -11,6 +12,9 @@ class QWidget;
 // The one way the program shows message boxes, asks for files and opens web pages, so tests can
 // answer in the user's place. Every box shows its text as plain text that can be selected: texts
 // from outside (an AI answer, a server's message, a file name) are never rendered as markup.
+//
+// The boxes of one window come one at a time, in the order they were asked for (BoxQueue): a box
+// asked for while another of its window is open waits until that one is closed.
 //
 // In test mode nothing is shown: boxes are recorded, and each file dialog or browser call takes
 // the next queued answer. A file dialog without a queued answer aborts the test at once instead
@@ -49,7 +53,12 @@ public:
 
     // Test mode: on from the first call until the process ends.
     static void begin_test_mode();
-    static void queue_file_name(const QString& answer);
+    // while_open runs before the answer is given, as the dialog's own event loop would run
+    // whatever comes in while the user chooses.
+    static void queue_file_name(const QString& answer, std::function<void()> while_open = {});
+    // The next box shown stays open for turns turns of its event loop, as if a user read it,
+    // then at_close runs and the box closes.
+    static void hold_next_box(int turns, std::function<void()> at_close = {});
     static void queue_open_url_result(bool opened);
     // The boxes shown since the last call, oldest first; clears the record.
     static std::vector<Box> take_boxes();
@@ -61,4 +70,6 @@ public:
 
 private:
     static QString next_file_name(const QString& request);
+    static void record_box(const Box& box, const std::function<void()>& closed);
+    static void show_real_box(const Box& box, const std::function<void()>& closed);
 };

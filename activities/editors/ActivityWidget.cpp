@@ -3,6 +3,7 @@
 #include "ContentScrollArea.h"
 #include "FieldRoom.h"
 #include "PlayerTextTable.h"
+#include "TextStarts.h"
 #include "WheelGuard.h"
 
 #include <QFont>
@@ -15,6 +16,7 @@ ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
     setup_base_ui();
     WheelGuard::protect(this);
     FieldRoom::keep(this);
+    TextStarts::keep(this);
 }
 
 void ActivityWidget::setup_base_ui() {

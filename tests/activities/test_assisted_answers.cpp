@@ -571,7 +571,10 @@ private slots:
         morvish = std::make_shared<Morvish>();
     }
 
-    void cleanup() { QVERIFY(UserDialogs::take_boxes().empty()); }
+    void cleanup() {
+        QVERIFY(UserDialogs::take_boxes().empty());
+        QCOMPARE(UserDialogs::drop_unused_answers(), 0);
+    }
 
     void answer_fills_editor_data() {
         QTest::addColumn<QString>("kind");
@@ -961,7 +964,8 @@ private slots:
     }
 
     // A press while an answer is still being written is refused as during its generation: the
-    // rows not yet written belong to the answer.
+    // rows not yet written belong to the answer. The answer, written while the teacher reads the
+    // warning, tells of its success once the warning is closed.
     void no_generation_starts_while_an_answer_is_written() {
         auto widget = assisted_kind_named("dialog_cards").make(morvish);
         AssistedFrame& frame = frame_of(*widget);
@@ -969,9 +973,16 @@ private slots:
         frame.set_lesson_file_path(folder.filePath("lesson.txt"));
         frame._on_questions_generated(largest_answer("dialog_cards", text_kinds[0], 0));
         QVERIFY(frame.filling_answer());
+        std::vector<UserDialogs::Box> while_warned;
+        bool written_while_warned = false;
+        UserDialogs::hold_next_box(200, [&] {
+            while_warned = UserDialogs::take_boxes();
+            written_while_warned = !frame.filling_answer();
+        });
         QCOMPARE(frame.generate_questions(Json::object()), std::nullopt);
-        check_boxes_shown("Warning", "A generation is already running.", widget.get());
-        finish_filling(frame);
+        QVERIFY(written_while_warned);
+        QCOMPARE(while_warned.size(), 1u);
+        QCOMPARE(while_warned[0].text, "A generation is already running.");
         check_boxes_shown(success_title, "Dialog cards generated successfully!", widget.get());
     }
 

@@ -1,7 +1,10 @@
 #include "AssistedWidgets.h"
+#include "BoxChecks.h"
 #include "FileSizeLimit.h"
+#include "LargestAnswers.h"
 #include "SettingTypeError.h"
 #include "UserDialogs.h"
+#include "ZipArchive.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -60,6 +63,68 @@ void add_kind_rows() {
         QTest::newRow(kind.name.toUtf8().data()) << kind.name;
 }
 
+const QString export_while_filling_text =
+    "The generated items are still being written into the editor. Please export once they are "
+    "all in.";
+const QString filled_while_choosing_text =
+    "Nothing was exported: generated items began to be written into the editor while the file "
+    "was chosen. Please export again once they are all in.";
+
+// An answer that writes two rows and every text an editor of kind takes from an answer.
+Json two_row_answer(const QString& kind) {
+    return largest_answers::answer_of_shape(kind, 2, "new line", "new box", "The *new* exercise.");
+}
+
+// value without the identifiers that each export draws anew.
+Json without_drawn_ids(Json value) {
+    if (value.is_object())
+        value.erase("subContentId");
+    if (value.is_structured())
+        for (Json& part : value)
+            part = without_drawn_ids(std::move(part));
+    return value;
+}
+
+// The package's content.json, its drawn identifiers left out.
+Json content_of(const QString& package) {
+    for (const ZipArchive::Entry& entry : ZipArchive::read(package))
+        if (entry.name == "content/content.json")
+            return without_drawn_ids(Json::parse(entry.data.toStdString()));
+    return Json();
+}
+
+// A package of the editor as kind's editor is made, exported to path.
+void export_new_editor(const QString& kind, const std::shared_ptr<Morvish>& morvish,
+                       const QString& path) {
+    auto widget = assisted_kind_named(kind).make(morvish);
+    frame_of(*widget).set_lesson_file_path("lesson.txt");
+    UserDialogs::queue_file_name(path);
+    widget->export_h5p();
+    UserDialogs::take_requests();
+    UserDialogs::take_boxes();
+}
+
+// The content of kind's package before and after answer.
+struct Contents {
+    Json old_one;
+    Json new_one;
+};
+
+Contents contents_of(const QString& kind, const Json& answer, const QTemporaryDir& folder,
+                     const std::shared_ptr<Morvish>& morvish) {
+    const QString old_path = folder.filePath(kind + "-old.h5p");
+    export_new_editor(kind, morvish, old_path);
+    auto widget = assisted_kind_named(kind).make(morvish);
+    assisted_kind_named(kind).deliver(*widget, answer);
+    const QString new_path = folder.filePath(kind + "-new.h5p");
+    frame_of(*widget).set_lesson_file_path("lesson.txt");
+    UserDialogs::queue_file_name(new_path);
+    widget->export_h5p();
+    UserDialogs::take_requests();
+    UserDialogs::take_boxes();
+    return {content_of(old_path), content_of(new_path)};
+}
+
 } // namespace
 
 class TestAssistedExport : public QObject {
@@ -84,6 +149,93 @@ private slots:
         QVERIFY(UserDialogs::take_boxes().empty());
         QVERIFY(UserDialogs::take_requests().isEmpty());
         QCOMPARE(UserDialogs::drop_unused_answers(), 0);
+    }
+
+    void export_at_every_turn_of_a_fill_data() { add_kind_rows(); }
+
+    // An export pressed at any turn of a fill is refused, without asking for a file, and the
+    // package already at the target stays as it was; once the whole answer is in, the export
+    // writes all of it.
+    void export_at_every_turn_of_a_fill() {
+        QFETCH(QString, kind);
+        const Json answer = two_row_answer(kind);
+        const QString target = folder.filePath(kind + "-turns.h5p");
+        const Contents contents = contents_of(kind, answer, folder, morvish);
+        QVERIFY(!contents.old_one.is_null() && contents.old_one != contents.new_one);
+        int refused = 0;
+        for (int turn = 0;; ++turn) {
+            auto widget = assisted_kind_named(kind).make(morvish);
+            AssistedFrame& frame = frame_of(*widget);
+            frame.set_lesson_file_path("lesson.txt");
+            export_new_editor(kind, morvish, target);
+            frame._on_questions_generated(answer);
+            for (int done = 0; done < turn && frame.filling_answer(); ++done)
+                QCoreApplication::processEvents();
+            const bool filling = frame.filling_answer();
+            if (!filling)
+                UserDialogs::take_boxes(); // the fill's own
+            UserDialogs::queue_file_name(target);
+            widget->export_h5p();
+            if (!filling) {
+                UserDialogs::take_requests();
+                check_boxes_shown("Success", export_texts().at(kind).success + target,
+                                  widget.get());
+                QCOMPARE(content_of(target), contents.new_one);
+                break;
+            }
+            check_boxes_shown("Warning", export_while_filling_text, widget.get());
+            QCOMPARE(content_of(target), contents.old_one);
+            QVERIFY(UserDialogs::take_requests().isEmpty());
+            QCOMPARE(UserDialogs::drop_unused_answers(), 1);
+            finish_filling(frame);
+            UserDialogs::take_boxes();
+            ++refused;
+        }
+        QVERIFY(refused > 1);
+    }
+
+    void answer_written_while_the_file_is_chosen_data() { add_kind_rows(); }
+
+    // An answer that comes in while the save dialog is open is written in its event loop: the
+    // export that follows is refused while any of it is still to be written, the package at the
+    // target as it was, and writes all of it once it is in.
+    void answer_written_while_the_file_is_chosen() {
+        QFETCH(QString, kind);
+        const Json answer = two_row_answer(kind);
+        const QString target = folder.filePath(kind + "-chosen.h5p");
+        const Contents contents = contents_of(kind, answer, folder, morvish);
+        QVERIFY(!contents.old_one.is_null() && contents.old_one != contents.new_one);
+        int refused = 0;
+        for (int turn = 0;; ++turn) {
+            auto widget = assisted_kind_named(kind).make(morvish);
+            AssistedFrame& frame = frame_of(*widget);
+            frame.set_lesson_file_path("lesson.txt");
+            export_new_editor(kind, morvish, target);
+            bool filling_at_close = false;
+            UserDialogs::queue_file_name(target, [&] {
+                frame.start_thread([answer](const GenerationInputs&) { return answer; });
+                while (frame.ai_thread)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                for (int done = 0; done < turn && frame.filling_answer(); ++done)
+                    QCoreApplication::processEvents();
+                filling_at_close = frame.filling_answer();
+            });
+            widget->export_h5p();
+            UserDialogs::take_requests();
+            if (!filling_at_close) {
+                auto boxes = UserDialogs::take_boxes();
+                QVERIFY(!boxes.empty());
+                QCOMPARE(boxes.back().text, export_texts().at(kind).success + target);
+                QCOMPARE(content_of(target), contents.new_one);
+                break;
+            }
+            check_boxes_shown("Warning", filled_while_choosing_text, widget.get());
+            QCOMPARE(content_of(target), contents.old_one);
+            finish_filling(frame);
+            UserDialogs::take_boxes();
+            ++refused;
+        }
+        QVERIFY(refused > 1);
     }
 
     void proposed_names_data() {

@@ -1,6 +1,7 @@
 #include "EditorPanelChecks.h"
 #include "EnhancedUnifiedQuorvane.h"
 #include "Morvish.h"
+#include "TextStartChecks.h"
 #include "ThemeManager.h"
 #include "UserDialogs.h"
 
@@ -130,6 +131,50 @@ private slots:
         const QStringList cut = editor_panel::cut_in_pages(*window, *window->activity_stack(),
                                                            *window->activity_stack());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+    }
+
+    // Every one-line field of every editor shows the start of its text, at the least size too.
+    void editor_fields_show_their_start_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void editor_fields_show_their_start() {
+        QFETCH(bool, dark);
+        const auto window = window_with_theme(dark);
+        window->resize(800, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        int narrow = 0;
+        for (AssistedActivity* page : pages_of(*window)) {
+            window->activity_combo()->setCurrentIndex(
+                window->activity_stack()->indexOf(page->editor_widget()));
+            const auto look = text_start_checks::look_at(*page->editor_widget(), *window);
+            QVERIFY2(look.hidden_starts.isEmpty(), qPrintable(look.hidden_starts.join('\n')));
+            narrow += look.narrow;
+        }
+        QVERIFY(narrow > 0);
+    }
+
+    // An editor's export while an answer is written into it is refused, in this window too.
+    void export_waits_for_the_answer_being_written() {
+        const auto window = window_with_theme(false);
+        EnhancedDialogCardsWidget& cards = *window->dialog_cards_widget;
+        cards.set_lesson_file_path("/lessons/cells.txt");
+        cards._on_questions_generated(
+            Json::parse(R"({"cards": [{"question": "Sol"}, {"question": "Luna"}]})"));
+        QVERIFY(cards.filling_answer());
+        UserDialogs::queue_file_name("");
+        cards.export_h5p();
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].title, QString("Warning"));
+        QVERIFY(boxes[0].text.startsWith("The generated items are still being written"));
+        QVERIFY(UserDialogs::take_requests().isEmpty());
+        QCOMPARE(UserDialogs::drop_unused_answers(), 1);
+        while (cards.filling_answer())
+            QCoreApplication::processEvents();
+        UserDialogs::take_boxes();
     }
 
     void all_nine_editors_share_the_window_store() {

@@ -2,8 +2,39 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+// The titles of the message boxes shown now.
+QStringList shown_box_titles() {
+    QStringList titles;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+            titles << widget->windowTitle();
+    titles.sort();
+    return titles;
+}
+
+// Runs call from a timer on a turn of whichever event loop runs next: unlike a posted call, it
+// also comes in an event loop that another posted call runs.
+void on_a_turn(QObject& owner, std::function<void()> call) {
+    auto* timer = new QTimer(&owner);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, &owner, std::move(call));
+    timer->start(0);
+}
+
+QStringList titles_of(const std::vector<UserDialogs::Box>& boxes) {
+    QStringList titles;
+    for (const UserDialogs::Box& box : boxes)
+        titles << box.title;
+    return titles;
+}
+
+} // namespace
 
 // The real boxes first: test mode, once on, stays on for the process.
 class TestUserDialogs : public QObject {
@@ -30,6 +61,33 @@ private slots:
         QVERIFY(flags_seen.testFlag(Qt::TextSelectableByKeyboard));
     }
 
+    // A box asked for in the event loop of an open box of its window comes once that one is
+    // closed; the call that asked for it returns once it is closed too.
+    void a_real_box_waits_for_the_open_box_of_its_window() {
+        QWidget window;
+        QObject turns;
+        QStringList seen;
+        on_a_turn(turns, [&] {
+            auto* first = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(first);
+            on_a_turn(turns, [&] {
+                UserDialogs::information(&window, "Second", "two");
+                seen << "second returned";
+            });
+            // Comes while the second box waits.
+            on_a_turn(turns, [&, first] {
+                seen << shown_box_titles();
+                on_a_turn(turns, [&] {
+                    seen << shown_box_titles();
+                    QApplication::activeModalWidget()->close();
+                });
+                first->accept();
+            });
+        });
+        UserDialogs::warning(&window, "First", "one");
+        QCOMPARE(seen, QStringList({"First", "Second", "second returned"}));
+    }
+
     void boxes_are_recorded_in_test_mode() {
         UserDialogs::begin_test_mode();
         QWidget parent;
@@ -43,6 +101,41 @@ private slots:
         QCOMPARE(boxes[0].parent, &parent);
         QCOMPARE(boxes[1].icon, UserDialogs::Icon::None);
         QVERIFY(UserDialogs::take_boxes().empty());
+    }
+
+    // Boxes of one window come in the order they were asked for, each once the one before is
+    // closed, however their event loops nest; a box of another window does not wait, and one
+    // whose widget went while it waited is not shown.
+    void boxes_of_a_window_come_in_the_order_asked() {
+        UserDialogs::begin_test_mode();
+        QWidget window;
+        QWidget other;
+        auto* gone = new QWidget(&window);
+        QObject turns;
+        QStringList while_first_open;
+        QStringList returned;
+        UserDialogs::hold_next_box(
+            4, [&] { while_first_open = titles_of(UserDialogs::take_boxes()); });
+        on_a_turn(turns, [&] {
+            UserDialogs::warning(&window, "second", "");
+            returned << "second";
+        });
+        on_a_turn(turns, [&] {
+            UserDialogs::warning(gone, "gone", "");
+            returned << "gone";
+        });
+        on_a_turn(turns, [&] {
+            UserDialogs::warning(&window, "third", "");
+            returned << "third";
+        });
+        on_a_turn(turns, [&] {
+            UserDialogs::message(&other, "other window", "");
+            delete gone;
+        });
+        UserDialogs::information(&window, "first", "");
+        QCOMPARE(while_first_open, QStringList({"first", "other window"}));
+        QCOMPARE(titles_of(UserDialogs::take_boxes()), QStringList({"second", "third"}));
+        QCOMPARE(returned, QStringList({"third", "gone", "second"}));
     }
 
     void file_dialogs_and_browser_take_queued_answers_in_order() {

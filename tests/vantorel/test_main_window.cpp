@@ -16,6 +16,7 @@
 #include "MainWindow.h"
 #include "Morvish.h"
 #include "SecureLoginDialog.h"
+#include "TextStartChecks.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
@@ -396,6 +397,25 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
     }
 
+    // Every one-line field of every editor shows the start of its text; at 800x600 some are too
+    // narrow for their defaults.
+    void editor_fields_show_their_start_data() { add_theme_rows(); }
+    void editor_fields_show_their_start() {
+        QFETCH(bool, dark);
+        Morvish().set_dark_mode(dark);
+        MainWindow window;
+        QVERIFY(shown_at_800x600(window));
+        int narrow = 0;
+        for (int page = 0; page < window.activity_stack()->count(); ++page) {
+            window.activity_combo()->setCurrentIndex(page);
+            const auto look =
+                text_start_checks::look_at(*window.current_activity()->editor_widget(), window);
+            QVERIFY2(look.hidden_starts.isEmpty(), qPrintable(look.hidden_starts.join('\n')));
+            narrow += look.narrow;
+        }
+        QVERIFY(narrow > 0);
+    }
+
     // Dragged, the handle between the column and the editors stays where it is let go, between
     // the column's least width and the editors' least width; past them it stops, the column
     // never hidden, the editors' fields keeping their room.
@@ -607,6 +627,34 @@ private slots:
             const QString key = window.activity_combo()->currentData().toString();
             QVERIFY2(requests[0].contains("|cells_" + key + ".h5p|"), qPrintable(requests[0]));
         }
+    }
+
+    // Export pressed while an answer is written into the page is refused; once it is in, the
+    // export asks for its file.
+    void export_waits_for_the_answer_being_written() {
+        MainWindow window;
+        UserDialogs::queue_file_name("/lessons/cells.txt");
+        window.findChild<QPushButton*>("browse_button")->click();
+        UserDialogs::take_requests();
+        window.activity_combo()->setCurrentIndex(1);
+        window.dialog_cards_widget->_on_questions_generated(
+            Json::parse(R"({"cards": [{"question": "Sol"}, {"question": "Luna"}]})"));
+        QVERIFY(window.dialog_cards_widget->filling_answer());
+        auto* export_button = window.findChild<QPushButton*>("export_button");
+        UserDialogs::queue_file_name("");
+        export_button->click();
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Warning");
+        QVERIFY(boxes[0].text.startsWith("The generated items are still being written"));
+        QVERIFY(UserDialogs::take_requests().isEmpty());
+        QCOMPARE(UserDialogs::drop_unused_answers(), 1);
+        while (window.dialog_cards_widget->filling_answer())
+            QCoreApplication::processEvents();
+        UserDialogs::take_boxes();
+        UserDialogs::queue_file_name("");
+        export_button->click();
+        QCOMPARE(UserDialogs::take_requests().size(), 1);
     }
 
     void refused_sign_in_at_start_never_shows_the_window() {
