@@ -63,7 +63,8 @@ QByteArray packed(const QDateTime& time, QFile::Permissions mode, const QString&
     for (const auto& [name, text] : {std::pair{"h5p.json", R"({"title":"Crossword"})"},
                                      std::pair{"content/content.json", R"({"words":[]})"}}) {
         QFile member(folder.filePath(name));
-        if (!member.open(QIODevice::WriteOnly) || member.write(text) < 0 ||
+        // Written out before its time is set, which a later write would change.
+        if (!member.open(QIODevice::WriteOnly) || member.write(text) < 0 || !member.flush() ||
             !member.setFileTime(time, QFileDevice::FileModificationTime) ||
             !member.setPermissions(mode))
             return {};
