@@ -25,9 +25,11 @@ function(quorvane_add_folder_library name)
         file(GLOB_RECURSE found_data CONFIGURE_DEPENDS ${folder}/data/*)
         list(APPEND data_files ${found_data})
     endforeach()
+    # Written in the first format, which keeps no file times: a later one would hold the time each
+    # file was checked out, and the library would differ from one clone to the next.
     if(data_files)
         qt_add_resources(${name} ${name}_data PREFIX "/" BASE ${CMAKE_CURRENT_SOURCE_DIR}
-                         FILES ${data_files})
+                         FILES ${data_files} OPTIONS --format-version 1)
     endif()
     quorvane_add_run_time_part(${name})
 endfunction()

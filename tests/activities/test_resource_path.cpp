@@ -1,7 +1,10 @@
+#include "BuildFolder.h"
 #include "ResourcePath.h"
 #include "TestPaths.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestResourcePath : public QObject {
@@ -12,6 +15,31 @@ private slots:
         const QString folder = QFileInfo(test_paths::output_dir).canonicalFilePath();
         QCOMPARE(resource_path("resources/icon.ico"), folder + "/resources/icon.ico");
         QCOMPARE(resource_path("/etc/hostname"), QString("/etc/hostname"));
+    }
+
+    // The build's output folder is known by the link the build puts there, also once its target
+    // is gone, and by nothing else under that name.
+    void output_folder_is_known_by_the_builds_link_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("is_build_output");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("link") << "link" << true;
+        QTest::newRow("dangling link") << "dangling link" << true;
+        QTest::newRow("file") << "file" << false;
+    }
+    void output_folder_is_known_by_the_builds_link() {
+        QFETCH(QString, entry);
+        QFETCH(bool, is_build_output);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString named = folder.filePath(QUORVANE_BUILD_AUTHORITY_LINK);
+        if (entry == "link")
+            QVERIFY(QFile::link(test_paths::ca_file, named));
+        else if (entry == "dangling link")
+            QVERIFY(QFile::link(folder.filePath("gone.pem"), named));
+        else if (entry == "file")
+            QVERIFY(QFile::copy(test_paths::ca_file, named));
+        QCOMPARE(BuildFolder::is_output_folder(folder.path()), is_build_output);
     }
 
     void joins_like_the_platform_data() {

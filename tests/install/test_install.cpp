@@ -3,6 +3,7 @@
 #include "TrustedTls.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImageReader>
@@ -35,6 +36,11 @@ int installed_probe() {
     return 0;
 }
 
+// Members of a template package as the packer finds them, of one time and mode.
+const QDateTime member_time(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+const QFile::Permissions member_mode =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+
 QString
 output_of(const QString& program, const QStringList& arguments,
           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
@@ -48,6 +54,35 @@ output_of(const QString& program, const QStringList& arguments,
         return QStringLiteral("failed: %1 %2\n%3")
             .arg(program, arguments.join(' '), QString::fromUtf8(process.readAll()));
     return QString::fromUtf8(process.readAll());
+}
+
+// What the template packer makes of two members written with time and mode, run in time_zone;
+// empty when it failed.
+QByteArray packed(const QDateTime& time, QFile::Permissions mode, const QString& time_zone) {
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir(folder.path()).mkdir("content"))
+        return {};
+    for (const auto& [name, text] : {std::pair{"h5p.json", R"({"title":"Crossword"})"},
+                                     std::pair{"content/content.json", R"({"words":[]})"}}) {
+        QFile member(folder.filePath(name));
+        // Written out before its time is set, which a later write would change.
+        if (!member.open(QIODevice::WriteOnly) || member.write(text) < 0 || !member.flush() ||
+            !member.setFileTime(time, QFileDevice::FileModificationTime) ||
+            !member.setPermissions(mode))
+            return {};
+    }
+    QProcess packer;
+    packer.setWorkingDirectory(folder.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TZ", time_zone);
+    packer.setProcessEnvironment(environment);
+    const QString package = folder.filePath("package.h5p");
+    packer.start(QUORVANE_TEST_TEMPLATE_PACKER, {package, "h5p.json", "content/content.json"});
+    if (!packer.waitForFinished(30000) || packer.exitStatus() != QProcess::NormalExit ||
+        packer.exitCode() != 0)
+        return {};
+    QFile result(package);
+    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
 }
 
 } // namespace
@@ -187,6 +222,41 @@ private slots:
                          0);
         }
         QCOMPARE(checked, 9);
+    }
+
+    // The packer's bytes follow the members' contents alone: packed again from files of other
+    // times or another mode, or in another time zone, a package is the same.
+    void a_package_follows_its_members_contents_alone_data() {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QFile::Permissions>("mode");
+        QTest::addColumn<QString>("time_zone");
+        QTest::newRow("files of other times")
+            << QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC) << member_mode << "UTC0";
+        QTest::newRow("files of another mode")
+            << member_time << (member_mode | QFile::ExeOwner | QFile::WriteOther) << "UTC0";
+        QTest::newRow("another time zone") << member_time << member_mode << "<+14>-14";
+    }
+    void a_package_follows_its_members_contents_alone() {
+        QFETCH(QDateTime, time);
+        QFETCH(QFile::Permissions, mode);
+        QFETCH(QString, time_zone);
+        const QByteArray package = packed(member_time, member_mode, "UTC0");
+        QVERIFY(!package.isEmpty());
+        QCOMPARE(packed(time, mode, time_zone), package);
+    }
+
+    // The data files compiled into the libraries (at :/<folder>/data/) keep no times: they would
+    // be those of the clone's files, and a library would differ from one clone to the next.
+    void resources_keep_no_file_times() {
+        const QRegularExpression data_file(QStringLiteral("^:/[^/]+/data/"));
+        QStringList resources;
+        QDirIterator found(":/", QDir::Files, QDirIterator::Subdirectories);
+        while (found.hasNext())
+            if (const QString resource = found.next(); data_file.match(resource).hasMatch())
+                resources << resource;
+        QVERIFY(resources.contains(":/editors/data/crossword.json"));
+        for (const QString& resource : resources)
+            QVERIFY2(!QFileInfo(resource).lastModified().isValid(), qPrintable(resource));
     }
 
     // What puts the program into the desktop's menus: an entry that the desktop's own checker

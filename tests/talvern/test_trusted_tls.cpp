@@ -333,40 +333,49 @@ private slots:
 
     // The build's own authority, the stand-in's, is trusted by the build's programs where the
     // build made them, and by no copy elsewhere, such as an install, unless the build's link to
-    // an authority lies beside it, and then only as any extra authority.
+    // an authority lies beside it, and then only as any extra authority. Beside the library that
+    // sends the requests, wherever the program lies.
     void standin_authority_is_trusted_in_the_build_alone_data() {
-        QTest::addColumn<bool>("copied");
+        QTest::addColumn<bool>("program_copied");
+        QTest::addColumn<bool>("library_copied");
         QTest::addColumn<QString>("linked_authority");
         QTest::addColumn<bool>("copy_writable_by_others");
         QTest::addColumn<QString>("outcome");
         const QString authority = test_paths::ca_file;
-        QTest::newRow("in the build's output folder") << false << QString() << false << "accepted";
-        QTest::newRow("copied out of it") << true << QString() << false << "refused";
+        QTest::newRow("in the build's output folder")
+            << false << false << QString() << false << "accepted";
+        QTest::newRow("copied out of it") << true << true << QString() << false << "refused";
         QTest::newRow("copied beside a link to the authority")
-            << true << authority << false << "accepted";
+            << true << true << authority << false << "accepted";
         QTest::newRow("copied beside a link to an authority others can write")
-            << true << open_file() << false << "refused";
+            << true << true << open_file() << false << "refused";
         QTest::newRow("copied beside the link into a folder others can write")
-            << true << authority << true << "refused";
+            << true << true << authority << true << "refused";
+        QTest::newRow("program copied out, its library the build's")
+            << true << false << QString() << false << "accepted";
+        QTest::newRow("program the build's, its library copied out")
+            << false << true << QString() << false << "refused";
     }
     void standin_authority_is_trusted_in_the_build_alone() {
-        QFETCH(bool, copied);
+        QFETCH(bool, program_copied);
+        QFETCH(bool, library_copied);
         QFETCH(QString, linked_authority);
         QFETCH(bool, copy_writable_by_others);
         QFETCH(QString, outcome);
         TestHttpsServer server(Certificate::Trusted);
         server.set_reply({200, "{}"});
-        QString program;
         QTemporaryDir copy(QDir::home().filePath("copy-XXXXXX"));
-        if (copied) {
-            // The program, the library that sends its requests, found beside it, and the
-            // program that library runs for each request, found beside the library.
+        QString program;
+        if (program_copied) {
             program = copy.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
             QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        }
+        // The library that sends the requests, and the program it runs for each request, found
+        // beside it.
+        if (library_copied)
             for (const QString file : {"libtalvern.so", "quorvane-https-request"})
                 QVERIFY(
                     QFile::copy(QDir(test_paths::output_dir).filePath(file), copy.filePath(file)));
-        }
         if (!linked_authority.isEmpty())
             QVERIFY(QFile::link(linked_authority, copy.filePath(QUORVANE_BUILD_AUTHORITY_LINK)));
         if (copy_writable_by_others)
@@ -377,6 +386,8 @@ private slots:
         QVERIFY(QFile::copy(test_paths::private_root, folder.filePath("root.pem")));
         QProcessEnvironment environment = platform_store_environment();
         environment.insert("SSL_CERT_FILE", folder.filePath("root.pem"));
+        environment.insert("LD_LIBRARY_PATH",
+                           library_copied ? copy.path() : test_paths::output_dir);
         QCOMPARE(probe_outcome(environment, server.url("/api/gemini-proxy"), probe_through_client,
                                QString(), program),
                  outcome);
