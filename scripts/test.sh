@@ -17,6 +17,7 @@ bash scripts/install-deps.sh
 echo "== Formatting"
 git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs -r clang-format --dry-run -Werror
 
+# Builds and runs everything, or only the test programs named in $tests.
 build_and_test() {
     local dir=$1 type=$2 jobs=$3
     shift 3
@@ -25,9 +26,9 @@ build_and_test() {
     # the hundred test programs in a third of the time the default linker takes.
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
         -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    cmake --build "$dir" -j "$jobs" ${tests:+--target $tests}
     echo "== Tests $dir"
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" ${tests:+-R "^(${tests// /|})\$"}
 }
 
 # The two builds run side by side, each with its tests after it, on its share of the cores. The
@@ -36,8 +37,15 @@ build_and_test() {
 # does; the Release build CMake's default generator, so that both are known to build everything.
 release_log=$(mktemp)
 trap 'rm -f "$release_log"' EXIT
-build_and_test build-sanitize "" "$sanitize_jobs" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-    -DQUORVANE_SANITIZE=ON &
+# ThreadSanitizer follows, over the AI request's worker thread, which another thread aborts, alone:
+# Qt is not built with it (tests/tsan.supp), and it cannot run a program that starts a process
+# through QProcess, as the stand-in's tests do.
+(
+    build_and_test build-sanitize "" "$sanitize_jobs" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+        -DQUORVANE_SANITIZE=ON
+    tests="talvern_test_talvern talvern_test_https_exchange" build_and_test build-threads "" \
+        "$sanitize_jobs" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUORVANE_SANITIZE_THREADS=ON
+) &
 sanitize=$!
 # Some warnings come only from the optimiser, so the program's own Release build is checked; with
 # the default compiler, so that both compilers are known to build everything without a warning.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +32,35 @@ Relayed read_relayed(QByteArray written) {
             relayed.body_bytes += record->payload.size();
     }
     return relayed;
+}
+
+// The kinds of the records a relay wrote, in order.
+QByteArray kinds_relayed(QByteArray written) {
+    QByteArray kinds;
+    while (const std::optional<RelayRecord> record = RelayRecord::take_from(written))
+        kinds += char(record->kind);
+    return kinds;
+}
+
+// When the relay begins: as the reply is sent, or once it has finished.
+enum class Start { Sent, Finished };
+
+// What a relay wrote of reply, from a server of its own; nothing when it failed.
+QByteArray relay(const Reply& reply, Start start = Start::Sent) {
+    TestHttpsServer server;
+    server.set_reply(reply);
+    QTemporaryDir folder;
+    QFile output(folder.filePath("relayed"));
+    if (!folder.isValid() || !output.open(QIODevice::ReadWrite))
+        return {};
+    QNetworkAccessManager manager;
+    const HttpsRequest request{"GET", QUrl(server.url("/api/login")), {}, {}, 60};
+    std::unique_ptr<QNetworkReply> sent(request.send(manager, checked_extra_ca_file()));
+    if (start == Start::Finished && !QSignalSpy(sent.get(), &QNetworkReply::finished).wait(60000))
+        return {};
+    if (!ReplyRelay(request, *sent, output.handle()).relay_until_finished() || !output.seek(0))
+        return {};
+    return output.readAll();
 }
 
 // A body of bytes in all, of no declared length.
@@ -65,20 +95,35 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(char, last_kind);
         QFETCH(qint64, body_bytes);
-        TestHttpsServer server;
-        server.set_reply(reply);
-        QTemporaryDir folder;
-        QVERIFY(folder.isValid());
-        QFile output(folder.filePath("relayed"));
-        QVERIFY(output.open(QIODevice::ReadWrite));
-        QNetworkAccessManager manager;
-        const HttpsRequest request{"GET", QUrl(server.url("/api/login")), {}, {}, 60};
-        std::unique_ptr<QNetworkReply> sent(request.send(manager, checked_extra_ca_file()));
-        QVERIFY(ReplyRelay(request, *sent, output.handle()).relay_until_finished());
-        QVERIFY(output.seek(0));
-        const Relayed relayed = read_relayed(output.readAll());
+        const Relayed relayed = read_relayed(relay(reply));
         QCOMPARE(relayed.last_kind, last_kind);
         QCOMPARE(relayed.body_bytes, body_bytes);
+    }
+
+    // The end of the headers first, then the body in records no longer than a record may be,
+    // then how the reply finished; past the cap, nothing of the body.
+    void records_come_in_their_order_data() {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QByteArray>("kinds");
+        QTest::newRow("no body") << Reply{204, ""} << QByteArray("HE");
+        QTest::newRow("a body of one record") << Reply{200, "{}"} << QByteArray("HBE");
+        QTest::newRow("a body a byte longer than a record")
+            << Reply{200, std::string(RelayRecord::max_payload_bytes + 1, 'x')}
+            << QByteArray("HBBE");
+        QTest::newRow("declared past the cap")
+            << TestHttpsServer::oversized_reply() << QByteArray("HL");
+    }
+    void records_come_in_their_order() {
+        QFETCH(Reply, reply);
+        QFETCH(QByteArray, kinds);
+        QCOMPARE(kinds_relayed(relay(reply)), kinds);
+    }
+
+    // Its body waits in the reply, read by no one yet.
+    void a_reply_finished_before_the_relay_began_is_relayed_whole() {
+        const Relayed relayed = read_relayed(relay({200, R"({"success":true})"}, Start::Finished));
+        QCOMPARE(relayed.last_kind, char(RelayRecord::Kind::End));
+        QCOMPARE(relayed.body_bytes, qint64(16));
     }
 };
 

@@ -25,7 +25,8 @@ const std::string reply_body = R"({"success":true,"response":"Hi"})";
 // "finished"; each signal must arrive on the client's own thread.
 class SignalLog {
 public:
-    explicit SignalLog(Talvern& client) {
+    explicit SignalLog(Talvern& client)
+        : client(client) {
         QObject::connect(&client, &Talvern::request_started, [this] { add("started"); });
         QObject::connect(&client, &Talvern::response_received, [this](const Json& reply) {
             add("response " + QString::fromStdString(reply.dump()));
@@ -35,6 +36,7 @@ public:
         QObject::connect(&client, &Talvern::request_finished, [this] { add("finished"); });
     }
 
+    const Talvern& client;
     QStringList events;
     bool on_wrong_thread = false;
 
@@ -45,9 +47,19 @@ private:
     }
 };
 
-// Beyond the worker's own deadline (90 s), so that the worker always ends first.
+// Until count requests have finished; false as soon as the client's worker has ended without,
+// as all a worker reports is posted before its thread ends. Each wait is beyond the worker's own
+// deadline (90 s), so that the worker always ends first.
 bool wait_for_finish(const SignalLog& log, int count = 1) {
-    return QTest::qWaitFor([&] { return log.events.count("finished") >= count; }, 120000);
+    while (log.events.count("finished") < count) {
+        if (!QTest::qWaitFor([&] { return !log.client.is_request_in_progress(); }, 120000))
+            return false;
+        // A request started from request_finished is running now.
+        QCoreApplication::sendPostedEvents();
+        if (!log.client.is_request_in_progress() && log.events.count("finished") < count)
+            return false;
+    }
+    return true;
 }
 
 // Delivers every signal the client's worker sent: once its thread has ended, all of them have
