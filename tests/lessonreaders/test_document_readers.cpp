@@ -308,6 +308,13 @@ private slots:
             << "a";
         QTest::newRow("attributes to the bound")
             << attributes_xml(DocumentXml::max_attributes) << "text";
+        // The first token, the declaration, is bounded as any later one.
+        const qsizetype near_a_token = DocumentXml::max_token_bytes - (1 << 20);
+        QTest::newRow("a declaration and a comment each near the token bound")
+            << word_xml("<!--" + varied_letters(near_a_token) +
+                            "--><w:p><w:r><w:t>text</w:t></w:r></w:p>",
+                        "<?xml version=\"1.0\"" + QByteArray(near_a_token, ' ') + "?>")
+            << "text";
         const QByteArray equals(2000, '=');
         QTest::newRow("equals signs in values, comments, instructions and CDATA")
             << word_xml("<!--" + equals + "><--><?pi " + equals + "?><w:p a=\"" + equals +
