@@ -1,5 +1,6 @@
 #include "AboutDialog.h"
 #include "CapturedOutput.h"
+#include "StrayWidgets.h"
 #include "UserDialogs.h"
 
 #include <QLabel>
@@ -42,6 +43,12 @@ private slots:
         QCOMPARE(dialog.close_button->text(), QString("Close"));
         QCOMPARE(dialog.close_button->width(), 80);
         QVERIFY(dialog.api_base_url.startsWith("https://"));
+    }
+
+    void every_widget_has_its_place() {
+        AboutDialog dialog;
+        const QStringList stray = stray_widgets::of(dialog);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(", ")));
     }
 
     void close_button_accepts() {

@@ -16,6 +16,7 @@
 #include "MainWindow.h"
 #include "Morvish.h"
 #include "SecureLoginDialog.h"
+#include "StrayWidgets.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
@@ -316,6 +317,13 @@ private slots:
         QCOMPARE(window.current_activity(), pages[0]);
         QCOMPARE(window.activity_stack()->currentIndex(), 0);
         QCOMPARE(window.activity_scroll->widget(), window.activity_stack());
+    }
+
+    // On every page too, the shown one or not.
+    void every_widget_has_its_place() {
+        MainWindow window;
+        const QStringList stray = stray_widgets::of(window);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(", ")));
     }
 
     void column_and_splitter_geometry() {

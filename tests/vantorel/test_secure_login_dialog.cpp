@@ -4,6 +4,7 @@
 #include "NestedJson.h"
 #include "SecureAPIWorker.h"
 #include "SecureLoginDialog.h"
+#include "StrayWidgets.h"
 #include "TestHttpsServer.h"
 #include "UserDialogs.h"
 
@@ -88,6 +89,12 @@ private slots:
         QCOMPARE(dialog.failed_attempts, 0);
         QVERIFY(!dialog.user_data);
         QVERIFY(!dialog.worker);
+    }
+
+    void every_widget_has_its_place_on_its_page() {
+        LoginFixture fixture;
+        const QStringList stray = stray_widgets::of(fixture.dialog);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(", ")));
     }
 
     void status_texts_are_never_markup() {
