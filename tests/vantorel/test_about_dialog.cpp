@@ -4,6 +4,7 @@
 #include "UserDialogs.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,6 +34,8 @@ private slots:
         QVERIFY(!(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
         QCOMPARE(dialog.minimumSize(), QSize(400, 300));
         QCOMPARE(dialog.maximumSize(), QSize(400, 300));
+        QCOMPARE(dialog.layout()->contentsMargins(), QMargins(20, 20, 20, 20));
+        QCOMPARE(dialog.layout()->spacing(), 15);
         QStringList texts;
         for (const QLabel* label : dialog.findChildren<QLabel*>())
             texts << label->text();

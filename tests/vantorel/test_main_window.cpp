@@ -24,6 +24,7 @@
 #include <QDialog>
 #include <QFloat16>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -257,6 +258,8 @@ private slots:
         QCOMPARE(window.windowTitle(), QString("Quorvane"));
         QCOMPARE(window.minimumSize(), QSize(700, 500));
         QCOMPARE(window.size(), QSize(800, 600));
+        QCOMPARE(window.centralWidget()->layout()->contentsMargins(), QMargins(20, 20, 20, 20));
+        QCOMPARE(window.centralWidget()->layout()->spacing(), 20);
         QCOMPARE(window.user_data, teacher);
         QCOMPARE(window.user_label->text(), QString("👤 User: teacher@example.org"));
         QCOMPARE(window.session_status->text(), QString("🟢 Online"));
