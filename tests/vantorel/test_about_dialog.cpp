@@ -49,8 +49,9 @@ private slots:
     }
 
     void every_widget_has_its_place() {
+        const stray_widgets::Orphans orphans;
         AboutDialog dialog;
-        const QStringList stray = stray_widgets::of(dialog);
+        const QStringList stray = stray_widgets::of(dialog) + orphans.besides(dialog);
         QVERIFY2(stray.isEmpty(), qPrintable(stray.join(", ")));
     }
 

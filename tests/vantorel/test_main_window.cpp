@@ -324,8 +324,9 @@ private slots:
 
     // On every page too, the shown one or not.
     void every_widget_has_its_place() {
+        const stray_widgets::Orphans orphans;
         MainWindow window;
-        const QStringList stray = stray_widgets::of(window);
+        const QStringList stray = stray_widgets::of(window) + orphans.besides(window);
         QVERIFY2(stray.isEmpty(), qPrintable(stray.join(", ")));
     }
 

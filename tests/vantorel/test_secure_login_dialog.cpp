@@ -92,8 +92,10 @@ private slots:
     }
 
     void every_widget_has_its_place_on_its_page() {
+        const stray_widgets::Orphans orphans;
         LoginFixture fixture;
-        const QStringList stray = stray_widgets::of(fixture.dialog);
+        const QStringList stray =
+            stray_widgets::of(fixture.dialog) + orphans.besides(fixture.dialog);
         QVERIFY2(stray.isEmpty(), qPrintable(stray.join(", ")));
     }
 
