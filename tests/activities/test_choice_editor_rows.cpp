@@ -1,6 +1,7 @@
 #include "MultipleChoiceWidget.h"
 #include "QuestionInputWidget.h"
 #include "SingleChoiceSetWidget.h"
+#include "StrayWidgets.h"
 
 #include <QFloat16>
 #include <QLabel>
@@ -124,6 +125,29 @@ private slots:
         QCOMPARE(panel.choice_widgets[1]->choice_text->placeholderText(), QString("Choice 2 text"));
         QVERIFY(!panel.single_point->isChecked());
         QVERIFY(panel.random_answers->isChecked());
+    }
+
+    // The two question panels, with their choice rows, as they come and once grown.
+    void every_widget_of_a_panel_has_its_place_data() {
+        QTest::addColumn<bool>("alternative");
+        QTest::newRow("multiple choice panel") << false;
+        QTest::newRow("question input panel") << true;
+    }
+    void every_widget_of_a_panel_has_its_place() {
+        QFETCH(bool, alternative);
+        const stray_widgets::Orphans orphans;
+        std::unique_ptr<QWidget> panel;
+        if (alternative) {
+            auto* input_panel = new QuestionInputWidget(1);
+            panel.reset(input_panel);
+            input_panel->num_choices->setValue(7);
+        } else {
+            auto* choice_panel = new MultipleChoiceQuestionWidget(1);
+            panel.reset(choice_panel);
+            choice_panel->num_choices_spinbox->setValue(7);
+        }
+        const QStringList found = stray_widgets::of(*panel) + orphans.besides(*panel);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
     }
 
     void choice_count_stays_between_two_and_seven() {

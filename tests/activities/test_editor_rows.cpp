@@ -1,9 +1,5 @@
-#include "CrosswordWidget.h"
-#include "DialogCardsWidget.h"
-#include "DragWordsWidget.h"
-#include "MultipleChoiceWidget.h"
-#include "SingleChoiceSetWidget.h"
-#include "TrueFalseWidget.h"
+#include "EditorChecks.h"
+#include "StrayWidgets.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -62,6 +58,13 @@ class TestEditorRows : public QObject {
                 [e](int i, const QString& t) {
                     e->question_widgets[i].question_text->setPlainText(t);
                 }};
+    }
+
+    static QStringList label_texts(const QWidget& widget) {
+        QStringList texts;
+        for (const QLabel* label : widget.findChildren<QLabel*>())
+            texts.append(label->text());
+        return texts;
     }
 
     // An editor with few rows in one of its row areas, and the frames of those rows.
@@ -132,6 +135,22 @@ private slots:
                      rows.frames[i - 1]->geometry().bottom() + 1 + layout->spacing());
         const QWidget* last = rows.frames.last();
         QVERIFY(last->parentWidget()->height() - last->geometry().bottom() > 100);
+    }
+
+    // Rows, their panels and everything else an editor shows.
+    void every_widget_has_its_place_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind :
+             {"crossword", "dialog_cards", "true_false", "drag_words", "fill_blanks", "find_words",
+              "single_choice_set", "multiple_choice", "mark_words"})
+            QTest::newRow(kind) << kind;
+    }
+    void every_widget_has_its_place() {
+        QFETCH(QString, kind);
+        const stray_widgets::Orphans orphans;
+        const std::unique_ptr<ActivityWidget> editor = editor_checks::make_editor(kind);
+        const QStringList found = stray_widgets::of(*editor) + orphans.besides(*editor);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
     }
 
     void new_editor_has_default_rows_data() {
@@ -207,6 +226,7 @@ private slots:
         auto* form = qobject_cast<QFormLayout*>(row.frame->layout());
         auto* label = qobject_cast<QLabel*>(form->labelForField(row.answer));
         QCOMPARE(label->text(), QString("Word 6 Answer:"));
+        QCOMPARE(label_texts(*row.frame), QStringList({"Word 6 Answer:", "Clue:", "Orientation:"}));
 
         DialogCardsWidget cards;
         cards.num_cards->setValue(7);
@@ -214,11 +234,15 @@ private slots:
         form = qobject_cast<QFormLayout*>(cards.card_widgets[6].frame->layout());
         label = qobject_cast<QLabel*>(form->labelForField(cards.card_widgets[6].front));
         QCOMPARE(label->text(), QString("Card 7 Front:"));
+        QCOMPARE(label_texts(*cards.card_widgets[6].frame),
+                 QStringList({"Card 7 Front:", "Back:"}));
 
         TrueFalseWidget quiz;
         quiz.num_questions->setValue(4);
         const TrueFalseQuestionRow& question = quiz.question_widgets[3];
-        QCOMPARE(question.frame->findChild<QLabel*>()->text(), QString("Question 4"));
+        QCOMPARE(label_texts(*question.frame),
+                 QStringList({"Question 4", "Question Text:", "Correct Answer:",
+                              "Correct Feedback:", "Wrong Feedback:"}));
         QCOMPARE(question.correct_answer->currentText(), QString("True"));
         QCOMPARE(question.correct_feedback->text(), QString("Correct! Well done."));
         QCOMPARE(question.wrong_feedback->text(), QString("Incorrect. Try again."));

@@ -27,15 +27,15 @@ QString script(const QTemporaryDir& folder, const QString& name, const QString& 
     return path;
 }
 
-// What program hands back for a PDF reading, "kind: text", or why the reading failed.
-QString outcome_of(const QString& program) {
+// What program hands back for a reading, "kind: text", or why the reading failed.
+QString outcome_of(const QString& program, const char* symbol = read_pdf_symbol) {
     QFile document("/dev/null");
     if (!document.open(QIODevice::ReadOnly))
         qFatal("cannot open /dev/null");
     QString outcome;
     const QString failure = failure_text([&] {
         const LessonReaderChild::Outcome read =
-            LessonReaderChild::read(program, document.handle(), read_pdf_symbol, nullptr);
+            LessonReaderChild::read(program, document.handle(), symbol, nullptr);
         outcome = QString(QLatin1Char(read.kind)) + ": " + read.text;
     });
     return outcome.isEmpty() ? failure : outcome;
@@ -92,6 +92,23 @@ private slots:
                                            DocumentReaderLibrary::program_path() + "' \"$@\"");
         QCOMPARE(outcome_of(program), "F: Cannot read the file: the reader could not " + limit +
                                           " (Operation not permitted).");
+    }
+
+    // A reader run the wrong way writes no outcome and stopped, which is no shortage of memory.
+    void a_misused_reader_stopped_unexpectedly_data() {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("no such entry point") << "\"$@\""
+                                             << "quorvane_read_nothing";
+        QTest::newRow("too few arguments") << "\"$1\"" << read_pdf_symbol;
+    }
+    void a_misused_reader_stopped_unexpectedly() {
+        QFETCH(QString, arguments);
+        QFETCH(QString, symbol);
+        const QString program =
+            script(folder_, QTest::currentDataTag(),
+                   "exec '" + DocumentReaderLibrary::program_path() + "' " + arguments);
+        QCOMPARE(outcome_of(program, qPrintable(symbol)), lesson_reader_died_text);
     }
 
     // A failed read of what the child writes is a failure, never the end of its text.

@@ -48,11 +48,15 @@ QString entry_result(LessonDocumentEntry entry, QIODevice& device) {
 }
 
 // One Word paragraph of that many attributes.
-QByteArray attributes_xml(int attributes) {
+QByteArray attributes_paragraph(int attributes) {
     QByteArray tag = "<w:p";
     for (int index = 0; index < attributes; ++index)
         tag += " a" + QByteArray::number(index) + "=\"\"";
-    return word_xml(tag + "><w:r><w:t>text</w:t></w:r></w:p>");
+    return tag + "><w:r><w:t>text</w:t></w:r></w:p>";
+}
+
+QByteArray attributes_xml(int attributes) {
+    return word_xml(attributes_paragraph(attributes));
 }
 
 QString read_archive(LessonDocumentEntry entry, const QString& member, const QByteArray& xml) {
@@ -245,6 +249,11 @@ private slots:
         QTest::newRow("docx element one past the attribute bound")
             << docx << "word/document.xml" << attributes_xml(DocumentXml::max_attributes + 1)
             << "failed: The Word document has an element with more than 1,000 attributes";
+        QTest::newRow("docx element past the attribute bound after a comment and CDATA")
+            << docx << "word/document.xml"
+            << word_xml("<!-- c --><w:p><w:r><w:t><![CDATA[c]]></w:t></w:r></w:p>" +
+                        attributes_paragraph(DocumentXml::max_attributes + 1))
+            << "failed: The Word document has an element with more than 1,000 attributes";
         QTest::newRow("docx compressed like a bomb")
             << docx << "word/document.xml" << word_xml(QByteArray(2 << 20, ' '))
             << "failed: Not a readable Word document: Damaged archive: the entry "
@@ -299,12 +308,25 @@ private slots:
             << "a";
         QTest::newRow("attributes to the bound")
             << attributes_xml(DocumentXml::max_attributes) << "text";
+        // The first token, the declaration, is bounded as any later one.
+        const qsizetype near_a_token = DocumentXml::max_token_bytes - (1 << 20);
+        QTest::newRow("a declaration and a comment each near the token bound")
+            << word_xml("<!--" + varied_letters(near_a_token) +
+                            "--><w:p><w:r><w:t>text</w:t></w:r></w:p>",
+                        "<?xml version=\"1.0\"" + QByteArray(near_a_token, ' ') + "?>")
+            << "text";
         const QByteArray equals(2000, '=');
         QTest::newRow("equals signs in values, comments, instructions and CDATA")
             << word_xml("<!--" + equals + "><--><?pi " + equals + "?><w:p a=\"" + equals +
                         "\" b='>" + equals + "'><w:r><w:t><![CDATA[" + equals + "<x " + equals +
                         "]]></w:t></w:r></w:p>")
             << QString(equals + "<x " + equals);
+        const QByteArray crowded_tag =
+            "<x" + QByteArray(" a=''").repeated(DocumentXml::max_attributes + 1) + ">";
+        QTest::newRow("a tag of too many attributes after a '>' in a comment or CDATA")
+            << word_xml("<!-- > " + crowded_tag + " --><w:p><w:r><w:t><![CDATA[> " + crowded_tag +
+                        "]]></w:t></w:r></w:p>")
+            << QString("> " + crowded_tag);
     }
     void xml_within_its_bounds() {
         QFETCH(QByteArray, xml);

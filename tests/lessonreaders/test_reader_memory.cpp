@@ -127,6 +127,20 @@ private slots:
                                                                      "</text:p>")}},
                                             QDateTime::currentDateTime()))
             << too_long;
+        // Each run would fit beside the text before it in the note, were that not counted.
+        QByteArray runs;
+        for (qint64 spaces = LessonTextLimit::max_characters; spaces <= 64'000'000; spaces *= 2)
+            runs += "<text:s text:c=\"" + QByteArray::number(spaces) + "\"/>";
+        QTest::newRow("odt note of runs of spaces, each as long as the note before it")
+            << "odt"
+            << write_file("note.odt",
+                          ZipArchive::write(
+                              {{"content.xml",
+                                odt_xml("<text:p><text:note><text:note-body><text:p>" + runs +
+                                        "</text:p></text:note-body></text:note>"
+                                        "</text:p>")}},
+                              QDateTime::currentDateTime()))
+            << too_long;
     }
     void hostile_documents_within_the_memory_goal() {
         QFETCH(QString, kind);

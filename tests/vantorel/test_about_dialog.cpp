@@ -1,8 +1,10 @@
 #include "AboutDialog.h"
 #include "CapturedOutput.h"
+#include "StrayWidgets.h"
 #include "UserDialogs.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +34,8 @@ private slots:
         QVERIFY(!(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
         QCOMPARE(dialog.minimumSize(), QSize(400, 300));
         QCOMPARE(dialog.maximumSize(), QSize(400, 300));
+        QCOMPARE(dialog.layout()->contentsMargins(), QMargins(20, 20, 20, 20));
+        QCOMPARE(dialog.layout()->spacing(), 15);
         QStringList texts;
         for (const QLabel* label : dialog.findChildren<QLabel*>())
             texts << label->text();
@@ -42,6 +46,13 @@ private slots:
         QCOMPARE(dialog.close_button->text(), QString("Close"));
         QCOMPARE(dialog.close_button->width(), 80);
         QVERIFY(dialog.api_base_url.startsWith("https://"));
+    }
+
+    void every_widget_has_its_place() {
+        const stray_widgets::Orphans orphans;
+        AboutDialog dialog;
+        const QStringList stray = stray_widgets::of(dialog) + orphans.besides(dialog);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(", ")));
     }
 
     void close_button_accepts() {

@@ -16,7 +16,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <qt6keychain/keychain.h>
+
+#include <chrono>
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 
@@ -43,6 +48,19 @@ void stop_process(QProcess& process) {
         process.waitForFinished(5000);
     }
 }
+
+// Counts the keychain jobs that go, as their deferred deletion reaches them.
+class JobDeletions : public QObject {
+public:
+    JobDeletions() { qApp->installEventFilter(this); }
+    ~JobDeletions() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        count += event->type() == QEvent::DeferredDelete && qobject_cast<QKeychain::Job*>(watched);
+        return false;
+    }
+};
 
 std::unique_ptr<QSettings> sign_in_settings() {
     return std::make_unique<QSettings>(QStringLiteral("Kestova"), QStringLiteral("SecureLogin"));
@@ -135,6 +153,20 @@ private slots:
         SecureLoginDialog keyless(QStringLiteral("https://b.test/"));
         QVERIFY(keyless.password_input->text().isEmpty());
         QVERIFY(!keyless.remember_checkbox->isChecked());
+    }
+
+    // A keychain that does not answer in time fails the call; its job, left behind, goes once
+    // the answer comes.
+    void a_late_answer_leaves_nothing_behind() {
+        JobDeletions deletions;
+        KeychainCredentialStore store(QStringLiteral("Quorvane test"),
+                                      std::chrono::milliseconds(300));
+        ::kill(pid_t(keyring.processId()), SIGSTOP);
+        const CredentialStore::Answer answer = store.read("late");
+        ::kill(pid_t(keyring.processId()), SIGCONT);
+        QCOMPARE(answer.outcome, CredentialStore::Outcome::Failed);
+        QCOMPARE(answer.error, QStringLiteral("The keychain did not answer in time"));
+        QTRY_COMPARE_WITH_TIMEOUT(deletions.count, 1, 30000);
     }
 
     // Runs last: it stops the Secret Service.

@@ -16,6 +16,7 @@
 #include "MainWindow.h"
 #include "Morvish.h"
 #include "SecureLoginDialog.h"
+#include "StrayWidgets.h"
 #include "TextStartChecks.h"
 #include "UserDialogs.h"
 
@@ -24,6 +25,7 @@
 #include <QDialog>
 #include <QFloat16>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -257,6 +259,8 @@ private slots:
         QCOMPARE(window.windowTitle(), QString("Quorvane"));
         QCOMPARE(window.minimumSize(), QSize(700, 500));
         QCOMPARE(window.size(), QSize(800, 600));
+        QCOMPARE(window.centralWidget()->layout()->contentsMargins(), QMargins(20, 20, 20, 20));
+        QCOMPARE(window.centralWidget()->layout()->spacing(), 20);
         QCOMPARE(window.user_data, teacher);
         QCOMPARE(window.user_label->text(), QString("👤 User: teacher@example.org"));
         QCOMPARE(window.session_status->text(), QString("🟢 Online"));
@@ -317,6 +321,14 @@ private slots:
         QCOMPARE(window.current_activity(), pages[0]);
         QCOMPARE(window.activity_stack()->currentIndex(), 0);
         QCOMPARE(window.activity_scroll->widget(), window.activity_stack());
+    }
+
+    // On every page too, the shown one or not.
+    void every_widget_has_its_place() {
+        const stray_widgets::Orphans orphans;
+        MainWindow window;
+        const QStringList stray = stray_widgets::of(window) + orphans.besides(window);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(", ")));
     }
 
     void column_and_splitter_geometry() {

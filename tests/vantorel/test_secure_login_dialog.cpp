@@ -4,6 +4,7 @@
 #include "NestedJson.h"
 #include "SecureAPIWorker.h"
 #include "SecureLoginDialog.h"
+#include "StrayWidgets.h"
 #include "TestHttpsServer.h"
 #include "UserDialogs.h"
 
@@ -88,6 +89,38 @@ private slots:
         QCOMPARE(dialog.failed_attempts, 0);
         QVERIFY(!dialog.user_data);
         QVERIFY(!dialog.worker);
+    }
+
+    void every_widget_has_its_place_on_its_page() {
+        const stray_widgets::Orphans orphans;
+        LoginFixture fixture;
+        const QStringList stray =
+            stray_widgets::of(fixture.dialog) + orphans.besides(fixture.dialog);
+        QVERIFY2(stray.isEmpty(), qPrintable(stray.join(", ")));
+    }
+
+    // A page taller than its content keeps the free height below its last widget.
+    void pages_gather_their_widgets_at_the_top() {
+        LoginFixture fixture;
+        SecureLoginDialog& dialog = fixture.dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        for (int tab = 0; tab < dialog.tab_widget->count(); ++tab) {
+            dialog.tab_widget->setCurrentIndex(tab);
+            QWidget* page = dialog.tab_widget->currentWidget();
+            QLayout* layout = page->layout();
+            layout->activate();
+            int bottom = 0;
+            for (const QWidget* widget : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!widget->isHidden())
+                    bottom = std::max(bottom, widget->geometry().bottom());
+            if (page->height() > layout->sizeHint().height())
+                QVERIFY2(page->height() - 1 - bottom > layout->contentsMargins().bottom(),
+                         qPrintable(QStringLiteral("page %1, %2 high, ends at %3")
+                                        .arg(tab)
+                                        .arg(page->height())
+                                        .arg(bottom)));
+        }
     }
 
     void status_texts_are_never_markup() {
