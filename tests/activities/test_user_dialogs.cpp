@@ -153,6 +153,13 @@ private slots:
         QCOMPARE(UserDialogs::drop_unused_answers(), 0);
         UserDialogs::queue_file_name("left over");
         QCOMPARE(UserDialogs::drop_unused_answers(), 1);
+        // A hold left over holds no later box.
+        bool held = false;
+        UserDialogs::hold_next_box(1, [&] { held = true; });
+        QCOMPARE(UserDialogs::drop_unused_answers(), 1);
+        UserDialogs::information(nullptr, "after", "");
+        QVERIFY(!held);
+        QCOMPARE(UserDialogs::take_boxes().size(), 1u);
     }
 };
 
