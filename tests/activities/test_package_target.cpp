@@ -25,6 +25,8 @@ namespace {
 // system that cannot rename so (EINVAL), or of a kernel without the call (ENOSYS).
 std::atomic<int> conditional_rename_error = 0;
 std::atomic<int> conditional_renames_refused = 0;
+// The error a flush to the disk fails with in this program while not 0.
+std::atomic<int> flush_error = 0;
 
 } // namespace
 
@@ -38,6 +40,15 @@ extern "C" int renameat2(int old_folder, const char* old_name, int new_folder, c
         return -1;
     }
     return int(::syscall(SYS_renameat2, old_folder, old_name, new_folder, new_name, flags));
+}
+
+// The same for a disk that fails to take what was written.
+extern "C" int fsync(int descriptor) {
+    if (flush_error != 0) {
+        errno = flush_error;
+        return -1;
+    }
+    return int(::syscall(SYS_fsync, descriptor));
 }
 
 namespace {
@@ -253,6 +264,38 @@ private slots:
         QCOMPARE(open_descriptors(), descriptors);
         // The file system without the one-step swap is the one met.
         QCOMPARE(conditional_renames_refused > refused_before, rename_error != 0);
+    }
+
+    // A package the disk did not take in full never takes the target's place, which keeps what
+    // was there, and leaves nothing beside it.
+    void a_failed_flush_keeps_what_was_there_data() {
+        QTest::addColumn<bool>("file_at_start");
+        QTest::newRow("previous package") << true;
+        QTest::newRow("nothing") << false;
+    }
+
+    void a_failed_flush_keeps_what_was_there() {
+        QFETCH(bool, file_at_start);
+        const QString target = dir_->filePath("out.h5p");
+        if (file_at_start)
+            write_file(target, previous_package);
+        const std::map<QString, EntryState> before = folder_state(dir_->path());
+        const QStringList descriptors = open_descriptors();
+
+        QString failure;
+        try {
+            PackageTarget replaced(target);
+            QFile& replacement = replaced.open_replacement();
+            QCOMPARE(replacement.write(new_package), new_package.size());
+            flush_error = EIO;
+            replaced.replace();
+        } catch (const std::runtime_error& error) {
+            failure = error.what();
+        }
+        flush_error = 0;
+        QCOMPARE(failure, "Cannot write " + target + ": " + qt_error_string(EIO));
+        QCOMPARE(described(folder_state(dir_->path())), described(before));
+        QCOMPARE(open_descriptors(), descriptors);
     }
 };
 
