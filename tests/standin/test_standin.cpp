@@ -69,9 +69,9 @@ httplib::Result post(int port, const std::string& body, const char* path = proxy
     return client_of(port)->Post(path, body, "application/json");
 }
 
-// A stop waits a second at most for the answers in flight: a few seconds leave a wide margin for
-// the end of the process, also on a busy machine.
-constexpr qint64 stop_bound_ms = 5000;
+// A stop waits a second at most for the answers in flight: ten seconds leave a wide margin for
+// the end of the process, also on a machine so busy that a sanitized stand-in took over five.
+constexpr qint64 stop_bound_ms = 10000;
 
 // Waits for the end of standin, sent a stop signal since_stop ago; the milliseconds from the
 // signal to its end, or -1 when it did not end with status 0 within twice the bound.
