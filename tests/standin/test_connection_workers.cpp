@@ -1,46 +1,112 @@
 #include "ConnectionWorkers.h"
 
-#include <QSemaphore>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
 #include <future>
 
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// A job that runs until the test releases it.
+class HeldJob {
+public:
+    void operator()() {
+        ++started_;
+        started_.notify_all();
+        released_.wait(false);
+    }
+    void wait_until_started(int count) {
+        for (int now = started_; now < count; now = started_)
+            started_.wait(now);
+    }
+    void release() {
+        released_ = true;
+        released_.notify_all();
+    }
 
-// A wind-down ends within microseconds of its last job, or at its deadline: here far past the
-// wait of a row, which is far past any pause of a busy machine.
-constexpr std::chrono::seconds far_deadline{20};
-constexpr int row_wait_ms = 5000;
+private:
+    std::atomic<int> started_ = 0;
+    std::atomic<bool> released_ = false;
+};
 
-std::future<bool> wind_down_until(ConnectionWorkers& workers, Clock::time_point until) {
-    return std::async(std::launch::async, [&workers, until] { return workers.wind_down(until); });
+// Whether thread, one of this process, sleeps: in a wait, unless it waits for a lock.
+bool sleeping(pid_t thread) {
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    return fields.mid(fields.lastIndexOf(')') + 2).startsWith('S');
 }
 
 bool ended(const std::future<bool>& wind_down) {
-    return wind_down.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    return wind_down.wait_for(0s) == std::future_status::ready;
 }
 
-// A job that runs until the test lets it go.
-struct HeldJob {
-    QSemaphore go_on;
-    std::atomic<bool> running = false;
+std::future<bool> wind_down_until(ConnectionWorkers& workers,
+                                  std::chrono::steady_clock::time_point until) {
+    return std::async(std::launch::async, [&workers, until] { return workers.wind_down(until); });
+}
 
-    void run() {
-        running = true;
-        go_on.acquire();
-    }
-};
+// A wind-down ends within microseconds of its last job, or at its deadline: here far past the
+// wait of a row, which is far past any pause of a busy machine.
+constexpr auto far_deadline = 20s;
+constexpr int row_wait_ms = 5000;
 
 } // namespace
 
+// The threads that serve connections, on their own.
 class TestConnectionWorkers : public QObject {
     Q_OBJECT
 
 private slots:
+    // A stop gives the jobs running a time to end: once the last has ended, it ends at once, not
+    // when that time is over. The time here is far beyond any need, so a stop that waits it out
+    // shows; the jobs are released once the stop waits for them.
+    void a_wind_down_ends_with_its_last_job_data() {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<int>("idle");
+        QTest::newRow("one job") << 1 << 0;
+        QTest::newRow("three jobs, beside an idle thread") << 3 << 1;
+    }
+    void a_wind_down_ends_with_its_last_job() {
+        QFETCH(int, held);
+        QFETCH(int, idle);
+        constexpr auto given = 10s;
+        HeldJob job;
+        HeldJob short_job;
+        short_job.release();
+        ConnectionWorkers workers(std::size_t(held + idle));
+        for (int queued = 0; queued < held; ++queued)
+            workers.enqueue([&job] { job(); });
+        for (int queued = 0; queued < idle; ++queued)
+            workers.enqueue([&short_job] { short_job(); });
+        job.wait_until_started(held);
+        short_job.wait_until_started(idle);
+        std::atomic<pid_t> waiter = 0;
+        QElapsedTimer timer;
+        timer.start();
+        std::future<bool> wound_down = std::async(std::launch::async, [&] {
+            waiter = ::gettid();
+            return workers.wind_down(std::chrono::steady_clock::now() + given);
+        });
+        while (wound_down.wait_for(1ms) == std::future_status::timeout &&
+               !(waiter != 0 && sleeping(waiter))) {
+        }
+        const bool ended_while_held = ended(wound_down);
+        job.release();
+        const bool ended = wound_down.get();
+        const auto took = std::chrono::milliseconds(timer.elapsed());
+        QVERIFY(!ended_while_held);
+        QVERIFY(ended);
+        QVERIFY2(took < given / 2, qPrintable(QString::number(took.count())));
+    }
     // Threads waiting for a job end as soon as the workers wind down, and the wind-down with them.
     void idle_threads_end_a_wind_down_at_once() {
         ConnectionWorkers workers(4);
@@ -48,25 +114,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             workers.enqueue([&ran] { ++ran; });
         QTRY_COMPARE(ran.load(), 4);
-        auto wind_down = wind_down_until(workers, Clock::now() + far_deadline);
-        QTRY_VERIFY_WITH_TIMEOUT(ended(wind_down), row_wait_ms);
-        QVERIFY(wind_down.get());
-    }
-
-    // A wind-down waits for the job that runs, and ends with it, idle threads beside it included.
-    void a_wind_down_ends_with_the_job_that_runs() {
-        ConnectionWorkers workers(4);
-        HeldJob held;
-        workers.enqueue([&held] { held.run(); });
-        QTRY_VERIFY(held.running);
-        std::atomic<int> ran = 0;
-        for (int i = 0; i < 3; ++i)
-            workers.enqueue([&ran] { ++ran; });
-        QTRY_COMPARE(ran.load(), 3);
-        auto wind_down = wind_down_until(workers, Clock::now() + far_deadline);
-        QTest::qWait(100);
-        QVERIFY(!ended(wind_down));
-        held.go_on.release();
+        auto wind_down = wind_down_until(workers, std::chrono::steady_clock::now() + far_deadline);
         QTRY_VERIFY_WITH_TIMEOUT(ended(wind_down), row_wait_ms);
         QVERIFY(wind_down.get());
     }
@@ -77,12 +125,12 @@ private slots:
         HeldJob held;
         std::atomic<bool> queued_ran = false;
         workers.enqueue([&] {
-            held.run();
+            held();
             workers.enqueue([&queued_ran] { queued_ran = true; });
         });
-        QTRY_VERIFY(held.running);
-        auto wind_down = wind_down_until(workers, Clock::now() + far_deadline);
-        held.go_on.release();
+        held.wait_until_started(1);
+        auto wind_down = wind_down_until(workers, std::chrono::steady_clock::now() + far_deadline);
+        held.release();
         QTRY_VERIFY_WITH_TIMEOUT(ended(wind_down), row_wait_ms);
         QVERIFY(wind_down.get());
         QVERIFY(queued_ran);
@@ -92,15 +140,21 @@ private slots:
     void a_wind_down_ends_at_its_deadline() {
         ConnectionWorkers workers(2);
         HeldJob held;
-        workers.enqueue([&held] { held.run(); });
-        QTRY_VERIFY(held.running);
-        auto wind_down = wind_down_until(workers, Clock::now() + std::chrono::milliseconds(200));
+        std::atomic<bool> job_ended = false;
+        workers.enqueue([&] {
+            held();
+            job_ended = true;
+        });
+        held.wait_until_started(1);
+        auto wind_down = wind_down_until(workers, std::chrono::steady_clock::now() + 200ms);
         QTRY_VERIFY_WITH_TIMEOUT(ended(wind_down), row_wait_ms);
         QVERIFY(!wind_down.get());
-        QVERIFY(held.running);
-        held.go_on.release();
+        QVERIFY(!job_ended);
+        held.release();
+        QTRY_VERIFY(job_ended);
     }
 };
 
 QTEST_GUILESS_MAIN(TestConnectionWorkers)
+
 #include "test_connection_workers.moc"

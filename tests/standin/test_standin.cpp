@@ -37,9 +37,6 @@ namespace {
 
 const char* const proxy_path = "/api/gemini-proxy";
 const std::size_t one_mib = 1024 * 1024;
-// A stop waits a second at most for the answers being made; five leave a busy machine room. Where
-// a row holds a client, the stand-in would wait for it ten minutes, or minutes of hashing.
-constexpr int stop_limit_ms = 5000;
 const std::size_t limit = 7 * one_mib;
 
 // An HTTPS client of the stand-in trusting the build's certificate authority only.
@@ -106,6 +103,32 @@ struct UnreadSocket {
 // Posts raw bodies on a connection of their own.
 httplib::Result post(int port, const std::string& body, const char* path = proxy_path) {
     return client_of(port)->Post(path, body, "application/json");
+}
+
+// A stop waits a second at most for the answers in flight: ten seconds leave a wide margin for
+// the end of the process, also on a machine so busy that a sanitized stand-in took over five.
+constexpr qint64 stop_bound_ms = 10000;
+
+// Waits for the end of standin, sent a stop signal since_stop ago; the milliseconds from the
+// signal to its end, or -1 when it did not end with status 0 within twice the bound.
+qint64 stop_time_ms(StandinProcess& standin, const QElapsedTimer& since_stop) {
+    if (!standin.process.waitForFinished(int(2 * stop_bound_ms - since_stop.elapsed())) ||
+        standin.process.exitStatus() != QProcess::NormalExit || standin.process.exitCode() != 0)
+        return -1;
+    return since_stop.elapsed();
+}
+
+// Sends standin signal_number and waits for its end, as stop_time_ms.
+qint64 stop_time_ms(StandinProcess& standin, int signal_number = SIGTERM) {
+    QElapsedTimer since_stop;
+    since_stop.start();
+    ::kill(static_cast<pid_t>(standin.process.processId()), signal_number);
+    return stop_time_ms(standin, since_stop);
+}
+
+// A stop that ended cleanly, within a few seconds.
+bool stopped_in_time(qint64 took_ms) {
+    return took_ms >= 0 && took_ms < stop_bound_ms;
 }
 
 // {"message":"aaa..."} of exactly size bytes.
@@ -268,9 +291,8 @@ private slots:
         const auto client = client_of(other_port);
         client->set_keep_alive(true);
         QVERIFY(client->Post(proxy_path, R"({"message":"hi"})", "application/json"));
-        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
-        QVERIFY(other.process.waitForFinished(stop_limit_ms));
-        QCOMPARE(other.process.exitCode(), 0);
+        const qint64 took = stop_time_ms(other);
+        QVERIFY2(stopped_in_time(took), qPrintable(QString::number(took)));
     }
 
     // A stop waits up to a second for the answer of a request in flight: on a machine so busy that
@@ -296,15 +318,13 @@ private slots:
         since_stop.start();
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
         const auto result = sign_in.answer.get();
-        QVERIFY(other.process.waitForFinished(stop_limit_ms));
-        QVERIFY2(since_stop.elapsed() < stop_limit_ms,
-                 qPrintable(QString::number(since_stop.elapsed())));
-        QCOMPARE(other.process.exitCode(), 0);
+        const qint64 answered_ms = since_stop.elapsed();
+        const qint64 took = stop_time_ms(other, since_stop);
+        QVERIFY2(stopped_in_time(took), qPrintable(QString::number(took)));
         if (result)
             QCOMPARE(result->status, 200);
         else
-            QVERIFY2(since_stop.elapsed() >= 900,
-                     qPrintable(QString::number(since_stop.elapsed())));
+            QVERIFY2(answered_ms >= 900, qPrintable(QString::number(answered_ms)));
     }
 
     // Clients that hold their requests open, whose every byte comes within the client wait, and
@@ -324,9 +344,8 @@ private slots:
                                      no_handshake.state() == QAbstractSocket::ConnectedState,
                                  StandinProcess::event_limit_ms);
         QCOMPARE(post(other_port, R"({"message":"hi"})")->status, 200);
-        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
-        QVERIFY(other.process.waitForFinished(stop_limit_ms));
-        QCOMPARE(other.process.exitCode(), 0);
+        const qint64 took = stop_time_ms(other);
+        QVERIFY2(stopped_in_time(took), qPrintable(QString::number(took)));
     }
 
     // A client that takes no byte of its answer: the stop gives the answer its second, not the
@@ -349,10 +368,8 @@ private slots:
             QVERIFY(unread.socket.waitForBytesWritten(StandinProcess::event_limit_ms));
         // The answer has begun.
         QVERIFY(unread.socket.waitForReadyRead(StandinProcess::event_limit_ms));
-        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
-        QVERIFY(other.process.waitForFinished(stop_limit_ms));
-        QCOMPARE(other.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(other.process.exitCode(), 0);
+        const qint64 took = stop_time_ms(other);
+        QVERIFY2(stopped_in_time(took), qPrintable(QString::number(took)));
     }
 
     // A sign-in whose hash takes 2^31 rounds, minutes on any machine: the stop waits a second for
@@ -372,10 +389,8 @@ private slots:
         QVERIFY(sign_in.ticks_before >= 0);
         QTRY_VERIFY_WITH_TIMEOUT(other.processor_ticks() > sign_in.ticks_before + 100,
                                  StandinProcess::event_limit_ms);
-        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
-        QVERIFY(other.process.waitForFinished(stop_limit_ms));
-        QCOMPARE(other.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(other.process.exitCode(), 0);
+        const qint64 took = stop_time_ms(other);
+        QVERIFY2(stopped_in_time(took), qPrintable(QString::number(took)));
         QVERIFY(!sign_in.answer.get());
     }
 
@@ -383,10 +398,8 @@ private slots:
         QFETCH(int, signal_number);
         StandinProcess other;
         QVERIFY(other.wait_until_listening() > 0);
-        ::kill(static_cast<pid_t>(other.process.processId()), signal_number);
-        QVERIFY(other.process.waitForFinished(stop_limit_ms));
-        QCOMPARE(other.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(other.process.exitCode(), 0);
+        const qint64 took = stop_time_ms(other, signal_number);
+        QVERIFY2(stopped_in_time(took), qPrintable(QString::number(took)));
     }
     void stops_cleanly_on_a_signal_data() {
         QTest::addColumn<int>("signal_number");

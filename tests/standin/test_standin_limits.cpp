@@ -197,6 +197,25 @@ private slots:
                      Json("The request body is larger than 7 MiB"));
     }
 
+    // A body sent a byte a chunk has thousands of short lines, more bytes of them all than a line
+    // may have: each line's bound holds on its own, so the body is read whole.
+    void a_body_of_many_short_chunks_is_read_whole() {
+        const std::string body = json_request_of_size(4 * 1024);
+        httplib::SSLClient client("127.0.0.1", port);
+        trust_build_ca(client);
+        const auto result = client.Post(
+            limits_proxy_path,
+            [&body](std::size_t offset, httplib::DataSink& sink) {
+                sink.write(body.data() + offset, 1);
+                if (offset + 1 == body.size())
+                    sink.done();
+                return true;
+            },
+            "application/json");
+        QVERIFY(result);
+        QCOMPARE(result->status, 200);
+    }
+
     void an_endless_chunked_body_is_cut_off() {
         httplib::SSLClient client("127.0.0.1", port);
         trust_build_ca(client);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -48,8 +49,14 @@ private slots:
     // A test that crashes leaves no stand-in running that holds its output open, which would keep
     // ctest waiting. The stand-in is killed as the test ends: it has gone long before the wait.
     void a_test_that_crashes_leaves_no_standin() {
+        // The copy never removes its stand-in's data folder: it lies in one this test removes.
+        QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", temporary.path());
         QProcess test;
         children_of_test::tie(test);
+        test.setProcessEnvironment(environment);
         test.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         test.start(QCoreApplication::applicationFilePath(), {crash_option});
         QVERIFY(test.waitForFinished(StandinProcess::event_limit_ms));
