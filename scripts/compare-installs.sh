@@ -2,9 +2,10 @@
 # Proves that an install depends neither on where nor on when it was built: clones one commit (by
 # default HEAD) twice, into folders of different names, and builds each clone with one build type
 # (by default Release) in a folder of its own, one inside the clone and one beside it; installs
-# both into staging folders as a packager does, compares the two byte for byte, and looks in every
-# installed file for the source and build folders of both, as UTF-8, UTF-16 and UTF-32 text. The
-# second clone is made after the first one is built, so their files carry other times.
+# both into staging folders as a packager does, compares the two byte for byte (counting the bytes
+# that differ in each file), and looks in every installed file for the source and build folders of
+# both, as UTF-8, UTF-16 and UTF-32 text. The second clone is made after the first one is built,
+# so their files carry other times.
 # scripts/compare-installs.sh [BUILD_TYPE [COMMIT]]; QUORVANE_JOBS sets the jobs of each build
 # (default 3); CXX the compiler, as for CMake.
 set -euo pipefail
@@ -37,6 +38,14 @@ if diff -r --no-dereference "$one" "$other"; then
     echo "$(find "$one" -type f | wc -l) installed files, byte-identical in both installs"
 else
     status=1
+    echo "== Bytes that differ"
+    while IFS= read -r -d '' file; do
+        twin=$other${file#"$one"}
+        if [ -f "$twin" ] && ! cmp -s "$file" "$twin"; then
+            echo "${file#"$one"}: $(cmp -l "$file" "$twin" 2>/dev/null | wc -l) of" \
+                "$(stat -c %s "$file") bytes"
+        fi
+    done < <(find "$one" -type f -print0)
 fi
 
 echo "== Build folders named in installed files"
