@@ -1,7 +1,9 @@
 #include "BoundedReply.h"
 #include "ChildrenOfTest.h"
+#include "FailureText.h"
 #include "HttpsExchange.h"
 #include "HttpsRequest.h"
+#include "OpenDescriptors.h"
 #include "TestHttpsServer.h"
 #include "TestPaths.h"
 
@@ -229,6 +231,32 @@ private slots:
         QVERIFY(held);
         QVERIFY(reply.aborted);
         QVERIFY2(ended_in < deadline / 2, qPrintable(QString::number(ended_in.count())));
+    }
+
+    // Named, and leaving no end of its channel open behind.
+    void a_program_that_cannot_start_is_named() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString missing = folder.filePath("missing");
+        HttpsExchange exchange(60s, missing);
+        const QStringList descriptors = open_descriptors();
+        QCOMPARE(failure_text([&] { exchange.perform(scripted("/hold")); }),
+                 "Cannot start the https request program " + missing +
+                     ": No such file or directory");
+        QCOMPARE(open_descriptors(), descriptors);
+    }
+
+    // The deadline bounds its time, so its processor time is left free; its address space is
+    // the last stop of its memory, where a sanitizer's shadow memory does not need it all.
+    void the_program_holds_to_its_limits() {
+#if defined(QUORVANE_ADDRESS_SANITIZER)
+        const QByteArray address_space = "unlimited";
+#else
+        const QByteArray address_space = "1073741824";
+#endif
+        HttpsExchange exchange(60s, scripted_program());
+        const BoundedReply reply = exchange.perform(scripted("/limits"));
+        QCOMPARE(reply.body, "processor time unlimited, address space " + address_space);
     }
 
     // Kept here whatever the program writes, with no other bound in play.
