@@ -204,7 +204,7 @@ private slots:
     void each_wait_for_data_is_bounded_by_the_time_out() {
         const QNetworkRequest request =
             BoundedReply::request_to(QUrl("https://127.0.0.1/"), 3, QString());
-        QCOMPARE(request.transferTimeoutAsDuration(), std::chrono::milliseconds(3000));
+        QCOMPARE(request.transferTimeout(), 3000);
     }
 
     // Each wait is shorter than the time-out: only the deadline of the whole exchange ends it,
