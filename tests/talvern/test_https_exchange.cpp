@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +233,26 @@ private slots:
         QVERIFY(held);
         QVERIFY(reply.aborted);
         QVERIFY2(ended_in < deadline / 2, qPrintable(QString::number(ended_in.count())));
+    }
+
+    // Beside the library that makes the request, wherever the program that loaded it lies: a
+    // copy of the library in a folder of its own looks there. The copy stays loaded, as Qt may
+    // hold its types.
+    void the_program_is_looked_for_beside_the_library() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString copy = folder.filePath("libtalvern.so");
+        QVERIFY(QFile::copy(QString(test_paths::output_dir) + "/libtalvern.so", copy));
+        Dl_info linked{};
+        QVERIFY(::dladdr(reinterpret_cast<void*>(&HttpsExchange::program_path), &linked) != 0);
+        QVERIFY(linked.dli_sname);
+        void* library = ::dlopen(QFile::encodeName(copy).constData(), RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(library, ::dlerror());
+        const auto program_path =
+            reinterpret_cast<QString (*)()>(::dlsym(library, linked.dli_sname));
+        QVERIFY(program_path);
+        QCOMPARE(program_path(),
+                 QFileInfo(folder.path()).canonicalFilePath() + "/quorvane-https-request");
     }
 
     // Named, and leaving no end of its channel open behind.
