@@ -147,8 +147,12 @@ private slots:
     void the_depth_bound_holds() {
         QCOMPARE(BoundedJson::parse(nested_json(BoundedJson::largest_depth)).dump(),
                  nested_json(BoundedJson::largest_depth));
-        QVERIFY_THROWS_EXCEPTION(BoundedJson::TooDeep,
-                                 BoundedJson::parse(nested_json(BoundedJson::largest_depth + 1)));
+        try {
+            (void)BoundedJson::parse(nested_json(BoundedJson::largest_depth + 1));
+            QFAIL("a container past the bound was opened");
+        } catch (const BoundedJson::TooDeep& refusal) {
+            QCOMPARE(refusal.what(), "JSON nested deeper than 64 levels");
+        }
         QVERIFY(BoundedJson::parse_or_discarded(nested_arrays(hostile_depth)).is_discarded());
     }
 

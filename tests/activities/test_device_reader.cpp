@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -82,6 +83,43 @@ private slots:
         QIODevice& file = shrinking;
         QCOMPARE(failure_text([&] { DeviceReader::read_all(file); }),
                  "The file became shorter while it was read");
+    }
+
+    // Read in steps of a fixed size, so no buffer grows with the input.
+    void hands_on_steps_of_at_most_1_mb_data() {
+        QTest::addColumn<bool>("sequential");
+        QTest::newRow("buffer") << false;
+        QTest::newRow("stream") << true;
+    }
+    void hands_on_steps_of_at_most_1_mb() {
+        QFETCH(bool, sequential);
+        const auto device = device_over(QByteArray(3 << 20, 'x'), sequential);
+        qsizetype largest = 0;
+        qint64 total = 0;
+        DeviceReader::read_steps(*device, [&](QByteArrayView step) {
+            largest = std::max(largest, step.size());
+            total += step.size();
+            return true;
+        });
+        QCOMPARE(largest, qsizetype(1) << 20);
+        QCOMPARE(total, 3 << 20);
+    }
+
+    // Sparse files: their size is known without writing it.
+    void the_size_bound_is_200_mb_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("200 MB") << (qint64(200) << 20) << "no failure";
+        QTest::newRow("one byte more")
+            << (qint64(200) << 20) + 1 << "The file is larger than 200 MB";
+    }
+    void the_size_bound_is_200_mb() {
+        QFETCH(qint64, size);
+        QFETCH(QString, expected);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QVERIFY(file.resize(size));
+        QCOMPARE(failure_text([&] { DeviceReader::check_size(file); }), expected);
     }
 
     void a_file_over_200_mb_is_refused_by_its_size() {

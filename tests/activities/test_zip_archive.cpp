@@ -92,6 +92,9 @@ private slots:
         QTest::newRow("declares 4 GB")
             << declaring_size(data, 0xfffffffe)
             << "Damaged archive: the entry big.txt would expand past 200 MB";
+        QTest::newRow("declares one byte past 200 MB")
+            << declaring_size(data, (200u << 20) + 1)
+            << "Damaged archive: the entry big.txt would expand past 200 MB";
         QTest::newRow("declares less than its data")
             << declaring_size(data, 900)
             << "Damaged archive: the data of the entry big.txt disagrees with its declared size";
@@ -101,6 +104,18 @@ private slots:
         QTest::newRow("compressed more than 200 to 1")
             << ZipArchive::write({{"big.txt", QByteArray(2 << 20, '\0')}}, zip_test_time)
             << "Damaged archive: the entry big.txt is compressed more than 200 to 1";
+        QTest::newRow("compressed more than 200 to 1 at 1 MB")
+            << ZipArchive::write({{"big.txt", QByteArray(1 << 20, '\0')}}, zip_test_time)
+            << "Damaged archive: the entry big.txt is compressed more than 200 to 1";
+        // Each of its two counts alone: the one of its disk (at 8) and the one of all (at 10).
+        for (const int at : {8, 10}) {
+            QByteArray counted = ZipArchive::write({{"big.txt", data}}, zip_test_time);
+            hostile_lessons::put_little_endian(counted, counted.lastIndexOf("PK\x05\x06") + at, 2,
+                                               10'001);
+            QTest::addRow("end record listing 10,001 entries %s",
+                          at == 8 ? "on its disk" : "in all")
+                << counted << "Damaged archive: it lists more than 10,000 entries";
+        }
         QTest::newRow("end record listing 10,001 entries")
             << hostile_lessons::archive_listing(10'001, "big.txt")
             << "Damaged archive: it lists more than 10,000 entries";

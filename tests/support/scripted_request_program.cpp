@@ -7,6 +7,8 @@
 //   /hold            writes nothing for a minute, then an end
 //   /drip            writes the end of the headers, then a byte of body every 100 ms for a
 //                    minute, then an end
+//   /limits          writes the limits it holds to as a body ("processor time SECONDS, address
+//                    space BYTES", each soft limit or "unlimited"), and an end
 // A query of "seconds=N" holds or drips for N seconds instead of a minute; one of "read=FILE"
 // makes FILE once the request has been read.
 
@@ -23,6 +25,7 @@
 #include <optional>
 #include <thread>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +49,21 @@ void write_body_past_cap() {
     const QByteArray piece(RelayRecord::max_payload_bytes, 'x');
     for (qint64 written = 0; written <= BoundedReply::max_body_bytes; written += piece.size())
         write({RelayRecord::Kind::Body, piece});
+    write_end();
+}
+
+QByteArray limit_text(int resource) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0)
+        return "unknown";
+    return limit.rlim_cur == RLIM_INFINITY ? QByteArray("unlimited")
+                                           : QByteArray::number(quint64(limit.rlim_cur));
+}
+
+void write_limits() {
+    write({RelayRecord::Kind::Headers, {}});
+    write({RelayRecord::Kind::Body, "processor time " + limit_text(RLIMIT_CPU) +
+                                        ", address space " + limit_text(RLIMIT_AS)});
     write_end();
 }
 
@@ -88,6 +106,8 @@ int main() {
         write_end();
     } else if (path == QLatin1String("/drip")) {
         drip(hold);
+    } else if (path == QLatin1String("/limits")) {
+        write_limits();
     } else {
         return 1;
     }

@@ -50,6 +50,10 @@ private slots:
             << QByteArray("{}") << error_opening + "Unknown error occurred";
         QTest::newRow("empty text success is false")
             << QByteArray(R"({"success":"","response":"Hi","error":"no"})") << error_opening + "no";
+        QTest::newRow("empty array success is false")
+            << QByteArray(R"({"success":[],"response":"Hi","error":"no"})") << error_opening + "no";
+        QTest::newRow("object success is true")
+            << QByteArray(R"({"success":{"a":1},"response":"Hi"})") << success_line + "Hi";
         QTest::newRow("error of another kind")
             << QByteArray(R"({"success":false,"error":[1,2]})") << error_opening + "[1,2]";
         QTest::newRow("null error")

@@ -1,12 +1,15 @@
 #include "BoundedReply.h"
 #include "ChildrenOfTest.h"
+#include "FailureText.h"
 #include "HttpsExchange.h"
 #include "HttpsRequest.h"
+#include "OpenDescriptors.h"
 #include "TestHttpsServer.h"
 #include "TestPaths.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,6 +233,52 @@ private slots:
         QVERIFY(held);
         QVERIFY(reply.aborted);
         QVERIFY2(ended_in < deadline / 2, qPrintable(QString::number(ended_in.count())));
+    }
+
+    // Beside the library that makes the request, wherever the program that loaded it lies: a
+    // copy of the library in a folder of its own looks there. The copy stays loaded, as Qt may
+    // hold its types.
+    void the_program_is_looked_for_beside_the_library() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString copy = folder.filePath("libtalvern.so");
+        QVERIFY(QFile::copy(QString(test_paths::output_dir) + "/libtalvern.so", copy));
+        Dl_info linked{};
+        QVERIFY(::dladdr(reinterpret_cast<void*>(&HttpsExchange::program_path), &linked) != 0);
+        QVERIFY(linked.dli_sname);
+        void* library = ::dlopen(QFile::encodeName(copy).constData(), RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(library, ::dlerror());
+        const auto program_path =
+            reinterpret_cast<QString (*)()>(::dlsym(library, linked.dli_sname));
+        QVERIFY(program_path);
+        QCOMPARE(program_path(),
+                 QFileInfo(folder.path()).canonicalFilePath() + "/quorvane-https-request");
+    }
+
+    // Named, and leaving no end of its channel open behind.
+    void a_program_that_cannot_start_is_named() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString missing = folder.filePath("missing");
+        HttpsExchange exchange(60s, missing);
+        const QStringList descriptors = open_descriptors();
+        QCOMPARE(failure_text([&] { exchange.perform(scripted("/hold")); }),
+                 "Cannot start the https request program " + missing +
+                     ": No such file or directory");
+        QCOMPARE(open_descriptors(), descriptors);
+    }
+
+    // The deadline bounds its time, so its processor time is left free; its address space is
+    // the last stop of its memory, where a sanitizer's shadow memory does not need it all.
+    void the_program_holds_to_its_limits() {
+#if defined(QUORVANE_ADDRESS_SANITIZER)
+        const QByteArray address_space = "unlimited";
+#else
+        const QByteArray address_space = "1073741824";
+#endif
+        HttpsExchange exchange(60s, scripted_program());
+        const BoundedReply reply = exchange.perform(scripted("/limits"));
+        QCOMPARE(reply.body, "processor time unlimited, address space " + address_space);
     }
 
     // Kept here whatever the program writes, with no other bound in play.

@@ -52,6 +52,11 @@ private slots:
         QVERIFY(QFile::link(fixture.filePath("private/open.pem"),
                             fixture.filePath("private/to-open.pem")));
         QVERIFY(QFile::link("../open/inner", fixture.filePath("private/to-inner")));
+        // As many links in a row as the kernel follows, and one more.
+        QVERIFY(QFile::link("ca.pem", fixture.filePath("private/chain0")));
+        for (int link = 1; link <= 40; ++link)
+            QVERIFY(QFile::link(QString("chain%1").arg(link - 1),
+                                fixture.filePath(QString("private/chain%1").arg(link))));
         QVERIFY(QFile::link("loop-b", fixture.filePath("private/loop-a")));
         QVERIFY(QFile::link("loop-a", fixture.filePath("private/loop-b")));
         if (::geteuid() == 0) {
@@ -102,6 +107,10 @@ private slots:
                                       << "%1/private/missing.pem does not exist" << false;
         QTest::newRow("links in a loop") << "private/loop-a"
                                          << "%1/private/loop-a leads nowhere" << false;
+        QTest::newRow("40 links in a row") << "private/chain39"
+                                           << "" << false;
+        QTest::newRow("41 links in a row") << "private/chain40"
+                                           << "%1/private/chain40 leads nowhere" << false;
         QTest::newRow("file of another user")
             << "private/theirs.pem"
             << "%1/private/theirs.pem belongs to another user" << true;

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -46,7 +47,7 @@ QByteArray kinds_relayed(QByteArray written) {
 enum class Start { Sent, Finished };
 
 // What a relay wrote of reply, from a server of its own; nothing when it failed.
-QByteArray relay(const Reply& reply, Start start = Start::Sent) {
+QByteArray relay(const Reply& reply, Start start = Start::Sent, int timeout_seconds = 60) {
     TestHttpsServer server;
     server.set_reply(reply);
     QTemporaryDir folder;
@@ -54,11 +55,20 @@ QByteArray relay(const Reply& reply, Start start = Start::Sent) {
     if (!folder.isValid() || !output.open(QIODevice::ReadWrite))
         return {};
     QNetworkAccessManager manager;
-    const HttpsRequest request{"GET", QUrl(server.url("/api/login")), {}, {}, 60};
+    const HttpsRequest request{"GET", QUrl(server.url("/api/login")), {}, {}, timeout_seconds};
     std::unique_ptr<QNetworkReply> sent(request.send(manager, checked_extra_ca_file()));
     if (start == Start::Finished && !QSignalSpy(sent.get(), &QNetworkReply::finished).wait(60000))
         return {};
-    if (!ReplyRelay(request, *sent, output.handle()).relay_until_finished() || !output.seek(0))
+    // A relay that waits for the end of a finished reply, told once and gone, is told it again
+    // after a wait far beyond its need, and what it wrote then counts for nothing.
+    bool waited = false;
+    if (start == Start::Finished)
+        QTimer::singleShot(std::chrono::seconds(30), sent.get(), [&] {
+            waited = true;
+            emit sent->finished();
+        });
+    if (!ReplyRelay(request, *sent, output.handle()).relay_until_finished() || waited ||
+        !output.seek(0))
         return {};
     return output.readAll();
 }
@@ -110,6 +120,10 @@ private slots:
         QTest::newRow("a body a byte longer than a record")
             << Reply{200, std::string(RelayRecord::max_payload_bytes + 1, 'x')}
             << QByteArray("HBBE");
+        QTest::newRow("a body of 64 KiB")
+            << Reply{200, std::string(64 * 1024, 'x')} << QByteArray("HBE");
+        QTest::newRow("a body a byte past 64 KiB")
+            << Reply{200, std::string(64 * 1024 + 1, 'x')} << QByteArray("HBBE");
         QTest::newRow("declared past the cap")
             << TestHttpsServer::oversized_reply() << QByteArray("HL");
     }
@@ -117,6 +131,14 @@ private slots:
         QFETCH(Reply, reply);
         QFETCH(QByteArray, kinds);
         QCOMPARE(kinds_relayed(relay(reply)), kinds);
+    }
+
+    // Refused on its headers, so a body held back after them is never waited for: the request's
+    // time-out, far beyond what the headers need, ends a relay that waits for it.
+    void a_declared_length_past_the_cap_is_refused_before_the_body_comes() {
+        Reply held = TestHttpsServer::oversized_reply();
+        held.stream->pause = std::chrono::minutes(2);
+        QCOMPARE(kinds_relayed(relay(held, Start::Sent, 20)), QByteArray("HL"));
     }
 
     // Its body waits in the reply, read by no one yet.

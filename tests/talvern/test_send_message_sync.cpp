@@ -201,6 +201,12 @@ private slots:
         QVERIFY2(sent > BoundedReply::max_header_bytes, qPrintable(QString::number(sent)));
     }
 
+    void each_wait_for_data_is_bounded_by_the_time_out() {
+        const QNetworkRequest request =
+            BoundedReply::request_to(QUrl("https://127.0.0.1/"), 3, QString());
+        QCOMPARE(request.transferTimeout(), 3000);
+    }
+
     // Each wait is shorter than the time-out: only the deadline of the whole exchange ends it,
     // long before the server's minute of dripping is half over.
     void a_dripping_server_is_cut_off_at_the_deadline() {

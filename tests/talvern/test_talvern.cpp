@@ -1,3 +1,5 @@
+#include "ChildrenOfTest.h"
+#include "GeminiWorker.h"
 #include "JsonKindError.h"
 #include "NestedJson.h"
 #include "Talvern.h"
@@ -5,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFloat16>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -101,6 +104,21 @@ void ending_the_hold_after_a_while(TestHttpsServer& server, const std::function<
     }
     ended.notify_all();
     ender.join();
+}
+
+// Runs function of this test in a process of its own, its output passed on; its exit status, the
+// number of its failures, or -1 when it crashed.
+int status_alone(const char* function) {
+    QProcess test;
+    children_of_test::tie(test);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUORVANE_TEST_ALONE", "1");
+    test.setProcessEnvironment(environment);
+    test.setProcessChannelMode(QProcess::ForwardedChannels);
+    test.start(QCoreApplication::applicationFilePath(), {function});
+    if (!test.waitForFinished(-1) || test.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return test.exitCode();
 }
 
 } // namespace
@@ -328,6 +346,23 @@ private slots:
         QCOMPARE(
             log.events,
             (QStringList{"started", QString::fromStdString("response " + reply_body), "finished"}));
+    }
+
+    // The worker's own last guard, for an owner that lets it go running: it cancels and waits
+    // for its thread. Tried in a process of its own, which a thread destroyed running would end.
+    void a_running_worker_let_go_waits_for_its_thread() {
+        if (!qEnvironmentVariableIsSet("QUORVANE_TEST_ALONE")) {
+            QCOMPARE(status_alone(QTest::currentTestFunction()), 0);
+            return;
+        }
+        TestHttpsServer server;
+        server.set_reply({200, reply_body, "application/json", 60s});
+        auto worker = std::make_unique<GeminiWorker>(server.url(proxy_path), "Hello");
+        worker->start();
+        QVERIFY(QTest::qWaitFor([&] { return !server.requests().empty(); }, 60000));
+        QVERIFY(ends_before_the_time_out_is_half_over(
+            [&] { ending_the_hold_after_a_while(server, [&] { worker.reset(); }); }));
+        QCOMPARE(server.replies_begun(), size_t(0));
     }
 
     void handle_response_takes_objects_only() {

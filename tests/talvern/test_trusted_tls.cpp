@@ -172,12 +172,13 @@ bool make_platform_store(const QString& folder, const QStringList& files) {
            make_store_folder(folder);
 }
 
-// The private root named by SSL_CERT_FILE or SSL_CERT_DIR; the machine's platform store; or a
-// platform store that holds the private root alone, unnamed or named by OpenSSL's variables
-// as OpenSSL's defaults.
+// The private root named by SSL_CERT_FILE or SSL_CERT_DIR, or in SSL_CERT_DIR while
+// SSL_CERT_FILE names another root; the machine's platform store; or a platform store that holds
+// the private root alone, unnamed or named by OpenSSL's variables as OpenSSL's defaults.
 enum class SystemStore {
     PrivateRootFile,
     PrivateRootFolder,
+    PrivateRootFolderBesideFile,
     Platform,
     PrivateRootPlatform,
     PrivateRootPlatformNamed
@@ -219,6 +220,9 @@ private slots:
             << Certificate::PrivateRoot << file << build_ca << "accepted";
         QTest::newRow("root in SSL_CERT_DIR")
             << Certificate::PrivateRoot << SystemStore::PrivateRootFolder << build_ca << "accepted";
+        QTest::newRow("root in SSL_CERT_DIR beside SSL_CERT_FILE")
+            << Certificate::PrivateRoot << SystemStore::PrivateRootFolderBesideFile << build_ca
+            << "accepted";
         QTest::newRow("extra authority beside the system's roots")
             << Certificate::Trusted << file << build_ca << "accepted";
         QTest::newRow("missing extra file keeps the system's roots")
@@ -270,8 +274,11 @@ private slots:
         QProcessEnvironment environment = platform_store_environment();
         if (store == SystemStore::PrivateRootFile)
             environment.insert("SSL_CERT_FILE", folder.filePath("root.pem"));
-        if (store == SystemStore::PrivateRootFolder)
+        if (store == SystemStore::PrivateRootFolder ||
+            store == SystemStore::PrivateRootFolderBesideFile)
             environment.insert("SSL_CERT_DIR", folder.path());
+        if (store == SystemStore::PrivateRootFolderBesideFile)
+            environment.insert("SSL_CERT_FILE", test_paths::ca_file);
         QString store_folder;
         if (store == SystemStore::PrivateRootPlatform ||
             store == SystemStore::PrivateRootPlatformNamed) {
