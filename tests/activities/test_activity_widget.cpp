@@ -1,4 +1,5 @@
 #include "ActivityWidget.h"
+#include "EditorPanelChecks.h"
 #include "ItemRows.h"
 
 #include <QApplication>
@@ -29,6 +30,20 @@ private slots:
         ActivityWidget widget("X");
         QVERIFY(widget.get_activity_data() == Json::object());
         widget.export_h5p(); // nothing happens
+    }
+
+    // A field made in an editor keeps room for 15 average characters, and no more, so that a
+    // narrow editor is as narrow as its fields allow.
+    void a_field_keeps_room_for_fifteen_characters() {
+        ActivityWidget widget("X");
+        auto* field = new QLineEdit(widget.tab_widget->widget(0));
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        field->resize(field->minimumWidth(), field->height());
+        const int character = field->fontMetrics().averageCharWidth();
+        const int room = editor_panel::room_of(*field);
+        QVERIFY2(room >= 15 * character && room < 16 * character,
+                 qPrintable(QString("%1 for characters of %2").arg(room).arg(character)));
     }
 
     void resizing_rows_keeps_what_remains() {

@@ -177,6 +177,16 @@ private slots:
             << on<TrueFalseWidget>([](auto* e) { e->pass_percentage->setValue(120); })
             << "/passPercentage"
             << "100";
+        QTest::newRow("single choice pass 0")
+            << "single_choice_set"
+            << on<SingleChoiceSetWidget>([](auto* e) { e->pass_percentage->setValue(0); })
+            << "/behaviour/passPercentage"
+            << "0";
+        QTest::newRow("single choice pass above 100")
+            << "single_choice_set"
+            << on<SingleChoiceSetWidget>([](auto* e) { e->pass_percentage->setValue(120); })
+            << "/behaviour/passPercentage"
+            << "100";
         QTest::newRow("quiz textual")
             << "true_false"
             << on<TrueFalseWidget>([](auto* e) { e->progress_type->setCurrentText("textual"); })

@@ -2,6 +2,7 @@
 #include "FailureText.h"
 #include "LessonReaderChildren.h"
 #include "LessonReaderOutput.h"
+#include "LessonReadingStop.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <chrono>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +96,20 @@ private slots:
                                           " (Operation not permitted).");
     }
 
+    // The reader is run with its bounds: 15 s of processor time and 512 MiB of address space,
+    // which the sanitizer's build leaves open.
+    void the_reader_is_given_its_bounds() {
+        const QString written = folder_.filePath("bounds");
+        outcome_of(script(folder_, "bounds.sh", "echo \"$2 $3\" > '" + written + "'"));
+        QFile bounds(written);
+        QVERIFY(bounds.open(QIODevice::ReadOnly));
+#if defined(QUORVANE_ADDRESS_SANITIZER)
+        QCOMPARE(bounds.readAll(), QByteArray("15 0\n"));
+#else
+        QCOMPARE(bounds.readAll(), QByteArray("15 536870912\n"));
+#endif
+    }
+
     // A reader run the wrong way writes no outcome and stopped, which is no shortage of memory.
     void a_misused_reader_stopped_unexpectedly_data() {
         QTest::addColumn<QString>("arguments");
@@ -109,6 +125,30 @@ private slots:
             script(folder_, QTest::currentDataTag(),
                    "exec '" + DocumentReaderLibrary::program_path() + "' " + arguments);
         QCOMPARE(outcome_of(program, qPrintable(symbol)), lesson_reader_died_text);
+    }
+
+    // A program started with its standard input closed gets descriptor 0 for a reading's stop,
+    // which is a descriptor like any other.
+    void a_stop_may_hold_descriptor_zero() {
+        const int input = ::fcntl(0, F_DUPFD_CLOEXEC, 3); // -1 where it was closed already
+        ::close(0);
+        int descriptor = -1;
+        short events = 0;
+        const QString failure = failure_text([&] {
+            LessonReadingStop stop;
+            descriptor = stop.descriptor();
+            stop.stop();
+            pollfd readable{stop.descriptor(), POLLIN, 0};
+            if (::poll(&readable, 1, 0) == 1)
+                events = readable.revents;
+        });
+        if (input >= 0) {
+            ::dup2(input, 0);
+            ::close(input);
+        }
+        QCOMPARE(failure, "no failure");
+        QCOMPARE(descriptor, 0);
+        QCOMPARE(events, short(POLLIN));
     }
 
     // A failed read of what the child writes is a failure, never the end of its text.

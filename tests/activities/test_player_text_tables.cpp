@@ -1,3 +1,4 @@
+#include "FailureText.h"
 #include "MultipleChoiceWidget.h"
 #include "PlayerTextTable.h"
 #include "TrueFalseWidget.h"
@@ -60,7 +61,9 @@ private slots:
     void every_language_matches_english() {
         QFETCH(QString, file);
         const PlayerTextTable player_texts(file);
-        const Json& table = player_texts.languages();
+        const Json* read = nullptr;
+        QCOMPARE(failure_text([&] { read = &player_texts.languages(); }), QString("no failure"));
+        const Json& table = *read;
         const QStringList expected_languages = {"English", "Arabic",   "French",     "Spanish",
                                                 "German",  "Italian",  "Portuguese", "Russian",
                                                 "Chinese", "Japanese", "Korean",     "Hindi",
@@ -83,7 +86,9 @@ private slots:
     void each_file_is_parsed_once_per_process() {
         const PlayerTextTable first(":/editors/data/crossword.json");
         const PlayerTextTable second(":/editors/data/crossword.json");
-        QCOMPARE(&first.languages(), &second.languages());
+        const Json* first_read = nullptr;
+        QCOMPARE(failure_text([&] { first_read = &first.languages(); }), QString("no failure"));
+        QCOMPARE(first_read, &second.languages());
 
         MultipleChoiceWidget set;
         QCOMPARE(&set.question_widgets[0].widget->language_mapping.languages(),

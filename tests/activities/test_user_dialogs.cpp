@@ -1,12 +1,34 @@
+#include "ChildrenOfTest.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <string>
+
 namespace {
+
+constexpr const char* waiting_box_probe_argument = "--waiting-box-probe";
+
+// In a process of its own: a second box of a window is asked for while the first is held open,
+// and says when it comes.
+int waiting_box_probe(int argc, char** argv) {
+    QApplication application(argc, argv);
+    UserDialogs::begin_test_mode();
+    QWidget window;
+    UserDialogs::hold_next_box(2, [] { std::puts("first closed"); });
+    QTimer::singleShot(0, [&window] {
+        UserDialogs::warning(&window, "second", "");
+        std::puts("second shown");
+    });
+    UserDialogs::information(&window, "first", "");
+    return 0;
+}
 
 // The titles of the message boxes shown now.
 QStringList shown_box_titles() {
@@ -40,7 +62,21 @@ QStringList titles_of(const std::vector<UserDialogs::Box>& boxes) {
 class TestUserDialogs : public QObject {
     Q_OBJECT
 
+    bool waiting_boxes_come_ = true;
+
 private slots:
+    // A box that waits for the open box of its window comes once that one is closed. Run in a
+    // process of its own, which a box that never comes holds forever, as it would the rows below.
+    void a_waiting_box_comes_once_the_open_one_closes() {
+        QProcess child;
+        children_of_test::tie(child);
+        child.start(QCoreApplication::applicationFilePath(), {waiting_box_probe_argument});
+        waiting_boxes_come_ = child.waitForFinished(60000);
+        QVERIFY2(waiting_boxes_come_, "the second box did not come within 60 s");
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("first closed\nsecond shown\n"));
+    }
+
     void a_real_box_shows_markup_as_selectable_plain_text() {
         QString format_seen;
         Qt::TextInteractionFlags flags_seen;
@@ -64,6 +100,8 @@ private slots:
     // A box asked for in the event loop of an open box of its window comes once that one is
     // closed; the call that asked for it returns once it is closed too.
     void a_real_box_waits_for_the_open_box_of_its_window() {
+        if (!waiting_boxes_come_)
+            QSKIP("a box that waits never comes");
         QWidget window;
         QObject turns;
         QStringList seen;
@@ -107,6 +145,8 @@ private slots:
     // closed, however their event loops nest; a box of another window does not wait, and one
     // whose widget went while it waited is not shown.
     void boxes_of_a_window_come_in_the_order_asked() {
+        if (!waiting_boxes_come_)
+            QSKIP("a box that waits never comes");
         UserDialogs::begin_test_mode();
         QWidget window;
         QWidget other;
@@ -163,5 +203,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUserDialogs)
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == waiting_box_probe_argument)
+        return waiting_box_probe(argc, argv);
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true); // as QTEST_MAIN does
+    TestUserDialogs test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_user_dialogs.moc"
