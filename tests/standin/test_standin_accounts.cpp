@@ -213,6 +213,18 @@ private slots:
                  QStringLiteral("Please verify your email address before signing in"));
     }
 
+    // A data folder outlives the build that wrote it: each link is stored under the name of its
+    // kind that every build reads, so that no build takes a link sent to verify an address for
+    // one that resets its password.
+    void links_are_stored_under_their_kind() {
+        const QString email = new_email();
+        QCOMPARE(post("/api/signup", signup_body(email, strong_password)).status, 201);
+        QCOMPARE(link_kinds_of(data_folder, email), QStringList({"verify"}));
+        QCOMPARE(post("/api/forgot-password", Json{{"email", email.toStdString()}}.dump()).status,
+                 200);
+        QCOMPARE(link_kinds_of(data_folder, email), QStringList({"reset", "verify"}));
+    }
+
     void link_tokens_are_stored_only_as_hashes() {
         const QString email = new_email();
         QCOMPARE(post("/api/signup", signup_body(email, strong_password)).status, 201);
@@ -651,6 +663,24 @@ private:
         }
         QSqlDatabase::removeDatabase("rounds");
         return rounds;
+    }
+
+    // The kinds of the account's stored links, in order.
+    static QStringList link_kinds_of(const QString& folder, const QString& email) {
+        QStringList kinds;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "kinds");
+            database.setDatabaseName(QDir(folder).filePath("accounts.sqlite"));
+            const bool opened = database.open();
+            QSqlQuery query(database);
+            query.prepare("SELECT kind FROM link_tokens WHERE email = ? ORDER BY kind");
+            query.addBindValue(email);
+            if (opened && query.exec())
+                while (query.next())
+                    kinds << query.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("kinds");
+        return kinds;
     }
 
     void run_sql(const QString& statement) const {
