@@ -390,6 +390,20 @@ private slots:
                  QStringLiteral("Please verify your email address before signing in"));
     }
 
+    // One round, the fewest the stand-in may be started with, makes a hash that signs in.
+    void a_hash_of_one_round_signs_in() {
+        StandinProcess single({"--hashing-rounds", "1"});
+        const int single_port = single.wait_until_listening();
+        QVERIFY(single_port > 0);
+        const QString demo = single.printed_value("Demo password");
+        QVERIFY(!demo.isEmpty());
+        const Answer signed_in = answer_of(
+            client_from(single_port, new_address())
+                ->Post("/api/login", body_of("demo@quorvane.test", demo), "application/json"));
+        QCOMPARE(signed_in.status, 200);
+        QCOMPARE(signed_in.body["success"], Json(true));
+    }
+
     void new_passwords_hold_to_the_sign_up_rules_data() {
         QTest::addColumn<bool>("on_reset_page");
         QTest::addColumn<QString>("password");
