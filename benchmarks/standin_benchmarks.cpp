@@ -60,6 +60,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -778,6 +779,13 @@ public:
         }
         return received;
     }
+    // Whether the stand-in has closed the connection, waiting for it up to milliseconds. What it
+    // sent before, left unread, does not end the wait.
+    bool closed_within(int milliseconds) const {
+        pollfd watched{socket_, POLLRDHUP, 0};
+        return ::poll(&watched, 1, milliseconds) > 0 &&
+               (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
     // Whether the stand-in has closed the connection, without waiting.
     bool closed_by_peer() const {
         char byte = 0;
@@ -896,10 +904,12 @@ void sign_ins_beside_32_silent_local_connections_vs_alone(benchmark::State& stat
 
 // Runs of ten page requests from 127.0.0.1, each run on a stand-in of its own, while 40 silent
 // connections from there, more than the address may hold, are each made again as soon as the
-// stand-in cuts or refuses it: how many runs had all ten answered, the fewest a run had, and the
-// pages' time.
+// stand-in cuts or refuses it. Each page is asked for the given milliseconds after its handshake,
+// as a client on a busy machine may: how many runs had all ten answered, the fewest a run had, and
+// the pages' time from the connection's start.
 void pages_beside_40_reconnecting_silent_local_connections(benchmark::State& state) {
     std::signal(SIGPIPE, SIG_IGN);
+    const auto pause = std::chrono::milliseconds(state.range(0));
     std::vector<double> answered;
     std::vector<double> seconds;
     for (auto _ : state) {
@@ -911,18 +921,17 @@ void pages_beside_40_reconnecting_silent_local_connections(benchmark::State& sta
             [&](std::size_t) {
                 return std::make_unique<RawTls>(standin.port(), "127.0.0.1", true);
             },
-            [](RawTls& connection) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                return !connection.closed_by_peer();
-            });
+            [](RawTls& connection) { return !connection.closed_within(100); });
         while (silent.opened() < 40)
             std::this_thread::yield();
         int run_answered = 0;
         for (int i = 0; i < 10; ++i) {
             bool served = false;
             const double page = seconds_of([&] {
-                const auto answer = client_from(standin.port(), "127.0.0.1")->Get("/terms");
-                served = answer && answer->status == 200;
+                RawTls connection(standin.port(), "127.0.0.1", true);
+                std::this_thread::sleep_for(pause);
+                served = connection.send("GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") &&
+                         connection.receive_until("</html>", 1, 10).starts_with("HTTP/1.1 200");
             });
             run_answered += served;
             if (served)
@@ -1158,7 +1167,10 @@ BENCHMARK(stop_of_an_idle_standin)->Iterations(5)->Unit(benchmark::kSecond);
 BENCHMARK(sign_ins_beside_32_silent_local_connections_vs_alone)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+// Milliseconds from each page's handshake to its request.
 BENCHMARK(pages_beside_40_reconnecting_silent_local_connections)
+    ->Arg(0)
+    ->Arg(500)
     ->Iterations(20)
     ->Unit(benchmark::kSecond);
 BENCHMARK(sign_in_beside_unfinished_handshakes_vs_alone)

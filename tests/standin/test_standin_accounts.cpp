@@ -213,6 +213,18 @@ private slots:
                  QStringLiteral("Please verify your email address before signing in"));
     }
 
+    // A data folder outlives the build that wrote it: each link is stored under the name of its
+    // kind that every build reads, so that no build takes a link sent to verify an address for
+    // one that resets its password.
+    void links_are_stored_under_their_kind() {
+        const QString email = new_email();
+        QCOMPARE(post("/api/signup", signup_body(email, strong_password)).status, 201);
+        QCOMPARE(link_kinds_of(data_folder, email), QStringList({"verify"}));
+        QCOMPARE(post("/api/forgot-password", Json{{"email", email.toStdString()}}.dump()).status,
+                 200);
+        QCOMPARE(link_kinds_of(data_folder, email), QStringList({"reset", "verify"}));
+    }
+
     void link_tokens_are_stored_only_as_hashes() {
         const QString email = new_email();
         QCOMPARE(post("/api/signup", signup_body(email, strong_password)).status, 201);
@@ -376,6 +388,20 @@ private slots:
         QCOMPARE(error_of(answer_of(client->Post("/api/login", body_of(email, strong_password),
                                                  "application/json"))),
                  QStringLiteral("Please verify your email address before signing in"));
+    }
+
+    // One round, the fewest the stand-in may be started with, makes a hash that signs in.
+    void a_hash_of_one_round_signs_in() {
+        StandinProcess single({"--hashing-rounds", "1"});
+        const int single_port = single.wait_until_listening();
+        QVERIFY(single_port > 0);
+        const QString demo = single.printed_value("Demo password");
+        QVERIFY(!demo.isEmpty());
+        const Answer signed_in = answer_of(
+            client_from(single_port, new_address())
+                ->Post("/api/login", body_of("demo@quorvane.test", demo), "application/json"));
+        QCOMPARE(signed_in.status, 200);
+        QCOMPARE(signed_in.body["success"], Json(true));
     }
 
     void new_passwords_hold_to_the_sign_up_rules_data() {
@@ -651,6 +677,24 @@ private:
         }
         QSqlDatabase::removeDatabase("rounds");
         return rounds;
+    }
+
+    // The kinds of the account's stored links, in order.
+    static QStringList link_kinds_of(const QString& folder, const QString& email) {
+        QStringList kinds;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "kinds");
+            database.setDatabaseName(QDir(folder).filePath("accounts.sqlite"));
+            const bool opened = database.open();
+            QSqlQuery query(database);
+            query.prepare("SELECT kind FROM link_tokens WHERE email = ? ORDER BY kind");
+            query.addBindValue(email);
+            if (opened && query.exec())
+                while (query.next())
+                    kinds << query.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("kinds");
+        return kinds;
     }
 
     void run_sql(const QString& statement) const {

@@ -4,6 +4,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -293,6 +295,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(first_closed(newcomers) < newcomers.size(), 60000);
         QVERIFY2(first_closed(newcomers) >= 63,
                  qPrintable(QString::number(first_closed(newcomers))));
+    }
+
+    // Each connection holds a descriptor: the stand-in raises its bound of open files to the most
+    // the system lets it have, here from a quarter of it.
+    void the_stand_in_may_open_every_file_the_system_allows() {
+        rlimit own{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &own) == 0);
+        rlimit lowered = own;
+        lowered.rlim_cur = std::min<rlim_t>(own.rlim_cur, own.rlim_max / 4);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &lowered) == 0);
+        StandinProcess started;
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &own) == 0);
+        QVERIFY(started.wait_until_listening() > 0);
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(started.process.processId()));
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        const auto open_files =
+            QRegularExpression(R"(Max open files\s+(\d+)\s+(\d+))").match(limits.readAll());
+        QVERIFY(open_files.hasMatch());
+        QCOMPARE(open_files.captured(1).toULongLong(), qulonglong(own.rlim_max));
+        QCOMPARE(open_files.captured(2).toULongLong(), qulonglong(own.rlim_max));
     }
 
     // Clients that keep their socket after an answer that closes their connection, more than the
