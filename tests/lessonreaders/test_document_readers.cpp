@@ -132,6 +132,10 @@ private slots:
                           "</w:r></w:p></w:sdtContent></w:sdt><w:p><w:r><w:t>last</w:t></w:r>"
                           "</w:p>")
             << "\nlast";
+        QTest::newRow("runs inside an element of another namespace")
+            << QByteArray("<w:p><x:group xmlns:x=\"urn:example\"><w:r><w:t>grouped</w:t></w:r>"
+                          "</x:group></w:p>")
+            << "grouped";
         QTest::newRow("no body") << QByteArray() << "";
     }
     void word_paragraphs_as_shown() {
@@ -279,6 +283,13 @@ private slots:
             << "content.xml"
             << odt_xml("<text:p>" + half + "<text:note><text:note-body><text:p>" + shorter +
                        "</text:p></text:note-body></text:note></text:p>");
+        // The line feed before a note's paragraph is the last character the bound takes.
+        QTest::newRow("odt note paragraph opened at the bound")
+            << "odt"
+            << "content.xml"
+            << odt_xml(
+                   "<text:p>" + QByteArray(999'999, 'a') +
+                   "<text:note><text:note-body><text:p/></text:note-body></text:note></text:p>");
         QTest::newRow("odt spaces")
             << "odt"
             << "content.xml" << odt_xml("<text:p><text:s text:c=\"1000000\"/></text:p>");
@@ -327,6 +338,9 @@ private slots:
             << word_xml("<!-- > " + crowded_tag + " --><w:p><w:r><w:t><![CDATA[> " + crowded_tag +
                         "]]></w:t></w:r></w:p>")
             << QString("> " + crowded_tag);
+        QTest::newRow("a tag of too many attributes in a comment that starts with '->'")
+            << word_xml("<!---> " + crowded_tag + " --><w:p><w:r><w:t>text</w:t></w:r></w:p>")
+            << "text";
     }
     void xml_within_its_bounds() {
         QFETCH(QByteArray, xml);

@@ -139,6 +139,15 @@ private slots:
         QCOMPARE(read_pdf(device), "failed: Cannot read the file: disk unplugged");
     }
 
+    // A page that the page tree lists but the file does not hold is named by its number.
+    void a_missing_page_is_named() {
+        const QByteArray pdf = hostile_lessons::pdf_of_objects(
+            {"<< /Type /Catalog /Pages 2 0 R >>",
+             "<< /Type /Pages /MediaBox [0 0 612 792] /Count 2 /Kids [3 0 R 4 0 R] >>",
+             "<< /Type /Page /Parent 2 0 R >>"});
+        QCOMPARE(read_pdf_bytes(pdf), "failed: Cannot read page 2 of the PDF document");
+    }
+
     void page_bound() {
         using hostile_lessons::many_pages_pdf;
         QCOMPARE(read_pdf_bytes(many_pages_pdf(PdfDocumentReader::max_pages)).count("word"),
