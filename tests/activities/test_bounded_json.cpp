@@ -84,19 +84,10 @@ std::pair<std::size_t, std::size_t> last_bucket_counts(std::size_t count) {
     return {previous, table.bucket_count()};
 }
 
-// Runs function of this test in a process of its own with Qt's seed fixed at 0, its output
-// passed on; its exit status, the number of its failures, or -1 when it crashed.
+// Runs function of this test in a process of its own with Qt's seed fixed at 0; as
+// status_of_own_function.
 int exit_with_qt_seed_zero(const char* function) {
-    QProcess test;
-    children_of_test::tie(test);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_HASH_SEED", "0");
-    test.setProcessEnvironment(environment);
-    test.setProcessChannelMode(QProcess::ForwardedChannels);
-    test.start(QCoreApplication::applicationFilePath(), {function});
-    if (!test.waitForFinished(-1) || test.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return test.exitCode();
+    return children_of_test::status_of_own_function(function, "QT_HASH_SEED", "0");
 }
 
 } // namespace

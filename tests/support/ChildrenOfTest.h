@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <functional>
 #include <utility>
@@ -29,6 +31,23 @@ inline void tie(QProcess& process, std::function<void()> and_then = {}) {
         if (and_then)
             and_then();
     });
+}
+
+// Runs function of this test program in a process of its own, tied to the test, with variable set
+// to value in its environment and its output passed on; its exit status (the number of its
+// failures), or -1 when it crashed.
+inline int status_of_own_function(const char* function, const QString& variable,
+                                  const QString& value) {
+    QProcess test;
+    tie(test);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(variable, value);
+    test.setProcessEnvironment(environment);
+    test.setProcessChannelMode(QProcess::ForwardedChannels);
+    test.start(QCoreApplication::applicationFilePath(), {function});
+    if (!test.waitForFinished(-1) || test.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return test.exitCode();
 }
 
 } // namespace children_of_test

@@ -106,19 +106,10 @@ void ending_the_hold_after_a_while(TestHttpsServer& server, const std::function<
     ender.join();
 }
 
-// Runs function of this test in a process of its own, its output passed on; its exit status, the
-// number of its failures, or -1 when it crashed.
+// Runs function of this test in a process of its own with QUORVANE_TEST_ALONE set; as
+// status_of_own_function.
 int status_alone(const char* function) {
-    QProcess test;
-    children_of_test::tie(test);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QUORVANE_TEST_ALONE", "1");
-    test.setProcessEnvironment(environment);
-    test.setProcessChannelMode(QProcess::ForwardedChannels);
-    test.start(QCoreApplication::applicationFilePath(), {function});
-    if (!test.waitForFinished(-1) || test.exitStatus() != QProcess::NormalExit)
-        return -1;
-    return test.exitCode();
+    return children_of_test::status_of_own_function(function, "QUORVANE_TEST_ALONE", "1");
 }
 
 } // namespace
