@@ -180,11 +180,11 @@ private slots:
                 UserDialogs::take_requests();
                 check_boxes_shown("Success", export_texts().at(kind).success + target,
                                   widget.get());
-                QCOMPARE(content_of(target), contents.new_one);
+                QCOMPARE(content_of(target).dump(), contents.new_one.dump());
                 break;
             }
             check_boxes_shown("Warning", export_while_filling_text, widget.get());
-            QCOMPARE(content_of(target), contents.old_one);
+            QCOMPARE(content_of(target).dump(), contents.old_one.dump());
             QVERIFY(UserDialogs::take_requests().isEmpty());
             QCOMPARE(UserDialogs::drop_unused_answers(), 1);
             finish_filling(frame);
@@ -226,11 +226,11 @@ private slots:
                 auto boxes = UserDialogs::take_boxes();
                 QVERIFY(!boxes.empty());
                 QCOMPARE(boxes.back().text, export_texts().at(kind).success + target);
-                QCOMPARE(content_of(target), contents.new_one);
+                QCOMPARE(content_of(target).dump(), contents.new_one.dump());
                 break;
             }
             check_boxes_shown("Warning", filled_while_choosing_text, widget.get());
-            QCOMPARE(content_of(target), contents.old_one);
+            QCOMPARE(content_of(target).dump(), contents.old_one.dump());
             finish_filling(frame);
             UserDialogs::take_boxes();
             ++refused;

@@ -239,6 +239,10 @@ private slots:
     // copy of the library in a folder of its own looks there. The copy stays loaded, as Qt may
     // hold its types.
     void the_program_is_looked_for_beside_the_library() {
+#if defined(QUORVANE_ADDRESS_SANITIZER)
+        QSKIP("A second copy of the library is a violation of the one-definition rule to "
+              "AddressSanitizer; the optimised build runs this row.");
+#endif
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString copy = folder.filePath("libtalvern.so");
