@@ -71,6 +71,15 @@ class TestHashingGate : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every row starts from a new gate, which is open: work runs at once and its result comes
+    // back. Checked first, so that a gate made closed fails here and not in the rows' threads.
+    void init() {
+        HashingGate gate(1);
+        int result = 0;
+        QVERIFY_THROWS_NO_EXCEPTION(result = gate.run("a", [] { return 7; }));
+        QCOMPARE(result, 7);
+    }
+
     void no_more_than_its_slots_run_at_once() {
         HashingGate gate(2);
         HeldWork work;
