@@ -342,6 +342,9 @@ private slots:
     // The worker's own last guard, for an owner that lets it go running: it cancels and waits
     // for its thread. Tried in a process of its own, which a thread destroyed running would end.
     void a_running_worker_let_go_waits_for_its_thread() {
+#if defined(QUORVANE_THREAD_SANITIZER)
+        QSKIP("ThreadSanitizer cannot run the process this row starts; the other builds run it.");
+#endif
         if (!qEnvironmentVariableIsSet("QUORVANE_TEST_ALONE")) {
             QCOMPARE(status_alone(QTest::currentTestFunction()), 0);
             return;
