@@ -1,6 +1,7 @@
 #include "DeviceAddress.h"
 
 #include <QFile>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -75,6 +76,24 @@ private slots:
     void node_id_stays_the_same() {
         QVERIFY(node_id_form.match(DeviceAddress::node_id()).hasMatch());
         QCOMPARE(DeviceAddress::node_id(), DeviceAddress::node_id());
+    }
+
+    // An interface's own address where one has any, else a made-up one marked as such.
+    void node_id_is_an_interface_address() {
+        const QString no_address = QStringLiteral("00:00:00:00:00:00");
+        QStringList addresses;
+        for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+            const QString address = interface.hardwareAddress().toLower();
+            if (!interface.flags().testFlag(QNetworkInterface::IsLoopBack) &&
+                node_id_form.match(address).hasMatch() && address != no_address)
+                addresses << address;
+        }
+        const QString node = DeviceAddress::node_id();
+        QVERIFY(node != no_address);
+        if (addresses.isEmpty())
+            QVERIFY(QByteArray::fromHex(node.toLatin1()).at(0) & 0x01);
+        else
+            QVERIFY2(addresses.contains(node), qPrintable(node + " not in " + addresses.join(' ')));
     }
 
     void tool_failures_fall_back_to_the_node_id_data() {

@@ -144,6 +144,8 @@ private slots:
         QTest::newRow("remember false") << email << password << QVariant(false);
         QTest::newRow("empty password") << email << "" << QVariant(true);
         QTest::newRow("invalid base64") << email << "no*base64" << QVariant(true);
+        // Base64 of "pw" without its padding: the decoder alone would take it.
+        QTest::newRow("base64 cut short") << email << "cHc" << QVariant(true);
         QTest::newRow("invalid utf-8")
             << email << QString::fromLatin1(QByteArray("\xff\xfe").toBase64()) << QVariant(true);
         QTest::newRow("damaged sealed value") << email << "gcm1:AAAA" << QVariant(true);
@@ -163,12 +165,17 @@ private slots:
         QVERIFY(dialog.email_input->text().isEmpty());
         QVERIFY(dialog.password_input->text().isEmpty());
         QVERIFY(!dialog.remember_checkbox->isChecked());
+        // Reading makes no key: only sealing does.
+        QVERIFY(store->secrets().isEmpty());
     }
 
     void sealed_values_need_the_users_key() {
         SecureLoginDialog dialog(QStringLiteral("https://b.test/"), store);
         const QString setting = QStringLiteral("encrypted_password");
-        const QString sealed = *dialog.encrypt_data(QStringLiteral("secret"), setting);
+        const std::optional<QString> sealed_once = dialog.encrypt_data("secret", setting);
+        QVERIFY(sealed_once);
+        QCOMPARE(store->secrets().keys(), QStringList{"remembered-sign-in-key"});
+        const QString sealed = *sealed_once;
         QVERIFY(sealed != *dialog.encrypt_data(QStringLiteral("secret"), setting)); // fresh nonce
         QCOMPARE(dialog.decrypt_data(sealed, setting), QStringLiteral("secret"));
         auto other_user = std::make_shared<MemoryCredentialStore>();

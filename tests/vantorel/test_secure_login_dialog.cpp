@@ -99,6 +99,29 @@ private slots:
         QVERIFY2(stray.isEmpty(), qPrintable(stray.join(", ")));
     }
 
+    // Within the dialog's fixed size, each page shows every text whole: none runs past the
+    // page's edge or is cut short.
+    void every_text_fits_on_its_page() {
+        LoginFixture fixture;
+        SecureLoginDialog& dialog = fixture.dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QStringList cut;
+        for (int page = 0; page < dialog.tab_widget->count(); ++page) {
+            dialog.tab_widget->setCurrentIndex(page);
+            QWidget* shown = dialog.tab_widget->currentWidget();
+            for (const QLabel* label : shown->findChildren<QLabel*>()) {
+                if (label->text().isEmpty() || !label->isVisible())
+                    continue;
+                const QRect place(label->mapTo(shown, QPoint(0, 0)), label->size());
+                if (!shown->rect().contains(place) ||
+                    label->width() < label->minimumSizeHint().width())
+                    cut << label->text();
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+    }
+
     // A page taller than its content keeps the free height below its last widget.
     void pages_gather_their_widgets_at_the_top() {
         LoginFixture fixture;
