@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <optional>
 
 using namespace assisted_widgets;
@@ -125,6 +126,49 @@ Contents contents_of(const QString& kind, const Json& answer, const QTemporaryDi
     return {content_of(old_path), content_of(new_path)};
 }
 
+// One export into a fresh editor, at a given turn of writing an answer into it.
+struct ExportTurn {
+    ActivityWidget& widget;
+    AssistedFrame& frame;
+    int number;
+    QString target;
+    bool refused = false; // found the answer still being written
+
+    void write_some_of_the_answer() const {
+        for (int done = 0; done < number && frame.filling_answer(); ++done)
+            QCoreApplication::processEvents();
+    }
+};
+
+// Exports at each turn of writing the same answer, from the first until one gets through:
+// every refused export leaves the package at target as it was, the one that gets through
+// writes all of the answer.
+void export_at_each_turn(const QString& kind, const QString& target, const QTemporaryDir& folder,
+                         const std::shared_ptr<Morvish>& morvish,
+                         const std::function<void(ExportTurn&)>& export_at) {
+    const Contents contents = contents_of(kind, two_row_answer(kind), folder, morvish);
+    QVERIFY(!contents.old_one.is_null() && contents.old_one != contents.new_one);
+    int refused = 0;
+    for (int number = 0;; ++number) {
+        auto widget = assisted_kind_named(kind).make(morvish);
+        ExportTurn turn{*widget, frame_of(*widget), number, target};
+        turn.frame.set_lesson_file_path("lesson.txt");
+        export_new_editor(kind, morvish, target);
+        export_at(turn);
+        if (QTest::currentTestFailed())
+            return;
+        if (!turn.refused) {
+            QCOMPARE(content_of(target).dump(), contents.new_one.dump());
+            break;
+        }
+        QCOMPARE(content_of(target).dump(), contents.old_one.dump());
+        finish_filling(turn.frame);
+        UserDialogs::take_boxes();
+        ++refused;
+    }
+    QVERIFY(refused > 1);
+}
+
 } // namespace
 
 class TestAssistedExport : public QObject {
@@ -153,89 +197,56 @@ private slots:
 
     void export_at_every_turn_of_a_fill_data() { add_kind_rows(); }
 
-    // An export pressed at any turn of a fill is refused, without asking for a file, and the
-    // package already at the target stays as it was; once the whole answer is in, the export
-    // writes all of it.
+    // An export pressed at any turn of a fill is refused, without asking for a file.
     void export_at_every_turn_of_a_fill() {
         QFETCH(QString, kind);
-        const Json answer = two_row_answer(kind);
-        const QString target = folder.filePath(kind + "-turns.h5p");
-        const Contents contents = contents_of(kind, answer, folder, morvish);
-        QVERIFY(!contents.old_one.is_null() && contents.old_one != contents.new_one);
-        int refused = 0;
-        for (int turn = 0;; ++turn) {
-            auto widget = assisted_kind_named(kind).make(morvish);
-            AssistedFrame& frame = frame_of(*widget);
-            frame.set_lesson_file_path("lesson.txt");
-            export_new_editor(kind, morvish, target);
-            frame._on_questions_generated(answer);
-            for (int done = 0; done < turn && frame.filling_answer(); ++done)
-                QCoreApplication::processEvents();
-            const bool filling = frame.filling_answer();
-            if (!filling)
-                UserDialogs::take_boxes(); // the fill's own
-            UserDialogs::queue_file_name(target);
-            widget->export_h5p();
-            if (!filling) {
-                UserDialogs::take_requests();
-                check_boxes_shown("Success", export_texts().at(kind).success + target,
-                                  widget.get());
-                QCOMPARE(content_of(target).dump(), contents.new_one.dump());
-                break;
-            }
-            check_boxes_shown("Warning", export_while_filling_text, widget.get());
-            QCOMPARE(content_of(target).dump(), contents.old_one.dump());
-            QVERIFY(UserDialogs::take_requests().isEmpty());
-            QCOMPARE(UserDialogs::drop_unused_answers(), 1);
-            finish_filling(frame);
-            UserDialogs::take_boxes();
-            ++refused;
-        }
-        QVERIFY(refused > 1);
+        export_at_each_turn(
+            kind, folder.filePath(kind + "-turns.h5p"), folder, morvish, [&](ExportTurn& turn) {
+                turn.frame._on_questions_generated(two_row_answer(kind));
+                turn.write_some_of_the_answer();
+                turn.refused = turn.frame.filling_answer();
+                if (!turn.refused)
+                    UserDialogs::take_boxes(); // the fill's own
+                UserDialogs::queue_file_name(turn.target);
+                turn.widget.export_h5p();
+                if (!turn.refused) {
+                    UserDialogs::take_requests();
+                    check_boxes_shown("Success", export_texts().at(kind).success + turn.target,
+                                      &turn.widget);
+                    return;
+                }
+                check_boxes_shown("Warning", export_while_filling_text, &turn.widget);
+                QVERIFY(UserDialogs::take_requests().isEmpty());
+                QCOMPARE(UserDialogs::drop_unused_answers(), 1);
+            });
     }
 
     void answer_written_while_the_file_is_chosen_data() { add_kind_rows(); }
 
     // An answer that comes in while the save dialog is open is written in its event loop: the
-    // export that follows is refused while any of it is still to be written, the package at the
-    // target as it was, and writes all of it once it is in.
+    // export that follows is refused while any of it is still to be written.
     void answer_written_while_the_file_is_chosen() {
         QFETCH(QString, kind);
-        const Json answer = two_row_answer(kind);
-        const QString target = folder.filePath(kind + "-chosen.h5p");
-        const Contents contents = contents_of(kind, answer, folder, morvish);
-        QVERIFY(!contents.old_one.is_null() && contents.old_one != contents.new_one);
-        int refused = 0;
-        for (int turn = 0;; ++turn) {
-            auto widget = assisted_kind_named(kind).make(morvish);
-            AssistedFrame& frame = frame_of(*widget);
-            frame.set_lesson_file_path("lesson.txt");
-            export_new_editor(kind, morvish, target);
-            bool filling_at_close = false;
-            UserDialogs::queue_file_name(target, [&] {
-                frame.start_thread([answer](const GenerationInputs&) { return answer; });
-                while (frame.ai_thread)
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                for (int done = 0; done < turn && frame.filling_answer(); ++done)
-                    QCoreApplication::processEvents();
-                filling_at_close = frame.filling_answer();
+        export_at_each_turn(
+            kind, folder.filePath(kind + "-chosen.h5p"), folder, morvish, [&](ExportTurn& turn) {
+                UserDialogs::queue_file_name(turn.target, [&] {
+                    turn.frame.start_thread([answer = two_row_answer(kind)](
+                                                const GenerationInputs&) { return answer; });
+                    while (turn.frame.ai_thread)
+                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                    turn.write_some_of_the_answer();
+                    turn.refused = turn.frame.filling_answer();
+                });
+                turn.widget.export_h5p();
+                UserDialogs::take_requests();
+                if (!turn.refused) {
+                    const auto boxes = UserDialogs::take_boxes();
+                    QVERIFY(!boxes.empty());
+                    QCOMPARE(boxes.back().text, export_texts().at(kind).success + turn.target);
+                    return;
+                }
+                check_boxes_shown("Warning", filled_while_choosing_text, &turn.widget);
             });
-            widget->export_h5p();
-            UserDialogs::take_requests();
-            if (!filling_at_close) {
-                auto boxes = UserDialogs::take_boxes();
-                QVERIFY(!boxes.empty());
-                QCOMPARE(boxes.back().text, export_texts().at(kind).success + target);
-                QCOMPARE(content_of(target).dump(), contents.new_one.dump());
-                break;
-            }
-            check_boxes_shown("Warning", filled_while_choosing_text, widget.get());
-            QCOMPARE(content_of(target).dump(), contents.old_one.dump());
-            finish_filling(frame);
-            UserDialogs::take_boxes();
-            ++refused;
-        }
-        QVERIFY(refused > 1);
     }
 
     void proposed_names_data() {
