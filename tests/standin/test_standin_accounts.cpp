@@ -662,38 +662,38 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    // The rounds of the account's stored hash; 0 when it has none.
-    static int rounds_of(const QString& folder, const QString& email) {
-        int rounds = 0;
+    // The first column of what query (with email bound) finds in folder's account store.
+    static QVariantList column_of(const QString& folder, const QString& query_text,
+                                  const QString& email) {
+        QVariantList values;
         {
-            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "rounds");
+            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "column");
             database.setDatabaseName(QDir(folder).filePath("accounts.sqlite"));
             const bool opened = database.open();
             QSqlQuery query(database);
-            query.prepare("SELECT iterations FROM accounts WHERE email = ?");
+            query.prepare(query_text);
             query.addBindValue(email);
-            if (opened && query.exec() && query.next())
-                rounds = query.value(0).toInt();
+            if (opened && query.exec())
+                while (query.next())
+                    values << query.value(0);
         }
-        QSqlDatabase::removeDatabase("rounds");
-        return rounds;
+        QSqlDatabase::removeDatabase("column");
+        return values;
+    }
+
+    // The rounds of the account's stored hash; 0 when it has none.
+    static int rounds_of(const QString& folder, const QString& email) {
+        const QVariantList rounds =
+            column_of(folder, "SELECT iterations FROM accounts WHERE email = ?", email);
+        return rounds.isEmpty() ? 0 : rounds.first().toInt();
     }
 
     // The kinds of the account's stored links, in order.
     static QStringList link_kinds_of(const QString& folder, const QString& email) {
         QStringList kinds;
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", "kinds");
-            database.setDatabaseName(QDir(folder).filePath("accounts.sqlite"));
-            const bool opened = database.open();
-            QSqlQuery query(database);
-            query.prepare("SELECT kind FROM link_tokens WHERE email = ? ORDER BY kind");
-            query.addBindValue(email);
-            if (opened && query.exec())
-                while (query.next())
-                    kinds << query.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase("kinds");
+        for (const QVariant& kind :
+             column_of(folder, "SELECT kind FROM link_tokens WHERE email = ? ORDER BY kind", email))
+            kinds << kind.toString();
         return kinds;
     }
 
