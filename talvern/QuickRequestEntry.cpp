@@ -6,25 +6,17 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <string>
 
 static_assert(std::is_same_v<decltype(&talvern_quick_gemini_request), QuickGeminiRequestEntry>);
 static_assert(std::is_same_v<decltype(&talvern_free_text), TalvernFreeTextEntry>);
 
 namespace {
 
-// A copy that the caller frees with talvern_free_text; null when memory runs out.
-char* copy_text(const std::string& text) {
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (copy)
-        std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
-// No exception may cross into the C caller.
+// No exception may cross into the C caller: strdup gives a copy that talvern_free_text frees,
+// or null when memory runs out, and throws nothing.
 void report(char** error, const char* failure) {
     if (error)
-        *error = copy_text(failure);
+        *error = ::strdup(failure);
 }
 
 } // namespace

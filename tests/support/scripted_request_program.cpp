@@ -9,6 +9,10 @@
 //                    minute, then an end
 //   /limits          writes the limits it holds to as a body ("processor time SECONDS, address
 //                    space BYTES", each soft limit or "unlimited"), and an end
+//   /time-out        writes the request's time-out as the AI proxy's reply,
+//                    {"success":true,"response":SECONDS}, and an end
+//   /quit            writes nothing, and ends with status 1 once FILE of a query "until=FILE"
+//                    exists, or after the hold
 // A query of "seconds=N" holds or drips for N seconds instead of a minute; one of "read=FILE"
 // makes FILE once the request has been read.
 
@@ -67,6 +71,18 @@ void write_limits() {
     write_end();
 }
 
+void write_time_out(int seconds) {
+    write({RelayRecord::Kind::Headers, {}});
+    write({RelayRecord::Kind::Body,
+           R"({"success":true,"response":)" + QByteArray::number(seconds) + "}"});
+    write_end();
+}
+
+void wait_for_file(const QString& file, std::chrono::seconds hold) {
+    for (auto waited = 0ms; waited < hold && !QFile::exists(file); waited += 10ms)
+        std::this_thread::sleep_for(10ms);
+}
+
 void drip(std::chrono::seconds hold) {
     write({RelayRecord::Kind::Headers, {}});
     for (auto waited = 0ms; waited < hold; waited += 100ms) {
@@ -108,6 +124,11 @@ int main() {
         drip(hold);
     } else if (path == QLatin1String("/limits")) {
         write_limits();
+    } else if (path == QLatin1String("/time-out")) {
+        write_time_out(request->timeout_seconds);
+    } else if (path == QLatin1String("/quit")) {
+        wait_for_file(query.queryItemValue("until"), hold);
+        return 1;
     } else {
         return 1;
     }

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +120,49 @@ public:
 
 private:
     pid_t* const memory_;
+};
+
+// A signal with a handler while it lives, which interrupts a thread's wait in poll as a signal of
+// any other part of a program would.
+class InterruptingSignal {
+public:
+    InterruptingSignal() {
+        struct sigaction action {};
+        action.sa_handler = [](int) { handled_ = true; };
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGUSR1, &action, &previous_);
+        handled_ = false;
+    }
+    ~InterruptingSignal() { ::sigaction(SIGUSR1, &previous_, nullptr); }
+    InterruptingSignal(const InterruptingSignal&) = delete;
+    InterruptingSignal& operator=(const InterruptingSignal&) = delete;
+
+    // Interrupts thread, whose id is thread_id, once it waits in poll; false when it did not
+    // come to wait there within two minutes.
+    bool interrupt_in_poll(pthread_t thread, pid_t thread_id) {
+        const QString calls = QStringLiteral("/proc/self/task/%1/syscall").arg(thread_id);
+        const bool waits = QTest::qWaitFor([&] { return in_poll(calls); }, 120000);
+        return waits && ::pthread_kill(thread, SIGUSR1) == 0 &&
+               QTest::qWaitFor([] { return handled_.load(); }, 120000);
+    }
+
+private:
+    // The system call the thread is blocked in is the first number of its syscall file.
+    static bool in_poll(const QString& calls) {
+        QFile file(calls);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        bool blocked = false;
+        const long call = file.readAll().split(' ').front().toLong(&blocked);
+#if defined(SYS_poll)
+        if (blocked && call == SYS_poll)
+            return true;
+#endif
+        return blocked && call == SYS_ppoll;
+    }
+
+    static inline std::atomic<bool> handled_ = false;
+    struct sigaction previous_ {};
 };
 
 template <typename Type, void (*free)(Type*)>
@@ -233,6 +278,34 @@ private slots:
         QVERIFY(held);
         QVERIFY(reply.aborted);
         QVERIFY2(ended_in < deadline / 2, qPrintable(QString::number(ended_in.count())));
+    }
+
+    // A signal that interrupts the wait for the program's output is not taken for more to come:
+    // a program that then ends without an end record is seen to end, long before the deadline.
+    void a_program_that_ends_after_a_signal_is_seen_to_end() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString read = folder.filePath("read");
+        const QString until = folder.filePath("until");
+        InterruptingSignal signal;
+        HttpsExchange exchange(20s, scripted_program());
+        std::atomic<pid_t> thread_id = 0;
+        BoundedReply reply;
+        std::thread request([&] {
+            thread_id = ::gettid();
+            reply = exchange.perform(scripted("/quit?read=" + read + "&until=" + until));
+        });
+        const bool held = QTest::qWaitFor([&] { return QFile::exists(read); }, 120000);
+        const bool interrupted =
+            held && signal.interrupt_in_poll(request.native_handle(), thread_id);
+        QFile quit(until);
+        const bool told = quit.open(QIODevice::WriteOnly);
+        request.join();
+        QVERIFY(interrupted);
+        QVERIFY(told);
+        QCOMPARE(reply.breach, BoundedReply::Breach::None);
+        QCOMPARE(reply.error, QNetworkReply::UnknownNetworkError);
+        QCOMPARE(reply.error_text, QString("The https request program stopped unexpectedly"));
     }
 
     // Beside the library that makes the request, wherever the program that loaded it lies: a

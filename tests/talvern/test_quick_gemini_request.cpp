@@ -1,14 +1,20 @@
 #include "HostileJson.h"
+#include "HttpsExchange.h"
 #include "JsonKindError.h"
 #include "NestedJson.h"
 #include "QuickRequestEntry.h"
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
+#include "TestPaths.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <memory>
+
+#include <dlfcn.h>
 
 using namespace std::string_literals;
 
@@ -142,6 +148,40 @@ private slots:
         QCOMPARE(call_entry(message, server.url(proxy_path).toUtf8()), QString(R"("ok")"));
         const Json body = Json::parse(server.requests().at(0).body);
         QCOMPARE(QByteArray::fromStdString(body["message"].get<std::string>()), message);
+    }
+
+    // A caller that names no time-out gets thirty seconds for connecting and for each wait. A
+    // copy of the library, beside the scripted program in the https request program's place,
+    // makes the request, and the program answers with the time-out it was given. The copy binds
+    // its own symbols first, not those of the library this test is linked with, and stays
+    // loaded, as Qt may hold its types.
+    void the_usual_time_out_is_thirty_seconds() {
+#if defined(QUORVANE_ADDRESS_SANITIZER)
+        QSKIP("A second copy of the library is a violation of the one-definition rule to "
+              "AddressSanitizer; the optimised build runs this row.");
+#endif
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString output_dir = test_paths::output_dir;
+        const QString copy = folder.filePath("libtalvern.so");
+        QVERIFY(QFile::copy(output_dir + "/libtalvern.so", copy));
+        QVERIFY(QFile::copy(output_dir + "/quorvane-scripted-request-program",
+                            folder.filePath(HttpsExchange::program_file_name)));
+        void* library =
+            ::dlopen(QFile::encodeName(copy).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        QVERIFY2(library, ::dlerror());
+        const auto request = reinterpret_cast<QuickGeminiRequestEntry>(
+            ::dlsym(library, quick_gemini_request_symbol));
+        const auto free_text =
+            reinterpret_cast<TalvernFreeTextEntry>(::dlsym(library, talvern_free_text_symbol));
+        QVERIFY(request && free_text);
+        Json reply;
+        char* error = nullptr;
+        const bool replied = request("Hello", 5, "https://127.0.0.1/time-out", &reply, &error);
+        const QString failure = QString::fromUtf8(error);
+        free_text(error);
+        QVERIFY2(replied, qPrintable(failure));
+        QCOMPARE(QString::fromStdString(reply.dump()), QString("30"));
     }
 
     // Freeing a null text, as a caller does with the error of a call that succeeded, leaves the
