@@ -2,6 +2,7 @@
 #include "KeychainCredentialStore.h"
 #include "RememberedSignIn.h"
 #include "SecureLoginDialog.h"
+#include "StoreRoundTrip.h"
 
 #include <QCheckBox>
 #include <QDBusConnection>
@@ -143,15 +144,7 @@ private slots:
 
     void secrets_round_trip() {
         KeychainCredentialStore store(QStringLiteral("Quorvane test"));
-        QCOMPARE(store.read("absent").outcome, CredentialStore::Outcome::Missing);
-        const QByteArray secret("\x00\x01 binary \xff", 12);
-        QCOMPARE(store.write("key", secret).outcome, CredentialStore::Outcome::Done);
-        const CredentialStore::Answer read = store.read("key");
-        QCOMPARE(read.outcome, CredentialStore::Outcome::Done);
-        QCOMPARE(read.value, secret);
-        QCOMPARE(store.forget("key").outcome, CredentialStore::Outcome::Done);
-        QCOMPARE(store.read("key").outcome, CredentialStore::Outcome::Missing);
-        QCOMPARE(store.forget("key").outcome, CredentialStore::Outcome::Done);
+        check_store_round_trip(store);
     }
 
     void remembered_sign_in_keeps_its_key_in_the_keychain() {
