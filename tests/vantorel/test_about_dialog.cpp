@@ -1,13 +1,49 @@
 #include "AboutDialog.h"
 #include "CapturedOutput.h"
 #include "StrayWidgets.h"
+#include "ThemeManager.h"
 #include "UserDialogs.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+namespace {
+
+QColor text_colour(QWidget& widget) {
+    widget.ensurePolished(); // the style sheets reach the palette here
+    return widget.palette().color(widget.foregroundRole());
+}
+
+// The colour the widget paints at a point of its own background, away from its text.
+QColor painted_background(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    return image.pixelColor(2, image.height() / 2);
+}
+
+// The button's background at rest, under the mouse and held down.
+QStringList button_backgrounds(QPushButton& button) {
+    QStringList colours{painted_background(button).name()};
+    QTest::mouseMove(&button);
+    colours << (button.underMouse() ? painted_background(button).name() : "not under the mouse");
+    QTest::mouseMove(button.window(), QPoint(1, 1));
+    button.setDown(true);
+    colours << painted_background(button).name();
+    button.setDown(false);
+    return colours;
+}
+
+QLabel* label_with_text(const QWidget& parent, const QString& text) {
+    for (QLabel* label : parent.findChildren<QLabel*>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
+} // namespace
 
 class TestAboutDialog : public QObject {
     Q_OBJECT
@@ -16,6 +52,7 @@ private slots:
     void initTestCase() { UserDialogs::begin_test_mode(); }
 
     void cleanup() {
+        qApp->setStyleSheet(QString());
         QVERIFY(UserDialogs::take_boxes().empty());
         QCOMPARE(UserDialogs::drop_unused_answers(), 0);
         UserDialogs::take_requests();
@@ -46,6 +83,38 @@ private slots:
         QCOMPARE(dialog.close_button->text(), QString("Close"));
         QCOMPARE(dialog.close_button->width(), 80);
         QVERIFY(dialog.api_base_url.startsWith("https://"));
+    }
+
+    // The dialog keeps its own colours whichever theme the program shows.
+    void colours_hold_in_either_theme_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void colours_hold_in_either_theme() {
+        QFETCH(bool, dark);
+        ThemeManager::apply_theme(*qApp, dark);
+        AboutDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(painted_background(dialog).name(), QString("#ffffff"));
+        const std::pair<QString, QString> label_colours[] = {
+            {"Lumivex", "#2c3e50"},
+            {"Version 1.0.0", "#7f8c8d"},
+            {"An educational laboratory application for interactive learning and "
+             "experimentation.",
+             "#34495e"}};
+        for (const auto& [text, colour] : label_colours) {
+            QLabel* label = label_with_text(dialog, text);
+            QVERIFY2(label, qPrintable(text));
+            QCOMPARE(text_colour(*label).name(), colour);
+        }
+        QCOMPARE(text_colour(*dialog.contact_button).name(), QString("#ffffff"));
+        QCOMPARE(text_colour(*dialog.close_button).name(), QString("#ffffff"));
+        QCOMPARE(button_backgrounds(*dialog.contact_button),
+                 QStringList({"#3498db", "#2980b9", "#21618c"}));
+        QCOMPARE(button_backgrounds(*dialog.close_button),
+                 QStringList({"#95a5a6", "#7f8c8d", "#6c7b7d"}));
     }
 
     void every_widget_has_its_place() {

@@ -2,6 +2,7 @@
 #include "KeychainCredentialStore.h"
 #include "RememberedSignIn.h"
 #include "SecureLoginDialog.h"
+#include "StoreRoundTrip.h"
 
 #include <QCheckBox>
 #include <QDBusConnection>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
@@ -60,6 +62,28 @@ public:
         count += event->type() == QEvent::DeferredDelete && qobject_cast<QKeychain::Job*>(watched);
         return false;
     }
+};
+
+// Starts a timer as the first keychain job of a call gets its first event: by then the call's
+// own time limit runs.
+class TimerAtFirstJob : public QObject {
+public:
+    explicit TimerAtFirstJob(QTimer& timer)
+        : timer_(timer) {
+        qApp->installEventFilter(this);
+    }
+    ~TimerAtFirstJob() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent*) override {
+        if (qobject_cast<QKeychain::Job*>(watched)) {
+            qApp->removeEventFilter(this);
+            timer_.start();
+        }
+        return false;
+    }
+
+private:
+    QTimer& timer_;
 };
 
 std::unique_ptr<QSettings> sign_in_settings() {
@@ -120,15 +144,7 @@ private slots:
 
     void secrets_round_trip() {
         KeychainCredentialStore store(QStringLiteral("Quorvane test"));
-        QCOMPARE(store.read("absent").outcome, CredentialStore::Outcome::Missing);
-        const QByteArray secret("\x00\x01 binary \xff", 12);
-        QCOMPARE(store.write("key", secret).outcome, CredentialStore::Outcome::Done);
-        const CredentialStore::Answer read = store.read("key");
-        QCOMPARE(read.outcome, CredentialStore::Outcome::Done);
-        QCOMPARE(read.value, secret);
-        QCOMPARE(store.forget("key").outcome, CredentialStore::Outcome::Done);
-        QCOMPARE(store.read("key").outcome, CredentialStore::Outcome::Missing);
-        QCOMPARE(store.forget("key").outcome, CredentialStore::Outcome::Done);
+        check_store_round_trip(store);
     }
 
     void remembered_sign_in_keeps_its_key_in_the_keychain() {
@@ -166,6 +182,31 @@ private slots:
         ::kill(pid_t(keyring.processId()), SIGCONT);
         QCOMPARE(answer.outcome, CredentialStore::Outcome::Failed);
         QCOMPARE(answer.error, QStringLiteral("The keychain did not answer in time"));
+        QTRY_COMPARE_WITH_TIMEOUT(deletions.count, 1, 30000);
+    }
+
+    // The program's store gives a keychain ten seconds: a keychain let go by a ten-second timer
+    // started after the call's own comes too late. Both are coarse timers, so Qt rounds them
+    // alike and the call's, started first, ends first.
+    void the_programs_store_waits_ten_seconds() {
+        JobDeletions deletions;
+        const std::shared_ptr<CredentialStore> store = CredentialStore::platform();
+        QTimer let_go;
+        let_go.setSingleShot(true);
+        let_go.setTimerType(Qt::CoarseTimer);
+        let_go.setInterval(std::chrono::seconds(10));
+        connect(&let_go, &QTimer::timeout, this,
+                [&] { ::kill(pid_t(keyring.processId()), SIGCONT); });
+        ::kill(pid_t(keyring.processId()), SIGSTOP);
+        CredentialStore::Answer answer;
+        {
+            const TimerAtFirstJob start(let_go);
+            answer = store->read("late");
+        }
+        let_go.stop();
+        ::kill(pid_t(keyring.processId()), SIGCONT);
+        QCOMPARE(answer.error, QStringLiteral("The keychain did not answer in time"));
+        QCOMPARE(answer.outcome, CredentialStore::Outcome::Failed);
         QTRY_COMPARE_WITH_TIMEOUT(deletions.count, 1, 30000);
     }
 

@@ -1,6 +1,7 @@
 #include "MemoryCredentialStore.h"
 #include "RememberedSignIn.h"
 #include "SecureLoginDialog.h"
+#include "StoreRoundTrip.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -59,6 +60,9 @@ private slots:
         remembered_store()->clear();
         store = std::make_shared<MemoryCredentialStore>();
     }
+
+    // The store these rows use in place of the keychain keeps its secrets as the keychain does.
+    void stand_in_store_keeps_secrets_as_the_keychain() { check_store_round_trip(*store); }
 
     void remembered_sign_in_round_trip() {
         {
