@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -139,6 +140,20 @@ private slots:
         ::close(pipe_ends[0]);
         ::close(pipe_ends[1]);
         QVERIFY2(early.isEmpty(), qPrintable(early.join(", ")));
+    }
+
+    // A poll that runs out of time sets no errno: whatever error an earlier call left behind, the
+    // wait says it timed out. (After a signal storm errno holds EINTR, which hides a wait that
+    // reads it then.)
+    void a_wait_that_runs_out_of_time_says_so_whatever_errno_held() {
+        int pipe_ends[2];
+        QCOMPARE(::pipe2(pipe_ends, O_CLOEXEC), 0);
+        errno = ENOENT;
+        const DescriptorWait::Outcome waited =
+            DescriptorWait::until(pipe_ends[0], POLLIN, DescriptorWait::Clock::now() + 20ms);
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        QCOMPARE(waited, DescriptorWait::Outcome::timed_out);
     }
 };
 
