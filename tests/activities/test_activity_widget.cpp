@@ -1,11 +1,16 @@
 #include "ActivityWidget.h"
+#include "EditorForms.h"
 #include "EditorPanelChecks.h"
 #include "ItemRows.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <memory>
 
 class TestActivityWidget : public QObject {
     Q_OBJECT
@@ -30,6 +35,22 @@ private slots:
         ActivityWidget widget("X");
         QVERIFY(widget.get_activity_data() == Json::object());
         widget.export_h5p(); // nothing happens
+    }
+
+    // A group of several lines holds the widgets of each line, and shows the lines one below the
+    // other.
+    void a_group_of_lines_holds_every_line() {
+        auto* first = new QCheckBox("First");
+        auto* beside = new QCheckBox("Beside");
+        auto* below = new QCheckBox("Below");
+        const std::unique_ptr<QGroupBox> group(
+            EditorForms::lines_group("Lines", {{first, beside}, {below}}));
+        for (const QWidget* widget : {first, beside, below})
+            QCOMPARE(widget->parentWidget(), group.get());
+        group->show();
+        QVERIFY(QTest::qWaitForWindowExposed(group.get()));
+        QCOMPARE(beside->y(), first->y());
+        QVERIFY(below->y() > first->geometry().bottom());
     }
 
     // A field made in an editor keeps room for 15 average characters, and no more, so that a
