@@ -1,6 +1,7 @@
 #include "ProcessMemory.h"
 #include "RequestBytes.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <chrono>
@@ -64,6 +65,13 @@ private slots:
                 taken.release();
             give_back.acquire();
             bytes.give_back();
+        });
+        // Joined on every way out, a failed check's included.
+        const auto joined = qScopeGuard([&] {
+            if (other.joinable()) {
+                give_back.release();
+                other.join();
+            }
         });
         const bool other_took = taken.try_acquire_for(std::chrono::seconds(60));
         QVERIFY(bytes.take(30));
