@@ -107,6 +107,22 @@ private slots:
         QVERIFY(ended);
         QVERIFY2(took < given / 2, qPrintable(QString::number(took.count())));
     }
+    // A thread that has run its job waits for the next one: a job queued once the only thread is
+    // idle runs, on that thread.
+    void a_thread_stays_for_later_jobs() {
+        ConnectionWorkers workers(1);
+        std::atomic<pid_t> first_thread = 0;
+        std::atomic<pid_t> second_thread = 0;
+        workers.enqueue([&first_thread] { first_thread = ::gettid(); });
+        QTRY_VERIFY(first_thread != 0);
+        // Idle, or ended: its task is gone.
+        QTRY_VERIFY(sleeping(first_thread) ||
+                    !QFile::exists(QStringLiteral("/proc/self/task/%1").arg(first_thread)));
+        workers.enqueue([&second_thread] { second_thread = ::gettid(); });
+        QTRY_VERIFY_WITH_TIMEOUT(second_thread != 0, row_wait_ms);
+        QCOMPARE(second_thread.load(), first_thread.load());
+    }
+
     // Threads waiting for a job end as soon as the workers wind down, and the wind-down with them.
     void idle_threads_end_a_wind_down_at_once() {
         ConnectionWorkers workers(4);

@@ -1,10 +1,42 @@
+#include "ProcessMemory.h"
 #include "RequestBytes.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <semaphore>
 #include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t mib = 1024 * 1024;
+
+// Memory the allocator keeps after it was used and freed: blocks below its mapping threshold,
+// written to, and freed behind one that stays in use, so that no free() hands them back.
+class FreedMemory {
+public:
+    explicit FreedMemory(std::size_t bytes) {
+        std::vector<void*> blocks(bytes / block_size);
+        for (void*& block : blocks)
+            block = std::memset(std::malloc(block_size), 1, block_size);
+        kept_ = std::malloc(block_size);
+        for (void* block : blocks)
+            std::free(block);
+    }
+    ~FreedMemory() { std::free(kept_); }
+    FreedMemory(const FreedMemory&) = delete;
+    FreedMemory& operator=(const FreedMemory&) = delete;
+
+private:
+    static constexpr std::size_t block_size = 64 * 1024;
+    void* kept_ = nullptr;
+};
+
+} // namespace
 
 class TestRequestBytes : public QObject {
     Q_OBJECT
@@ -34,6 +66,13 @@ private slots:
             give_back.acquire();
             bytes.give_back();
         });
+        // Joined on every way out, a failed check's included.
+        const auto joined = qScopeGuard([&] {
+            if (other.joinable()) {
+                give_back.release();
+                other.join();
+            }
+        });
         const bool other_took = taken.try_acquire_for(std::chrono::seconds(60));
         QVERIFY(bytes.take(30));
         bytes.give_back();
@@ -45,6 +84,24 @@ private slots:
         QVERIFY(bytes.take(70));
         QVERIFY(!bytes.take(1));
         bytes.give_back();
+    }
+
+    // Requests of 8 MiB together, once nothing has been held for a while, hand the free memory
+    // the allocator keeps back to the system.
+    void requests_of_8_mib_hand_free_memory_back() {
+#ifdef QUORVANE_ALLOCATOR_KEEPS_MEMORY
+        QSKIP("The sanitizer's allocator keeps freed memory whatever the system allocator does.");
+#endif
+        RequestBytes bytes(16 * mib);
+        const long long start_kb = process_memory::status_kb("VmRSS");
+        const FreedMemory freed(64 * mib);
+        const long long kept_kb = process_memory::status_kb("VmRSS");
+        QVERIFY2(kept_kb > start_kb + 48 * 1024, qPrintable(QString::number(kept_kb - start_kb)));
+        for (int request = 0; request < 2; ++request) {
+            QVERIFY(bytes.take(4 * mib));
+            bytes.give_back();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(process_memory::status_kb("VmRSS") < kept_kb - 32 * 1024, 30000);
     }
 };
 

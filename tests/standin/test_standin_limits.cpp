@@ -23,13 +23,6 @@ namespace {
 
 const char* const limits_proxy_path = "/api/gemini-proxy";
 
-// The sanitizer's allocator keeps freed memory in quarantine: what the system allocator gives
-// back, it keeps.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVANE_ALLOCATOR_KEEPS_MEMORY
-#endif
-#endif
 const std::size_t limit = 7 * 1024 * 1024;
 
 // {"message":"aaa..."} of exactly size bytes.

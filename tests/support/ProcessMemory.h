@@ -6,6 +6,14 @@
 
 #include <algorithm>
 
+// The sanitizer's allocator keeps freed memory in quarantine: what the system allocator gives
+// back, it keeps.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVANE_ALLOCATOR_KEEPS_MEMORY
+#endif
+#endif
+
 // Memory figures of this process, read from /proc, for the tests and benchmarks that measure it.
 namespace process_memory {
 
