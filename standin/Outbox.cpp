@@ -21,15 +21,12 @@ QByteArray mail_name(qlonglong number, const QString& kind) {
     return QFile::encodeName(QStringLiteral("%1-%2.eml").arg(number, 4, 10, QChar(u'0')).arg(kind));
 }
 
+// QFile goes on after a short write until all is out or a write fails.
 bool write_whole(int file, const QByteArray& content) {
-    for (qsizetype written = 0; written < content.size();) {
-        const ssize_t step =
-            ::write(file, content.constData() + written, std::size_t(content.size() - written));
-        if (step < 0 && errno != EINTR)
-            return false;
-        written += std::max<ssize_t>(step, 0);
-    }
-    return true;
+    QFile out;
+    return out.open(file, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                    QFileDevice::DontCloseHandle) &&
+           out.write(content) == content.size();
 }
 
 } // namespace
