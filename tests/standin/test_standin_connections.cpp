@@ -1,5 +1,6 @@
 #include "StandinPeer.h"
 #include "StandinProcess.h"
+#include "ThreadsInPoll.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -29,6 +30,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Peers = std::vector<std::unique_ptr<StandinPeer>>;
+
+// The stand-in's threads for connections.
+constexpr int most_workers = 256;
 
 const QByteArray terms_request = "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 // Must never be served when it follows a refused request.
@@ -295,6 +299,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(first_closed(newcomers) < newcomers.size(), 60000);
         QVERIFY2(first_closed(newcomers) >= 63,
                  qPrintable(QString::number(first_closed(newcomers))));
+    }
+
+    // A connection whose client has spoken waits for a worker, however long every worker is held,
+    // without being cut for room: its client has nothing to send until it is served. Here every
+    // worker waits on an unfinished request head, its connection's address full of silent ones
+    // that have had their second when a newcomer of that address comes.
+    void a_connection_waiting_for_a_worker_keeps_its_place() {
+        Peers holding;
+        for (int i = 0; i < most_workers; ++i)
+            holding.push_back(std::make_unique<StandinPeer>(
+                port, QStringLiteral("127.0.6.%1").arg(1 + i % 16), "GET /terms HTTP/1.1\r\n"));
+        // Only workers wait in poll, each on its client; idle ones wait for a job.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            threads_in_poll::count(standin->process.processId()) >= most_workers, 60000);
+        const QString address = "127.0.6.100";
+        StandinPeer waiting(port, address, terms_request);
+        const auto silent = connected_from(port, address, 31);
+        QVERIFY(!silent.empty());
+        QTest::qWait(2000);
+        const auto newcomer = connected_from(port, address, 1);
+        QVERIFY(!newcomer.empty());
+        // Room is made for it by cutting one connection of its address.
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.closed() || first_closed(silent) < silent.size(), 60000);
+        QVERIFY(!waiting.closed());
+        holding.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(waiting.answered() || waiting.closed(), 60000);
+        QCOMPARE(waiting.status(), QByteArray("200"));
     }
 
     // Each connection holds a descriptor: the stand-in raises its bound of open files to the most

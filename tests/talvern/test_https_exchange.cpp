@@ -6,6 +6,7 @@
 #include "OpenDescriptors.h"
 #include "TestHttpsServer.h"
 #include "TestPaths.h"
+#include "ThreadsInPoll.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,7 +31,6 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,26 +141,13 @@ public:
     // come to wait there within two minutes.
     bool interrupt_in_poll(pthread_t thread, pid_t thread_id) {
         const QString calls = QStringLiteral("/proc/self/task/%1/syscall").arg(thread_id);
-        const bool waits = QTest::qWaitFor([&] { return in_poll(calls); }, 120000);
+        const bool waits =
+            QTest::qWaitFor([&] { return threads_in_poll::waits_in_poll(calls); }, 120000);
         return waits && ::pthread_kill(thread, SIGUSR1) == 0 &&
                QTest::qWaitFor([] { return handled_.load(); }, 120000);
     }
 
 private:
-    // The system call the thread is blocked in is the first number of its syscall file.
-    static bool in_poll(const QString& calls) {
-        QFile file(calls);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        bool blocked = false;
-        const long call = file.readAll().split(' ').front().toLong(&blocked);
-#if defined(SYS_poll)
-        if (blocked && call == SYS_poll)
-            return true;
-#endif
-        return blocked && call == SYS_ppoll;
-    }
-
     static inline std::atomic<bool> handled_ = false;
     struct sigaction previous_ {};
 };
