@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include <openssl/bio.h>
 #include <openssl/ssl.h>
 
 #include <chrono>
@@ -85,6 +86,41 @@ private:
     Session client_;
 };
 
+// A connection's writing end that takes none of the bytes written to it, reporting neither an
+// error nor a retry, and counts the writes tried; from the hundredth it fails them.
+class TakingNothing {
+public:
+    TakingNothing()
+        : method_(BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "taking nothing")) {
+        BIO_meth_set_create(method_, [](BIO* bio) {
+            BIO_set_init(bio, 1);
+            return 1;
+        });
+        BIO_meth_set_write(method_, [](BIO* bio, const char*, int) {
+            int& tries = *static_cast<int*>(BIO_get_data(bio));
+            return ++tries < 100 ? 0 : -1;
+        });
+        BIO_meth_set_ctrl(method_, [](BIO*, int command, long, void*) -> long {
+            return command == BIO_CTRL_FLUSH ? 1 : 0;
+        });
+    }
+    ~TakingNothing() { BIO_meth_free(method_); }
+    TakingNothing(const TakingNothing&) = delete;
+    TakingNothing& operator=(const TakingNothing&) = delete;
+
+    // Made the writing end of session, which owns it from now on.
+    void take_writes_of(SSL* session) {
+        BIO* const bio = BIO_new(method_);
+        BIO_set_data(bio, &tries_);
+        SSL_set0_wbio(session, bio);
+    }
+    int tries() const { return tries_; }
+
+private:
+    BIO_METHOD* const method_;
+    int tries_ = 0;
+};
+
 } // namespace
 
 // The stream a request is read from, on a real TLS session.
@@ -123,6 +159,23 @@ private slots:
         QCOMPARE(read, std::size_t(blocks) * block);
         QCOMPARE(takes, std::vector<std::size_t>(std::size_t(blocks) + 1, block));
         QCOMPARE(int(stream.head_fault()), int(TlsStream::HeadFault::no_room));
+    }
+
+    // An answer's write that the connection takes none of fails at once: tried again, it would
+    // be tried for ever.
+    void a_write_taken_by_none_fails() {
+        // Outlives the session, which frees its writing end.
+        TakingNothing connection;
+        SessionPair pair;
+        QVERIFY(pair.handshake());
+        connection.take_writes_of(pair.server());
+        const TlsStream::SharedTime writes_end{std::numeric_limits<TlsStream::Clock::rep>::max()};
+        TlsStream stream(
+            pair.server(), pair.server_socket(), {60s, 60s, 600s, most_head_bytes, 1},
+            [](std::size_t) { return true; }, writes_end);
+        const std::string answer = "HTTP/1.1 200 OK\r\n\r\n";
+        QCOMPARE(stream.write(answer.data(), answer.size()), ssize_t(-1));
+        QCOMPARE(connection.tries(), 1);
     }
 };
 
