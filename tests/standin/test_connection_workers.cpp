@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 
 #include <unistd.h>
 
@@ -59,6 +60,33 @@ std::future<bool> wind_down_until(ConnectionWorkers& workers,
 constexpr auto far_deadline = 20s;
 constexpr int row_wait_ms = 5000;
 
+// The workers of a row, whose threads are joined as the row ends once they have wound down. When
+// the row failed, or they do not wind down by the far deadline, they are left to the process's
+// end: a row must end by its assertion, never wait for ever on threads that do not end.
+class RowWorkers {
+public:
+    explicit RowWorkers(std::size_t most_threads)
+        : workers_(std::make_unique<ConnectionWorkers>(most_threads)) {}
+    ~RowWorkers() {
+        if (QTest::currentTestFailed()) {
+            leave();
+        } else if (!workers_->wind_down(std::chrono::steady_clock::now() + far_deadline)) {
+            QTest::qFail("The workers did not wind down", __FILE__, __LINE__);
+            leave();
+        }
+    }
+    RowWorkers(const RowWorkers&) = delete;
+    RowWorkers& operator=(const RowWorkers&) = delete;
+
+    ConnectionWorkers& operator*() { return *workers_; }
+    ConnectionWorkers* operator->() { return workers_.get(); }
+
+private:
+    void leave() { static_cast<void>(workers_.release()); }
+
+    std::unique_ptr<ConnectionWorkers> workers_;
+};
+
 } // namespace
 
 // The threads that serve connections, on their own.
@@ -82,11 +110,11 @@ private slots:
         HeldJob job;
         HeldJob short_job;
         short_job.release();
-        ConnectionWorkers workers(std::size_t(held + idle));
+        RowWorkers workers(std::size_t(held + idle));
         for (int queued = 0; queued < held; ++queued)
-            workers.enqueue([&job] { job(); });
+            workers->enqueue([&job] { job(); });
         for (int queued = 0; queued < idle; ++queued)
-            workers.enqueue([&short_job] { short_job(); });
+            workers->enqueue([&short_job] { short_job(); });
         job.wait_until_started(held);
         short_job.wait_until_started(idle);
         std::atomic<pid_t> waiter = 0;
@@ -94,7 +122,7 @@ private slots:
         timer.start();
         std::future<bool> wound_down = std::async(std::launch::async, [&] {
             waiter = ::gettid();
-            return workers.wind_down(std::chrono::steady_clock::now() + given);
+            return workers->wind_down(std::chrono::steady_clock::now() + given);
         });
         while (wound_down.wait_for(1ms) == std::future_status::timeout &&
                !(waiter != 0 && sleeping(waiter))) {
@@ -110,42 +138,42 @@ private slots:
     // A thread that has run its job waits for the next one: a job queued once the only thread is
     // idle runs, on that thread.
     void a_thread_stays_for_later_jobs() {
-        ConnectionWorkers workers(1);
+        RowWorkers workers(1);
         std::atomic<pid_t> first_thread = 0;
         std::atomic<pid_t> second_thread = 0;
-        workers.enqueue([&first_thread] { first_thread = ::gettid(); });
+        workers->enqueue([&first_thread] { first_thread = ::gettid(); });
         QTRY_VERIFY(first_thread != 0);
         // Idle, or ended: its task is gone.
         QTRY_VERIFY(sleeping(first_thread) ||
                     !QFile::exists(QStringLiteral("/proc/self/task/%1").arg(first_thread)));
-        workers.enqueue([&second_thread] { second_thread = ::gettid(); });
+        workers->enqueue([&second_thread] { second_thread = ::gettid(); });
         QTRY_VERIFY_WITH_TIMEOUT(second_thread != 0, row_wait_ms);
         QCOMPARE(second_thread.load(), first_thread.load());
     }
 
     // Threads waiting for a job end as soon as the workers wind down, and the wind-down with them.
     void idle_threads_end_a_wind_down_at_once() {
-        ConnectionWorkers workers(4);
+        RowWorkers workers(4);
         std::atomic<int> ran = 0;
         for (int i = 0; i < 4; ++i)
-            workers.enqueue([&ran] { ++ran; });
+            workers->enqueue([&ran] { ++ran; });
         QTRY_COMPARE(ran.load(), 4);
-        auto wind_down = wind_down_until(workers, std::chrono::steady_clock::now() + far_deadline);
+        auto wind_down = wind_down_until(*workers, std::chrono::steady_clock::now() + far_deadline);
         QTRY_VERIFY_WITH_TIMEOUT(ended(wind_down), row_wait_ms);
         QVERIFY(wind_down.get());
     }
 
     // A job that a running job queues while the workers wind down still runs.
     void a_job_queued_during_a_wind_down_runs() {
-        ConnectionWorkers workers(2);
+        RowWorkers workers(2);
         HeldJob held;
         std::atomic<bool> queued_ran = false;
-        workers.enqueue([&] {
+        workers->enqueue([&] {
             held();
-            workers.enqueue([&queued_ran] { queued_ran = true; });
+            workers->enqueue([&queued_ran] { queued_ran = true; });
         });
         held.wait_until_started(1);
-        auto wind_down = wind_down_until(workers, std::chrono::steady_clock::now() + far_deadline);
+        auto wind_down = wind_down_until(*workers, std::chrono::steady_clock::now() + far_deadline);
         held.release();
         QTRY_VERIFY_WITH_TIMEOUT(ended(wind_down), row_wait_ms);
         QVERIFY(wind_down.get());
@@ -154,15 +182,15 @@ private slots:
 
     // A job that outlasts the wind-down's deadline ends the wait then; the job goes on.
     void a_wind_down_ends_at_its_deadline() {
-        ConnectionWorkers workers(2);
+        RowWorkers workers(2);
         HeldJob held;
         std::atomic<bool> job_ended = false;
-        workers.enqueue([&] {
+        workers->enqueue([&] {
             held();
             job_ended = true;
         });
         held.wait_until_started(1);
-        auto wind_down = wind_down_until(workers, std::chrono::steady_clock::now() + 200ms);
+        auto wind_down = wind_down_until(*workers, std::chrono::steady_clock::now() + 200ms);
         QTRY_VERIFY_WITH_TIMEOUT(ended(wind_down), row_wait_ms);
         QVERIFY(!wind_down.get());
         QVERIFY(!job_ended);
