@@ -3,6 +3,7 @@
 #include "FailureText.h"
 #include "HttpsExchange.h"
 #include "HttpsRequest.h"
+#include "LibraryCopy.h"
 #include "OpenDescriptors.h"
 #include "TestHttpsServer.h"
 #include "TestPaths.h"
@@ -299,19 +300,16 @@ private slots:
     // copy of the library in a folder of its own looks there. The copy stays loaded, as Qt may
     // hold its types.
     void the_program_is_looked_for_beside_the_library() {
-#if defined(QUORVANE_ADDRESS_SANITIZER)
-        QSKIP("A second copy of the library is a violation of the one-definition rule to "
-              "AddressSanitizer; the optimised build runs this row.");
-#endif
+        if (!library_copy::loads)
+            QSKIP(library_copy::not_loaded);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QString copy = folder.filePath("libtalvern.so");
-        QVERIFY(QFile::copy(QString(test_paths::output_dir) + "/libtalvern.so", copy));
         Dl_info linked{};
         QVERIFY(::dladdr(reinterpret_cast<void*>(&HttpsExchange::program_path), &linked) != 0);
         QVERIFY(linked.dli_sname);
-        void* library = ::dlopen(QFile::encodeName(copy).constData(), RTLD_NOW | RTLD_LOCAL);
-        QVERIFY2(library, ::dlerror());
+        QString why_not;
+        void* library = library_copy::load(folder.path(), RTLD_NOW | RTLD_LOCAL, why_not);
+        QVERIFY2(library, qPrintable(why_not));
         const auto program_path =
             reinterpret_cast<QString (*)()>(::dlsym(library, linked.dli_sname));
         QVERIFY(program_path);

@@ -1,6 +1,7 @@
 #include "HostileJson.h"
 #include "HttpsExchange.h"
 #include "JsonKindError.h"
+#include "LibraryCopy.h"
 #include "NestedJson.h"
 #include "QuickRequestEntry.h"
 #include "SyncRequest.h"
@@ -156,20 +157,16 @@ private slots:
     // its own symbols first, not those of the library this test is linked with, and stays
     // loaded, as Qt may hold its types.
     void the_usual_time_out_is_thirty_seconds() {
-#if defined(QUORVANE_ADDRESS_SANITIZER)
-        QSKIP("A second copy of the library is a violation of the one-definition rule to "
-              "AddressSanitizer; the optimised build runs this row.");
-#endif
+        if (!library_copy::loads)
+            QSKIP(library_copy::not_loaded);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QString output_dir = test_paths::output_dir;
-        const QString copy = folder.filePath("libtalvern.so");
-        QVERIFY(QFile::copy(output_dir + "/libtalvern.so", copy));
-        QVERIFY(QFile::copy(output_dir + "/quorvane-scripted-request-program",
+        QVERIFY(QFile::copy(QString(test_paths::output_dir) + "/quorvane-scripted-request-program",
                             folder.filePath(HttpsExchange::program_file_name)));
+        QString why_not;
         void* library =
-            ::dlopen(QFile::encodeName(copy).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
-        QVERIFY2(library, ::dlerror());
+            library_copy::load(folder.path(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND, why_not);
+        QVERIFY2(library, qPrintable(why_not));
         const auto request = reinterpret_cast<QuickGeminiRequestEntry>(
             ::dlsym(library, quick_gemini_request_symbol));
         const auto free_text =
