@@ -1,5 +1,6 @@
 #include "AboutDialog.h"
 #include "CapturedOutput.h"
+#include "ShownTexts.h"
 #include "StrayWidgets.h"
 #include "ThemeManager.h"
 #include "UserDialogs.h"
@@ -12,11 +13,6 @@
 #include <QTest>
 
 namespace {
-
-QColor text_colour(QWidget& widget) {
-    widget.ensurePolished(); // the style sheets reach the palette here
-    return widget.palette().color(widget.foregroundRole());
-}
 
 // The colour the widget paints at a point of its own background, away from its text.
 QColor painted_background(QWidget& widget) {
@@ -34,13 +30,6 @@ QStringList button_backgrounds(QPushButton& button) {
     colours << painted_background(button).name();
     button.setDown(false);
     return colours;
-}
-
-QLabel* label_with_text(const QWidget& parent, const QString& text) {
-    for (QLabel* label : parent.findChildren<QLabel*>())
-        if (label->text() == text)
-            return label;
-    return nullptr;
 }
 
 } // namespace

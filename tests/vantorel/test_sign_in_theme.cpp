@@ -1,6 +1,7 @@
 #include "MemoryCredentialStore.h"
 #include "Morvish.h"
 #include "SecureLoginDialog.h"
+#include "ShownTexts.h"
 #include "ThemeManager.h"
 
 #include <QApplication>
@@ -29,22 +30,10 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-QColor text_colour(QWidget* widget) {
-    widget->ensurePolished(); // the style sheets reach the palette here
-    return widget->palette().color(widget->foregroundRole());
-}
-
 std::unique_ptr<SecureLoginDialog> dialog_in_theme(bool dark) {
     Morvish().set_dark_mode(dark);
     return std::make_unique<SecureLoginDialog>(QStringLiteral("https://127.0.0.1:9/"),
                                                std::make_shared<MemoryCredentialStore>());
-}
-
-QLabel* label_with_text(const QWidget& parent, const QString& text) {
-    for (QLabel* label : parent.findChildren<QLabel*>())
-        if (label->text() == text)
-            return label;
-    return nullptr;
 }
 
 } // namespace
@@ -69,7 +58,7 @@ private slots:
         const auto dialog = dialog_in_theme(dark);
         QLabel* heading = label_with_text(*dialog, QStringLiteral("🔐 Authentication Portal"));
         QVERIFY(heading);
-        QCOMPARE(text_colour(heading).name(), colour);
+        QCOMPARE(text_colour(*heading).name(), colour);
     }
 
     // Every label and check box text stands out from the dark background as much as body text
@@ -83,7 +72,7 @@ private slots:
         for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
             texts.append(box);
         for (QWidget* text : texts) {
-            const double ratio = contrast(text_colour(text), background);
+            const double ratio = contrast(text_colour(*text), background);
             QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 \"%2\": %3 to 1")
                                                   .arg(text->metaObject()->className())
                                                   .arg(text->property("text").toString())
