@@ -5,8 +5,9 @@
 # against this list: a folder with sources that is missing here fails it, so does a header that a
 # folder sees without using it, or one it uses and does not see.
 set(quorvane_layers
+    "contracts:"
     "morvish:"
-    "talvern: boundedio"
+    "talvern: boundedio contracts"
     "boundedio:"
     "passwordrules:"
     "textfilter:"
@@ -15,11 +16,11 @@ set(quorvane_layers
     "activities/editors: activities/core"
     "activities/assisted: activities/generation activities/editors"
     "activities/standalone: activities/assisted"
-    "lessonreaders: boundedio textfilter activities/assisted/LessonReaderEntry.h"
+    "lessonreaders: boundedio textfilter contracts"
     "vantorel/signin: activities/standalone passwordrules textfilter"
     "vantorel/window: vantorel/signin"
     "main: vantorel/window"
-    "standin: boundedio passwordrules activities/assisted/AnswerValues.h talvern/JsonValue.h"
+    "standin: boundedio contracts passwordrules activities/assisted/AnswerValues.h"
     "resources:")
 
 # Folders whose code may include anything of the program.
