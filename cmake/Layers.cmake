@@ -20,7 +20,7 @@ set(quorvane_layers
     "vantorel/signin: activities/standalone passwordrules textfilter"
     "vantorel/window: vantorel/signin"
     "main: vantorel/window"
-    "standin: boundedio contracts passwordrules activities/assisted/AnswerValues.h"
+    "standin: boundedio contracts passwordrules"
     "resources:")
 
 # Folders whose code may include anything of the program.
