@@ -81,6 +81,13 @@ foreach(index RANGE ${last_command})
     file(RELATIVE_PATH target_folder ${BINARY_DIR} "${directory}/${CMAKE_MATCH_1}")
     string(REGEX REPLACE "/$" "" target_folder "${target_folder}")
     cmake_path(IS_PREFIX BINARY_DIR "${source}" generated)
+    # A unity build compiles a generated file that includes the target's own sources: the first
+    # one stands for them.
+    if(generated AND source MATCHES "/Unity/unity_[0-9]+_cxx\\.cxx$")
+        file(STRINGS "${source}" unity_include REGEX "^#include \"" LIMIT_COUNT 1)
+        string(REGEX REPLACE "^#include \"(.*)\"$" "\\1" source "${unity_include}")
+        cmake_path(IS_PREFIX BINARY_DIR "${source}" generated)
+    endif()
     file(RELATIVE_PATH source ${SOURCE_DIR} "${source}")
     get_filename_component(folder "${source}" DIRECTORY)
     if(generated OR DEFINED command_${target} OR NOT "${folder}/" MATCHES "^${target_folder}/")
