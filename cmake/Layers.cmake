@@ -1,9 +1,8 @@
 # The layers of the program: each folder with sources, and what its code may include besides its
 # own headers. A use is a folder, whose headers may be included together with everything that
-# folder may include; a header pattern such as "folder/File.h" or "folder/*.h", which allows those
-# headers alone; or "widgets", Qt's widget module. tests/layering checks the build's include paths
-# against this list: a folder with sources that is missing here fails it, so does a header that a
-# folder sees without using it, or one it uses and does not see.
+# folder may include, or "widgets", Qt's widget module. tests/layering checks the build's include
+# paths against this list: a folder with sources that is missing here fails it, so does a header
+# that a folder sees without using it, or one it uses and does not see.
 set(quorvane_layers
     "contracts:"
     "morvish:"
