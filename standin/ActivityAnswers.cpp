@@ -1,7 +1,8 @@
 #include "ActivityAnswers.h"
 
-#include "AnswerValues.h"
+#include "AnswerBounds.h"
 #include "FittedText.h"
+#include "JsonValue.h"
 #include "LessonDigest.h"
 
 #include <algorithm>
@@ -23,9 +24,9 @@ constexpr size_t most_choices = 7;
 constexpr size_t default_count = 5;
 // The longest text of each kind of field, as the program checks an answer: a line, a text box and
 // the text of a whole exercise.
-constexpr qsizetype line = AnswerValues::longest_line;
-constexpr qsizetype box = AnswerValues::longest_box_text;
-constexpr qsizetype exercise = AnswerValues::longest_exercise_text;
+constexpr qsizetype line = AnswerBounds::longest_line;
+constexpr qsizetype box = AnswerBounds::longest_box_text;
+constexpr qsizetype exercise = AnswerBounds::longest_exercise_text;
 const std::string_view instructions_start = "\n        Extra instructions : \n";
 constexpr size_t npos = std::string_view::npos;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnswerBounds.h"
 #include "JsonValue.h"
 
 #include <QString>
@@ -8,23 +9,9 @@
 
 // Reads the values of an AI answer for an editor: each must be of the kind the editor writes,
 // else std::invalid_argument names the key and the kind found. A text must also fit the field it
-// fills, else std::invalid_argument names the key and the bound.
-class AnswerValues {
+// fills (AnswerBounds), else std::invalid_argument names the key and the bound.
+class AnswerValues : public AnswerBounds {
 public:
-    // The longest text, in UTF-16 units as a field counts them, for each kind of field: a line
-    // (a word, a clue, a choice, a feedback), a text box (a question, a card side, a task
-    // description) and the text of a whole exercise (to drag, mark or fill words in). Far beyond
-    // what a player shows usefully, and short enough that an editor of fifty rows fills at once:
-    // a text box lays out a word in time that grows with the square of its length.
-    static constexpr qsizetype longest_line = 250;
-    static constexpr qsizetype longest_box_text = 1'000;
-    static constexpr qsizetype longest_exercise_text = 10'000;
-    // The most emoji the texts of an answer hold, each code point that a colour emoji font may
-    // draw counted, as Unicode's emoji data marks them: the layout decodes the picture of each
-    // such glyph anew, at a hundred times a letter's cost, so that all of them in one text box
-    // hold the window about 100 ms.
-    static constexpr qsizetype most_emoji = 150;
-
     // answer itself, when it is an object.
     static const Json& object(const Json& answer);
     // The text under key of at most longest units, or fallback when the key is missing.

@@ -92,11 +92,11 @@ const QString light_sheet = QStringLiteral(R"qss(
         }
 
         QSpinBox::up-arrow {
-            image: url(:/core/data/spin_up.png);
+            image: url(:/widgets/data/spin_up.png);
         }
 
         QSpinBox::down-arrow {
-            image: url(:/core/data/spin_down.png);
+            image: url(:/widgets/data/spin_down.png);
         }
 
         QCheckBox::indicator {
@@ -256,11 +256,11 @@ const QString dark_sheet = QStringLiteral(R"qss(
         }
 
         QSpinBox::up-arrow {
-            image: url(:/core/data/spin_up.png);
+            image: url(:/widgets/data/spin_up.png);
         }
 
         QSpinBox::down-arrow {
-            image: url(:/core/data/spin_down.png);
+            image: url(:/widgets/data/spin_down.png);
         }
 
         QCheckBox::indicator {
@@ -418,7 +418,7 @@ private slots:
     void sheets_are_exact() {
         QFETCH(bool, dark);
         QFETCH(QString, expected);
-        QCOMPARE(expected.size(), 3999); // 3782 characters and 31 colours of 7
+        QCOMPARE(expected.size(), 4005); // 3788 characters and 31 colours of 7
         ThemeManager::apply_theme(*qApp, dark);
         QVERIFY2(qApp->styleSheet() == expected,
                  qPrintable(first_difference(qApp->styleSheet(), expected)));

@@ -10,7 +10,7 @@ namespace {
 
 // The sheet with a place "%name%" for each palette colour, kept byte for byte as a resource.
 QString style_sheet_template() {
-    QFile file(QStringLiteral(":/core/data/theme.qss"));
+    QFile file(QStringLiteral(":/widgets/data/theme.qss"));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("The theme style sheet resource is missing");
     return QString::fromUtf8(file.readAll());
