@@ -19,7 +19,7 @@ set(quorvane_layers
     "vantorel/signin: activities/standalone passwordrules textfilter"
     "vantorel/window: vantorel/signin"
     "main: vantorel/window"
-    "standin: boundedio passwordrules activities/assisted/AnswerValues.h talvern/JsonValue.h"
+    "standin: boundedio passwordrules activities/assisted/AnswerValues.h talvern/JsonValue.h activities/generation/CrosswordLayout.h"
     "resources:")
 
 # Folders whose code may include anything of the program.

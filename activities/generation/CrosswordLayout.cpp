@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int size = CrosswordLayout::grid_size;
-constexpr char16_t empty = 0;
+constexpr int side = CrosswordLayout::grid_size;
+constexpr char16_t no_letter = 0;
 
 struct Position {
     int row;
@@ -28,7 +28,7 @@ public:
     void place(const QString& answer, Position at) {
         for (int i = 0; i < answer.size(); ++i) {
             char16_t& cell = cells_[index(at, i)];
-            if (cell == empty) {
+            if (cell == no_letter) {
                 cell = answer[i].unicode();
                 filled_.push_back(index(at, i));
             }
@@ -39,8 +39,8 @@ public:
     std::vector<Position> places_for(const QString& answer) {
         std::vector<Position> places;
         for (const int filled : filled_) {
-            const int row = filled / size;
-            const int column = filled % size;
+            const int row = filled / side;
+            const int column = filled % side;
             for (int i = 0; i < answer.size(); ++i) {
                 if (--work_left_ < 0)
                     return {};
@@ -63,10 +63,10 @@ public:
         for (int i = 0; i < length; ++i) {
             work_left_ -= 3;
             const char16_t own = cells_[index(at, i)];
-            if (own != empty && own != answer[i].unicode())
+            if (own != no_letter && own != answer[i].unicode())
                 return false;
             // A neighbour across the answer's line only where the answer crosses another.
-            if (own == empty && (!free_beside(at, i, -1) || !free_beside(at, i, 1)))
+            if (own == no_letter && (!free_beside(at, i, -1) || !free_beside(at, i, 1)))
                 return false;
         }
         return true;
@@ -74,7 +74,7 @@ public:
 
 private:
     static bool inside(int row, int column) {
-        return row >= 0 && row < size && column >= 0 && column < size;
+        return row >= 0 && row < side && column >= 0 && column < side;
     }
 
     static int row_of(Position at, int i) { return at.row + (at.across ? 0 : i); }
@@ -82,18 +82,18 @@ private:
 
     static bool inside_at(Position at, int i) { return inside(row_of(at, i), column_of(at, i)); }
 
-    static int index(Position at, int i) { return row_of(at, i) * size + column_of(at, i); }
+    static int index(Position at, int i) { return row_of(at, i) * side + column_of(at, i); }
 
     // Whether the cell i steps along the answer's line is outside the grid or empty.
     bool free_at(Position at, int i) const {
-        return !inside_at(at, i) || cells_[index(at, i)] == empty;
+        return !inside_at(at, i) || cells_[index(at, i)] == no_letter;
     }
 
-    // Whether the cell beside the answer's i-th cell, on side -1 or 1, is outside or empty.
-    bool free_beside(Position at, int i, int side) const {
-        const int row = row_of(at, i) + (at.across ? side : 0);
-        const int column = column_of(at, i) + (at.across ? 0 : side);
-        return !inside(row, column) || cells_[row * size + column] == empty;
+    // Whether the cell beside the answer's i-th cell, one step to -1 or 1, is outside or empty.
+    bool free_beside(Position at, int i, int step) const {
+        const int row = row_of(at, i) + (at.across ? step : 0);
+        const int column = column_of(at, i) + (at.across ? 0 : step);
+        return !inside(row, column) || cells_[row * side + column] == no_letter;
     }
 
     bool covers_whole_answer(const QString& answer, Position at) {
@@ -105,7 +105,7 @@ private:
         return true;
     }
 
-    std::array<char16_t, size * size> cells_{};
+    std::array<char16_t, side * side> cells_{};
     std::vector<int> filled_;
     long long& work_left_;
 };
@@ -116,7 +116,7 @@ std::optional<QStringList> attempt(const QStringList& longest_first, std::mt1993
     Grid grid(work_left);
     const QString& first = longest_first.front();
     const bool across = random() % 2 == 0;
-    const int middle = size / 2;
+    const int middle = side / 2;
     const int start = middle - int(first.size()) / 2;
     grid.place(first, across ? Position{middle, start, true} : Position{start, middle, false});
     QStringList group = longest_first.mid(1);
