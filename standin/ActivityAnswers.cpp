@@ -30,6 +30,9 @@ constexpr size_t default_count = 5;
 // Lesson words that share letters with a crossword's answers yet find no place among them, after
 // which no more answers are looked for.
 constexpr size_t most_misfits = 8;
+// The work of each layout tried, a share of the program's own bound so that a lesson of words
+// costly to lay out costs a request little; an answer set placed with less is placed with more.
+constexpr long long layout_work = CrosswordLayout::work_bound / 20;
 // The longest text of each kind of field, as the program checks an answer: a line, a text box and
 // the text of a whole exercise.
 constexpr qsizetype line = AnswerValues::longest_line;
@@ -187,7 +190,7 @@ std::vector<size_t> crossword_items(const LessonDigest& lesson, size_t count) {
             (!items.empty() && !shares_a_letter(answer, letters)))
             continue;
         answers << answer;
-        if (!CrosswordLayout::unplaced(answers).isEmpty()) {
+        if (!CrosswordLayout::unplaced(answers, layout_work).isEmpty()) {
             answers.removeLast();
             ++misfits;
             continue;

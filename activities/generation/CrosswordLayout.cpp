@@ -140,7 +140,7 @@ std::optional<QStringList> attempt(const QStringList& longest_first, std::mt1993
 
 } // namespace
 
-QStringList CrosswordLayout::unplaced(const QStringList& answers) {
+QStringList CrosswordLayout::unplaced(const QStringList& answers, long long work) {
     if (answers.isEmpty())
         return {};
     QStringList longest_first = answers;
@@ -149,7 +149,7 @@ QStringList CrosswordLayout::unplaced(const QStringList& answers) {
     if (longest_first.front().size() > grid_size)
         return longest_first;
     std::mt19937 random(1);
-    long long work_left = work_bound;
+    long long work_left = work;
     // With no attempt finished, none of the answers after the first found its place.
     QStringList fewest = longest_first.mid(1);
     for (int i = 0; i < attempts && work_left > 0; ++i) {

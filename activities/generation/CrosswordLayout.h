@@ -19,6 +19,7 @@ public:
     static constexpr long long work_bound = 40'000'000;
 
     // The answers left over by the attempt that placed the most; empty when one placed them all.
-    // All but the longest when the work bound ends the first attempt.
-    static QStringList unplaced(const QStringList& answers);
+    // All but the longest when the work bound ends the first attempt. With less work the attempts
+    // are the same, and fewer.
+    static QStringList unplaced(const QStringList& answers, long long work = work_bound);
 };

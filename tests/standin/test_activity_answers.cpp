@@ -369,6 +369,20 @@ private slots:
         QCOMPARE(CrosswordWords::problems(record), QString());
     }
 
+    // Words that cross each other almost anywhere make every layout tried costly: the draft of
+    // 50 of them takes the stand-in well under a second of processor time.
+    void a_crossword_of_words_costly_to_lay_out_costs_little() {
+        QStringList words;
+        for (int i = 0; i < 60; ++i)
+            words << QString(10, 'a') + QChar(u'b' + i / 20) + QChar(u'b' + i % 20);
+        const long long before = standin_->processor_ticks();
+        const Json draft = parsed_answer(
+            served_answer(prompt("crossword", values_with(words.join(". ") + ".", "50"))));
+        const long long ticks = standin_->processor_ticks() - before;
+        QVERIFY(draft.at("words").size() > 1);
+        QVERIFY2(ticks < 100, qPrintable(QString::number(ticks)));
+    }
+
     void other_prompts_get_a_plain_text_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("plain question") << "What is the capital of France?";
