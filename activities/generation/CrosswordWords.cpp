@@ -45,6 +45,39 @@ struct Word {
     QString answer; // as the player lays it out
 };
 
+// The record's words with an answer and a clue, and the numbers of the others (from 1, as the
+// editor counts them).
+struct RecordWords {
+    std::vector<Word> usable;
+    QStringList incomplete;
+};
+
+RecordWords words_of(const Json& record) {
+    RecordWords words;
+    const auto member = record.find("words");
+    if (member == record.end() || !member->is_array())
+        return words;
+    for (size_t i = 0; i < member->size(); ++i) {
+        const Json& word = (*member)[i];
+        const QString answer = word.is_object() ? recorded_text(word, "answer") : QString();
+        const QString clue = word.is_object() ? recorded_text(word, "clue") : QString();
+        if (answer.isEmpty() || clue.isEmpty())
+            words.incomplete << QString::number(i + 1);
+        else
+            words.usable.push_back(
+                {unescaped(answer), CrosswordWords::player_answer(unescaped(answer))});
+    }
+    return words;
+}
+
+QStringList too_long(const std::vector<Word>& words) {
+    QStringList answers;
+    for (const Word& word : words)
+        if (word.answer.size() > CrosswordWords::longest_answer)
+            answers << word.typed;
+    return answers;
+}
+
 // Answers as typed first, of those the player would see twice.
 QStringList repeated(const std::vector<Word>& words) {
     std::map<QString, const Word*> first_uses;
@@ -70,6 +103,29 @@ QStringList unplaced(const std::vector<Word>& words) {
     return left;
 }
 
+// One line for each rule the words break; the layout is tried only when they break none other.
+QStringList problem_lines(const RecordWords& words) {
+    QStringList lines;
+    if (!words.incomplete.isEmpty())
+        lines << QStringLiteral("Words without both an answer and a clue: ") +
+                     words.incomplete.join(QStringLiteral(", "));
+    if (words.usable.size() < 2)
+        lines << QStringLiteral("A crossword needs at least two words with an answer and a clue.");
+    if (const QStringList longer = too_long(words.usable); !longer.isEmpty())
+        lines << QStringLiteral("Answers longer than %1 letters: ")
+                         .arg(CrosswordWords::longest_answer) +
+                     listed(longer);
+    if (const QStringList twice = repeated(words.usable); !twice.isEmpty())
+        lines << QStringLiteral("Answers used more than once: ") + listed(twice);
+    if (lines.isEmpty())
+        if (const QStringList left = unplaced(words.usable); !left.isEmpty())
+            lines << QStringLiteral("Answers the crossword cannot place among the others: ") +
+                         listed(left) +
+                         QStringLiteral(" (fewer words, or words with more letters in common, "
+                                        "will fit)");
+    return lines;
+}
+
 } // namespace
 
 QString CrosswordWords::player_answer(const QString& typed) {
@@ -77,43 +133,7 @@ QString CrosswordWords::player_answer(const QString& typed) {
 }
 
 QString CrosswordWords::problems(const Json& record) {
-    const auto words_member = record.find("words");
-    const Json no_words = Json::array();
-    const Json& recorded =
-        words_member != record.end() && words_member->is_array() ? *words_member : no_words;
-    QStringList incomplete;
-    QStringList too_long;
-    std::vector<Word> words;
-    for (size_t i = 0; i < recorded.size(); ++i) {
-        const Json& word = recorded[i];
-        const QString answer = word.is_object() ? recorded_text(word, "answer") : QString();
-        const QString clue = word.is_object() ? recorded_text(word, "clue") : QString();
-        if (answer.isEmpty() || clue.isEmpty()) {
-            incomplete << QString::number(i + 1);
-            continue;
-        }
-        const QString typed = unescaped(answer);
-        words.push_back({typed, player_answer(typed)});
-        if (words.back().answer.size() > longest_answer)
-            too_long << words.back().typed;
-    }
-    QStringList lines;
-    if (!incomplete.isEmpty())
-        lines << QStringLiteral("Words without both an answer and a clue: ") +
-                     incomplete.join(QStringLiteral(", "));
-    if (words.size() < 2)
-        lines << QStringLiteral("A crossword needs at least two words with an answer and a clue.");
-    if (!too_long.isEmpty())
-        lines << QStringLiteral("Answers longer than %1 letters: ").arg(longest_answer) +
-                     listed(too_long);
-    if (const QStringList twice = repeated(words); !twice.isEmpty())
-        lines << QStringLiteral("Answers used more than once: ") + listed(twice);
-    if (lines.isEmpty())
-        if (const QStringList left = unplaced(words); !left.isEmpty())
-            lines << QStringLiteral("Answers the crossword cannot place among the others: ") +
-                         listed(left) +
-                         QStringLiteral(" (fewer words, or words with more letters in common, "
-                                        "will fit)");
+    const QStringList lines = problem_lines(words_of(record));
     if (lines.isEmpty())
         return {};
     return QStringLiteral("The crossword player could not build a puzzle from these words. "
