@@ -15,7 +15,8 @@ class CrosswordLayout {
 public:
     static constexpr int grid_size = 100;
     static constexpr int attempts = 200;
-    // Cells looked at over all attempts: enough for 50 answers of 100 letters each.
+    // Steps of work over all attempts, about a tenth of a second: all 200 attempts at 50 words of
+    // ordinary length fit within it.
     static constexpr long long work_bound = 40'000'000;
 
     // The answers left over by the attempt that placed the most; empty when one placed them all.
