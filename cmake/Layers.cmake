@@ -9,9 +9,10 @@ set(quorvane_layers
     "talvern: boundedio"
     "boundedio:"
     "passwordrules:"
+    "crosswordrules:"
     "textfilter:"
     "activities/core: boundedio morvish talvern widgets"
-    "activities/generation: activities/core"
+    "activities/generation: activities/core crosswordrules"
     "activities/editors: activities/core"
     "activities/assisted: activities/generation activities/editors"
     "activities/standalone: activities/assisted"
@@ -19,7 +20,7 @@ set(quorvane_layers
     "vantorel/signin: activities/standalone passwordrules textfilter"
     "vantorel/window: vantorel/signin"
     "main: vantorel/window"
-    "standin: boundedio passwordrules activities/assisted/AnswerValues.h talvern/JsonValue.h activities/generation/CrosswordLayout.h"
+    "standin: boundedio passwordrules crosswordrules activities/assisted/AnswerValues.h talvern/JsonValue.h"
     "resources:")
 
 # Folders whose code may include anything of the program.
