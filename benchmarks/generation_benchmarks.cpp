@@ -85,12 +85,15 @@ void generate_crossword(benchmark::State& state) {
     TalvernLibrary::use_entry_for_tests(nullptr, nullptr);
 }
 
+// The package's writing alone: no crossword player lays out 200 words, so the crossword's own
+// export would refuse the record.
 void export_package(benchmark::State& state) {
     const Json record = crossword_record();
+    const QString template_path = H5PExporter::template_path("crossword");
     QTemporaryDir folder;
     const QString output = folder.filePath("benchmark.h5p");
     for (auto _ : state)
-        if (!H5PExporter::export_crossword(record, output))
+        if (!H5PExporter::_export_h5p(record, template_path, output))
             state.SkipWithError("the export failed");
 }
 

@@ -9,11 +9,12 @@ set(quorvane_layers
     "talvern: boundedio contracts"
     "boundedio:"
     "passwordrules:"
+    "crosswordrules:"
     "textfilter:"
     "activities/core: boundedio morvish talvern"
     "activities/widgets: activities/core widgets"
     "activities/lessons: activities/widgets"
-    "activities/generation: activities/core"
+    "activities/generation: activities/core crosswordrules"
     "activities/editors: activities/widgets"
     "activities/assisted: activities/lessons activities/generation activities/editors"
     "activities/standalone: activities/assisted"
@@ -21,7 +22,7 @@ set(quorvane_layers
     "vantorel/signin: activities/standalone passwordrules textfilter"
     "vantorel/window: vantorel/signin"
     "main: vantorel/window"
-    "standin: boundedio contracts passwordrules"
+    "standin: boundedio contracts passwordrules crosswordrules"
     "resources:")
 
 # Folders whose code may include anything of the program.

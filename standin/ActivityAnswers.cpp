@@ -1,14 +1,20 @@
 #include "ActivityAnswers.h"
 
 #include "AnswerBounds.h"
+#include "CrosswordLayout.h"
 #include "FittedText.h"
 #include "JsonValue.h"
 #include "LessonDigest.h"
 
+#include <QList>
+#include <QString>
+
 #include <algorithm>
+#include <bitset>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,6 +28,12 @@ constexpr size_t most_items = 50;
 constexpr size_t most_words = 20;
 constexpr size_t most_choices = 7;
 constexpr size_t default_count = 5;
+// Lesson words that share letters with a crossword's answers yet find no place among them, after
+// which no more answers are looked for.
+constexpr size_t most_misfits = 8;
+// The work of each layout tried, a share of the program's own bound so that a lesson of words
+// costly to lay out costs a request little; an answer set placed with less is placed with more.
+constexpr long long layout_work = CrosswordLayout::work_bound / 20;
 // The longest text of each kind of field, as the program checks an answer: a line, a text box and
 // the text of a whole exercise.
 constexpr qsizetype line = AnswerBounds::longest_line;
@@ -147,13 +159,58 @@ std::string marked_passage(const LessonDigest& lesson, size_t count, std::string
     return passage;
 }
 
+// A word as the crossword player shows it, in upper case with ß as ẞ; empty unless every
+// character of it is a letter.
+QString crossword_answer(std::string_view word) {
+    const QString text = QString::fromUtf8(word.data(), qsizetype(word.size()));
+    for (const uint code_point : text.toUcs4())
+        if (!QChar::isLetter(code_point))
+            return {};
+    return QString(text).replace(u'ß', u'ẞ').toUpper();
+}
+
+bool shares_a_letter(const QString& answer, const std::bitset<0x10000>& letters) {
+    return std::any_of(answer.begin(), answer.end(),
+                       [&](QChar unit) { return letters[unit.unicode()]; });
+}
+
+// The items whose words the crossword player can lay out together, in the lesson's order, at
+// most count: words of letters, none the same as one before in upper case, each sharing a letter
+// with those before it and placed with them as the player places them. The search ends after a
+// few words that do not fit, each of which costs a whole layout.
+std::vector<size_t> crossword_items(const LessonDigest& lesson, size_t count) {
+    std::vector<size_t> items;
+    QStringList answers;
+    std::set<QString> taken;
+    std::bitset<0x10000> letters; // the UTF-16 units of the answers taken
+    size_t misfits = 0;
+    for (size_t i = 0; i < lesson.word_count() && items.size() < count && misfits < most_misfits;
+         ++i) {
+        const QString answer = crossword_answer(lesson.word(i));
+        if (answer.isEmpty() || taken.count(answer) ||
+            (!items.empty() && !shares_a_letter(answer, letters)))
+            continue;
+        answers << answer;
+        if (!CrosswordLayout::unplaced(answers, layout_work).isEmpty()) {
+            answers.removeLast();
+            ++misfits;
+            continue;
+        }
+        taken.insert(answer);
+        for (const QChar unit : answer)
+            letters.set(unit.unicode());
+        items.push_back(i);
+    }
+    return items;
+}
+
 Json crossword(const Request& request) {
     Json words = Json::array();
     const size_t count = request.count_after("create ", most_items);
-    for (size_t i = 0; i < count; ++i) {
+    for (const size_t i : crossword_items(request.lesson, count)) {
         words.push_back({{"answer", request.lesson.word(i)},
                          {"clue", blanked_sentence(request.lesson, i, line)},
-                         {"orientation", i % 2 ? "down" : "across"}});
+                         {"orientation", words.size() % 2 ? "down" : "across"}});
     }
     return {{"task_description",
              "Solve the crossword puzzle: each clue is a sentence of the lesson without its word."},

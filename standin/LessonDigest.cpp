@@ -43,13 +43,6 @@ bool is_word_byte(char c) {
     return folded(c) != 0;
 }
 
-constexpr size_t hash_start = 14695981039346656037ull;
-
-// FNV-1a over the folded bytes, so that a word hashes like its other cases.
-size_t with_folded(size_t hash, char c) {
-    return (hash ^ folded(c)) * 1099511628211ull;
-}
-
 bool all_digits(std::string_view word) {
     return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -62,35 +55,19 @@ bool is_sentence_end(char c) {
     return c == '.' || c == '!' || c == '?';
 }
 
-size_t folded_hash(std::string_view word) {
-    size_t hash = hash_start;
-    for (const char c : word)
-        hash = with_folded(hash, c);
-    return hash;
-}
-
-bool same_but_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return folded(x) == folded(y);
-           });
-}
-
 } // namespace
 
 LessonDigest::LessonDigest(std::string_view lesson_text)
-    : text_(lesson_text)
-    , table_(256, 0) {
+    : text_(lesson_text) {
     for (const std::string_view word : common_words)
-        entries_[entry_of(word, folded_hash(word))].common = true;
+        entries_[entry_of(word)].common = true;
     size_t sentence_begin = 0;
     for (size_t i = 0; i < text_.size();) {
         if (is_word_byte(text_[i])) {
-            // Hashed on the way, so each byte is read once.
             size_t end = i;
-            size_t hash = hash_start;
-            for (; end < text_.size() && is_word_byte(text_[end]); ++end)
-                hash = with_folded(hash, text_[end]);
-            count_word(i, end, hash);
+            while (end < text_.size() && is_word_byte(text_[end]))
+                ++end;
+            count_word(i, end);
             i = end;
             if (i == text_.size())
                 end_sentence(sentence_begin, i);
@@ -112,39 +89,24 @@ LessonDigest::LessonDigest(std::string_view lesson_text)
     rank_words();
 }
 
-size_t LessonDigest::entry_of(std::string_view word, size_t hash) {
-    const size_t mask = table_.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        if (table_[slot] == 0) {
-            entries_.push_back(Entry{word, hash});
-            table_[slot] = entries_.size();
-            const size_t index = entries_.size() - 1;
-            if (2 * entries_.size() > table_.size())
-                grow_table();
-            return index;
-        }
-        const Entry& entry = entries_[table_[slot] - 1];
-        if (entry.hash == hash && (entry.written == word || same_but_case(entry.written, word)))
-            return table_[slot] - 1;
-    }
+// Words are keyed by their folded bytes through the process's seeded hash, so no chosen set of
+// words can make them share a bucket.
+size_t LessonDigest::entry_of(std::string_view word) {
+    folded_word_.clear();
+    for (const char c : word)
+        folded_word_.push_back(static_cast<char>(folded(c)));
+    if (const auto found = index_.find(std::string_view(folded_word_)); found != index_.end())
+        return found->second;
+    entries_.push_back(Entry{word});
+    index_.emplace(folded_word_, entries_.size() - 1);
+    return entries_.size() - 1;
 }
 
-void LessonDigest::grow_table() {
-    table_.assign(table_.size() * 2, 0);
-    const size_t mask = table_.size() - 1;
-    for (size_t index = 0; index < entries_.size(); ++index) {
-        size_t slot = entries_[index].hash & mask;
-        while (table_[slot] != 0)
-            slot = (slot + 1) & mask;
-        table_[slot] = index + 1;
-    }
-}
-
-void LessonDigest::count_word(size_t begin, size_t end, size_t hash) {
+void LessonDigest::count_word(size_t begin, size_t end) {
     const std::string_view word = text_.substr(begin, end - begin);
     if (word.size() < shortest_word || word.size() > longest_word || all_digits(word))
         return;
-    Entry& entry = entries_[entry_of(word, hash)];
+    Entry& entry = entries_[entry_of(word)];
     if (entry.common)
         return;
     ++entry.count;

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "SeededHash.h"
+
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The salient words and the sentences of a lesson text, in a fixed order, so that answers built
@@ -35,7 +40,6 @@ public:
 private:
     struct Entry {
         std::string_view written;
-        size_t hash = 0;
         size_t count = 0;
         bool common = false;
         // The sentences holding written exactly, as a chain of links.
@@ -53,15 +57,16 @@ private:
         size_t end;
     };
 
-    size_t entry_of(std::string_view word, size_t hash);
-    void grow_table();
-    void count_word(size_t begin, size_t end, size_t hash);
+    size_t entry_of(std::string_view word);
+    void count_word(size_t begin, size_t end);
     void end_sentence(size_t begin, size_t end);
     void rank_words();
 
     std::string_view text_;
     std::vector<Entry> entries_;
-    std::vector<size_t> table_; // entry index + 1 by hash, 0 when free
+    // Entry index by the word's letters compared without case.
+    std::unordered_map<std::string, size_t, SeededHash, std::equal_to<>> index_;
+    std::string folded_word_;
     std::vector<Link> links_;
     std::vector<Span> sentences_;
     std::vector<size_t> ranked_; // salient entries, most frequent first

@@ -1,5 +1,6 @@
 #include "H5PExporter.h"
 
+#include "CrosswordWords.h"
 #include "JsonDepth.h"
 #include "PackageTarget.h"
 #include "ResourcePath.h"
@@ -37,9 +38,21 @@ QString template_path_of(std::string_view file_name) {
                          QString::fromLatin1(file_name.data(), qsizetype(file_name.size())));
 }
 
+// What a player needs of a record beyond its shape: empty when the record will play.
+using PlayerCheck = QString (*)(const Json& data);
+
+void hold_to(PlayerCheck player_check, const Json& data) {
+    if (!player_check || !data.is_object())
+        return;
+    JsonDepth::check(data);
+    if (const QString refusal = player_check(data); !refusal.isEmpty())
+        throw std::runtime_error(refusal.toStdString());
+}
+
 bool export_from(std::string_view package_file, const char* failure_prefix, const Json& data,
-                 const QString& output_path, QString* failure) {
+                 const QString& output_path, QString* failure, PlayerCheck player_check = nullptr) {
     try {
+        hold_to(player_check, data);
         const QString template_path = template_path_of(package_file);
         if (H5PExporter::_export_h5p(data, template_path, output_path))
             return true;
@@ -128,7 +141,7 @@ void H5PExporter::write_package(const QByteArray& package, QIODevice& target) {
 
 bool H5PExporter::export_crossword(const Json& data, const QString& output_path, QString* failure) {
     return export_from(template_package_file("crossword"), "Error exporting crossword: ", data,
-                       output_path, failure);
+                       output_path, failure, &CrosswordWords::problems);
 }
 
 bool H5PExporter::export_dialog_cards(const Json& data, const QString& output_path,

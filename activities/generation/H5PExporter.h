@@ -9,7 +9,8 @@ class QIODevice;
 
 // Writes a .h5p package: the activity type's template package with content/content.json
 // replaced by the content record. Each export returns false after printing why it failed; when
-// failure is given, it also receives that reason, without the printed prefix.
+// failure is given, it also receives that reason, without the printed prefix. A crossword whose
+// words the player cannot lay out (CrosswordWords) is refused before anything is written.
 class H5PExporter {
 public:
     static bool export_crossword(const Json& data, const QString& output_path,

@@ -7,6 +7,7 @@
 #include "ZipArchive.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,7 +74,13 @@ const QString filled_while_choosing_text =
 
 // An answer that writes two rows and every text an editor of kind takes from an answer.
 Json two_row_answer(const QString& kind) {
-    return largest_answers::answer_of_shape(kind, 2, "new line", "new box", "The *new* exercise.");
+    Json answer =
+        largest_answers::answer_of_shape(kind, 2, "new line", "new box", "The *new* exercise.");
+    // The crossword player lays out distinct answers only.
+    if (kind == "crossword")
+        for (size_t i = 0; i < answer.at("words").size(); ++i)
+            answer["words"][i]["answer"] = "new line " + std::to_string(i + 1);
+    return answer;
 }
 
 // value without the identifiers that each export draws anew.
@@ -354,6 +361,41 @@ private slots:
         QCOMPARE(boxes[0].title, "Error");
         QCOMPARE(boxes[0].text,
                  export_texts().at(kind).failure + '\n' + reason.replace("{path}", target));
+        QVERIFY(!QFile::exists(target));
+    }
+
+    void a_crossword_the_player_cannot_build_is_refused_data() {
+        QTest::addColumn<QStringList>("answers"); // typed over the editor's first answers
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("repeated answers")
+            << QStringList{"word", "Long", "word"} << "Answers used more than once: word";
+        QTest::newRow("an answer of 1,000 letters")
+            << QStringList{QString(1000, 'l')}
+            << "Answers longer than 100 letters: " + QString(30, 'l') + "…";
+    }
+
+    // The box names the words to change, and nothing is written.
+    void a_crossword_the_player_cannot_build_is_refused() {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, problem);
+        auto widget = assisted_kind_named("crossword").make(morvish);
+        for (int i = 0; i < answers.size(); ++i) {
+            for (QLineEdit* line : widget->findChildren<QLineEdit*>())
+                if (line->text() == QString("Answer%1").arg(i + 1))
+                    line->setText(answers[i]);
+        }
+        frame_of(*widget).set_lesson_file_path("lesson.txt");
+        const QString target = folder.filePath("refused_crossword.h5p");
+        UserDialogs::queue_file_name(target);
+        widget->export_h5p();
+        UserDialogs::take_requests();
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Error");
+        QCOMPARE(boxes[0].text, "Failed to export crossword.\nThe crossword player could not "
+                                "build a puzzle from these words. Please change them and export "
+                                "again.\n" +
+                                    problem);
         QVERIFY(!QFile::exists(target));
     }
 };

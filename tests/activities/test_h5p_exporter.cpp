@@ -99,7 +99,7 @@ struct FileStatus {
     gid_t group = 0;
 
     static FileStatus of(const QString& path, bool follow = true) {
-        struct stat status {};
+        struct stat status{};
         const QByteArray name = QFile::encodeName(path);
         if ((follow ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
             return {};
@@ -142,7 +142,7 @@ public:
 
     // Whether its entry was removed or replaced.
     bool replaced() const {
-        struct stat status {};
+        struct stat status{};
         return ::fstat(handle_, &status) != 0 || status.st_nlink == 0;
     }
 
@@ -299,7 +299,11 @@ const std::map<QString, ActivityTemplate> activities = {
       {"H5P.MarkTheWords 1.11"}}},
 };
 
-const Json record = {{"taskDescription", "Solve it"}, {"words", {{{"answer", "sun"}}}}};
+// A record every exporter takes, the crossword's among them: two words its player can lay out.
+const Json record = {{"taskDescription", "Solve it"},
+                     {"words",
+                      {{{"answer", "sun"}, {"clue", "It shines by day"}},
+                       {{"answer", "moon"}, {"clue", "It shines by night"}}}}};
 
 } // namespace
 

@@ -1,3 +1,5 @@
+#include "CrosswordWords.h"
+#include "RecordFields.h"
 #include "StandinProcess.h"
 #include "SyncRequest.h"
 
@@ -33,6 +35,14 @@ std::map<QString, QString> values_with(const QString& lesson_text, const QString
             {"num_distractors", "2"},
             {"question_count", "2"},
             {"requirements", "Question 1: exactly 4 choices\nQuestion 2: exactly 3 choices"}};
+}
+
+// The lesson and a sentence of 60 more words, all different, as many answers need.
+QString lesson_of_many_words() {
+    QStringList words;
+    for (int i = 0; i < 60; ++i)
+        words << QString("garden") + QChar(u'a' + i / 26) + QChar(u'a' + i % 26);
+    return lesson + "\n" + words.join(' ') + '.';
 }
 
 QString proxy_url;
@@ -286,7 +296,7 @@ private slots:
         QFETCH(QString, member);
         QFETCH(QString, mark);
         QFETCH(int, most);
-        auto values = values_with(lesson, "1000");
+        auto values = values_with(lesson_of_many_words(), "1000");
         values["num_distractors"] = "1000";
         const Json object = parsed_answer(served_answer(prompt(name, values)));
         const Json& items = object.at(member.toStdString());
@@ -314,9 +324,63 @@ private slots:
         QVERIFY(object.dump().size() < 256 * 1024);
     }
 
+    // The lesson's one word stands for it; a crossword holds it once.
     void empty_lesson_still_gets_an_answer() {
         const Json object = parsed_answer(served_answer(prompt("crossword", values_with("", "2"))));
-        QCOMPARE(object.at("words").size(), size_t(2));
+        QCOMPARE(object.at("words").size(), size_t(1));
+        QCOMPARE(object.at("words")[0].at("answer"), "lesson");
+    }
+
+    void crossword_answers_are_words_its_player_can_lay_out_data() {
+        QTest::addColumn<QString>("lesson_text");
+        QTest::addColumn<QStringList>("answers");
+        // "appears" crosses "word" only at its R, beside the O that "Long" needs.
+        QTest::newRow("a short English lesson")
+            << "The word is Long. A Long word appears." << QStringList{"word", "Long"};
+        QTest::newRow("the test lesson")
+            << lesson
+            << QStringList{"leaves", "sunlight", "Photosynthesis", "happens", "Chlorophyll"};
+        QTest::newRow("an Arabic lesson")
+            << "تمتص الجذور الماء، وتطلق الأوراق الأكسجين. تمتص الأوراق ضوء الشمس. الماء "
+               "والشمس يصنعان الغذاء في الأوراق."
+            << QStringList{"الأوراق", "الجذور", "وتطلق", "الأكسجين", "ضوء"};
+        // Neither digits nor apostrophes; "well" shares no letter with "stop", and "freezes"
+        // finds no place among the others.
+        QTest::newRow("words of other characters")
+            << "H2O boils. H2O freezes. don't stop, don't stop; well-known well-known cold."
+            << QStringList{"stop", "known", "boils", "cold"};
+    }
+
+    // Distinct words of letters that the program's own check of the player's layout accepts.
+    void crossword_answers_are_words_its_player_can_lay_out() {
+        QFETCH(QString, lesson_text);
+        QFETCH(QStringList, answers);
+        const Json draft =
+            parsed_answer(served_answer(prompt("crossword", values_with(lesson_text, "5"))));
+        Json record = {{"words", Json::array()}};
+        QStringList drafted;
+        for (const Json& word : draft.at("words")) {
+            drafted << QString::fromStdString(word.at("answer"));
+            record["words"].push_back(
+                {{"answer", RecordFields::escaped(drafted.back())},
+                 {"clue", RecordFields::escaped(QString::fromStdString(word.at("clue")))}});
+        }
+        QCOMPARE(drafted, answers);
+        QCOMPARE(CrosswordWords::problems(record), QString());
+    }
+
+    // Words that cross each other almost anywhere make every layout tried costly: the draft of
+    // 50 of them takes the stand-in well under a second of processor time.
+    void a_crossword_of_words_costly_to_lay_out_costs_little() {
+        QStringList words;
+        for (int i = 0; i < 60; ++i)
+            words << QString(10, 'a') + QChar(u'b' + i / 20) + QChar(u'b' + i % 20);
+        const long long before = standin_->processor_ticks();
+        const Json draft = parsed_answer(
+            served_answer(prompt("crossword", values_with(words.join(". ") + ".", "50"))));
+        const long long ticks = standin_->processor_ticks() - before;
+        QVERIFY(draft.at("words").size() > 1);
+        QVERIFY2(ticks < 100, qPrintable(QString::number(ticks)));
     }
 
     void other_prompts_get_a_plain_text_data() {

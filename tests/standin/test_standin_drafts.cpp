@@ -1,4 +1,6 @@
 #include "AssistedWidgets.h"
+#include "CrosswordWords.h"
+#include "RecordFields.h"
 #include "StandinProcess.h"
 #include "TalvernLibrary.h"
 #include "UserDialogs.h"
@@ -114,6 +116,24 @@ void ask_for_the_most(ActivityWidget& editor) {
             count->setValue(count->maximum());
 }
 
+// The crossword's rows the stand-in filled: each clue keeps its blank, and the player can lay out
+// their answers. The rows past the lesson's distinct words keep the editor's own texts.
+void check_crossword_draft(const Json& rows) {
+    Json record = {{"words", Json::array()}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string answer = rows[i]["answer"];
+        const std::string clue = rows[i]["clue"];
+        if (answer == "Answer" + std::to_string(i + 1))
+            continue;
+        QVERIFY2(clue.find("____") != std::string::npos, clue.c_str());
+        record["words"].push_back(
+            {{"answer", RecordFields::escaped(QString::fromStdString(answer))},
+             {"clue", RecordFields::escaped(QString::fromStdString(clue))}});
+    }
+    QVERIFY(record["words"].size() > 1);
+    QCOMPARE(CrosswordWords::problems(record), QString());
+}
+
 } // namespace
 
 class TestStandinDrafts : public QObject {
@@ -173,9 +193,7 @@ private slots:
         QVERIFY2(boxes[0].title == "Success", qPrintable(boxes[0].text));
         const Json filled = assisted.snapshot(*widget);
         if (kind == "crossword")
-            for (const Json& row : filled["rows"])
-                QVERIFY2(row["clue"].get<std::string>().find("____") != std::string::npos,
-                         row["clue"].dump().c_str());
+            check_crossword_draft(filled["rows"]);
     }
 };
 
