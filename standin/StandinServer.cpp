@@ -26,6 +26,26 @@
 
 using Json = nlohmann::ordered_json;
 
+// The fields of a request's head, each header counted with its separators.
+struct RequestHead {
+    std::size_t bytes = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::size_t trailers = 0;
+
+    std::size_t count(const char* name) const {
+        return std::size_t(
+            std::count_if(headers.begin(), headers.end(), [name](const auto& header) {
+                return ::strcasecmp(header.first.c_str(), name) == 0;
+            }));
+    }
+    std::optional<std::string> value(const char* name) const {
+        for (const auto& [key, value] : headers)
+            if (::strcasecmp(key.c_str(), name) == 0)
+                return value;
+        return std::nullopt;
+    }
+};
+
 namespace {
 
 const std::size_t one_mib = 1024 * 1024;
@@ -38,8 +58,9 @@ static_assert(largest_body >= 6 * std::size_t(LessonTextLimit::max_characters) +
 // reset connection; beyond this the connection is simply closed.
 const std::size_t largest_dropped_body = 2 * largest_body;
 // The program opens a handful of connections at once; an address beyond this is one client
-// trying to hold more than its share.
-const unsigned most_connections_per_address = 32;
+// trying to hold more than its share. Every other loopback address at this bound together stays
+// within the bound of all connections, where the process may open as many files as it is let.
+const unsigned most_connections_per_address = 256;
 // A request's line and headers together: the program's take a few hundred bytes.
 const std::size_t most_head_bytes = 16 * 1024;
 // What the server library may take for each connection: a head at its bound and room to read.
@@ -116,34 +137,15 @@ std::string read_file(const std::string& path) {
     return file.readAll().toStdString();
 }
 
-// The fields of a request's head, each header counted with its separators.
-struct Head {
-    std::size_t bytes = 0;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::size_t trailers = 0;
-
-    std::size_t count(const char* name) const {
-        return std::size_t(
-            std::count_if(headers.begin(), headers.end(),
-                          [name](const auto& header) { return same_name(header.first, name); }));
-    }
-    std::optional<std::string> value(const char* name) const {
-        for (const auto& [key, value] : headers)
-            if (same_name(key, name))
-                return value;
-        return std::nullopt;
-    }
-};
-
 MHD_Result add_header(void* head, MHD_ValueKind, const char* key, const char* value) {
-    auto& fields = *static_cast<Head*>(head);
+    auto& fields = *static_cast<RequestHead*>(head);
     fields.headers.emplace_back(key, value ? value : "");
     fields.bytes += fields.headers.back().first.size() + fields.headers.back().second.size() + 4;
     return MHD_YES;
 }
 
 MHD_Result count_trailer(void* head, MHD_ValueKind, const char*, const char*) {
-    ++static_cast<Head*>(head)->trailers;
+    ++static_cast<RequestHead*>(head)->trailers;
     return MHD_YES;
 }
 
@@ -159,7 +161,7 @@ MHD_Result add_form_field(void* request, MHD_ValueKind, const char* key, const c
 }
 
 // Why a request's head, the body aside, is refused at once; none when it is not.
-std::optional<StandinServer::Response> refusal_of_head(const Head& head, bool takes_any_body,
+std::optional<StandinServer::Response> refusal_of_head(const RequestHead& head, bool takes_any_body,
                                                        const std::string& method) {
     if (head.bytes > most_head_bytes)
         return refusal(431, "The request line and headers are larger than " +
@@ -185,7 +187,7 @@ std::optional<StandinServer::Response> refusal_of_head(const Head& head, bool ta
     return std::nullopt;
 }
 
-std::optional<StandinServer::Response> refusal_of_encoding(const Head& head) {
+std::optional<StandinServer::Response> refusal_of_encoding(const RequestHead& head) {
     const auto encoding = head.value("Content-Encoding");
     if (head.count("Content-Encoding") > 1 ||
         (encoding && !same_name(*encoding, "gzip") && !same_name(*encoding, "deflate")))
@@ -237,7 +239,7 @@ struct StandinServer::Exchange {
     // None for an unknown path, answered with 404 once its body is read.
     const Route* route = nullptr;
     Request request;
-    Head head;
+    RequestHead head;
     std::optional<Response> answer;
     std::unique_ptr<BodyInflater> inflater;
     // Bytes of the body as sent, and of room taken among the bodies held at once.
@@ -465,7 +467,7 @@ std::unique_ptr<StandinServer::Exchange> StandinServer::begin(MHD_Connection* co
     exchange->request.path = url;
     exchange->request.remote_addr = remote_address(connection);
     exchange->route = route_of(exchange->request.method, exchange->request.path);
-    Head& head = exchange->head;
+    RequestHead& head = exchange->head;
     head.bytes = exchange->request.method.size() + exchange->request.path.size() + 12;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, add_header, &head);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, add_param, &exchange->request);

@@ -26,7 +26,7 @@ class ConnectionDeadlines;
 // Each request must arrive whole within the request limit, counted from the connection's start or
 // its last answer, the TLS handshake included; slow and idle clients are cut off after the client
 // wait. The server library waits on every connection from one thread, without a thread each; the
-// routes' work runs on a pool while its connection waits. One client address holds at most 32
+// routes' work runs on a pool while its connection waits. One client address holds at most 256
 // connections, all clients together as many as the process may open files less a reserve; a
 // connection beyond either is closed at once. Requests sent together on one connection are
 // answered in order. The request bodies held at once are bounded: beyond them a request gets 503
