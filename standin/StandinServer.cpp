@@ -369,9 +369,13 @@ int StandinServer::bind(const std::string& host, int port) {
     const std::string where = host + ":" + std::to_string(port);
     if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1)
         throw std::runtime_error("Cannot listen on " + where);
-    // Without SO_REUSEPORT: the port is this server's alone.
+    // Without SO_REUSEPORT: the port is this server's alone. SO_REUSEADDR lets it bind beside
+    // the closed connections of a server that ran there before, never beside a listening one.
     listening_socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int reuse_address = 1;
     if (listening_socket_ < 0 ||
+        ::setsockopt(listening_socket_, SOL_SOCKET, SO_REUSEADDR, &reuse_address,
+                     sizeof(reuse_address)) != 0 ||
         ::bind(listening_socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         if (errno == EADDRINUSE)
             throw std::runtime_error("The port " + std::to_string(port) + " on " + host +

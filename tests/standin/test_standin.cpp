@@ -425,6 +425,19 @@ private slots:
             QCOMPARE(post(port, R"({"message":"hi"})")->status, 200);
     }
 
+    // The connections a stopped stand-in closed itself linger in the system while their clients
+    // hold them: a new one on the same port starts all the same.
+    void a_stand_in_starts_on_the_port_of_one_just_stopped() {
+        auto first = std::make_unique<StandinProcess>();
+        const int first_port = first->wait_until_listening();
+        QVERIFY(first_port > 0);
+        StandinPeer refused(first_port, "127.0.0.1", "NOT A REQUEST\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(refused.closed(), StandinProcess::event_limit_ms);
+        first.reset();
+        StandinProcess next({"--port", QString::number(first_port)});
+        QCOMPARE(next.wait_until_listening(), first_port);
+    }
+
     void unusable_options_end_the_program() {
         QFETCH(QStringList, arguments);
         StandinProcess other(arguments);
