@@ -1,7 +1,7 @@
 // The stand-in's answers to the program's own prompts of the nine types, 10,000 to 999,000
 // characters long, over one kept-alive TLS connection: the stand-in (the real program, started
-// here) beside its floor, a server of the same HTTP library and TLS settings answering a fixed
-// reply in this process. The goal is the stand-in at least half as fast as the floor.
+// here) beside its floor, libmicrohttpd's own minimal HTTPS server answering a fixed reply in this
+// process. The goal is the stand-in at least half as fast as the floor.
 //
 // Then the account service under attack, each figure beside its floor and goal: a correct
 // sign-in while 100 threads send wrong passwords (goal 1 s), a correct sign-in while 50 addresses
@@ -25,7 +25,11 @@
 // addresses, send endless headers or an endless request line, or 16 send a chunked body's endless
 // chunk-size line; the processor time of 48 connections sending chunk-size lines within their
 // bound, each with a byte of data (goal: one core at most); the stop of a busy stand-in (goal
-// 2 s); three requests sent at once on one connection (goal: three answers).
+// 2 s); floods from every other loopback address (1,000 silent connections, handshakes as fast as
+// 64 clients make them, 300 clients sending a byte a second): pages from 127.0.0.1 meanwhile (goal:
+// within 1 s), the stand-in's cores (goal: one at most), its peak memory (goal: within 20 MB of
+// idle), its first answer after the flood (goal: 1 s) and its stop (goal: 2 s); three requests
+// sent at once on one connection (goal: three answers).
 // QUORVANE_BENCHMARK_STANDIN names another build of the stand-in for the same figures before a
 // change.
 
@@ -45,6 +49,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <microhttpd.h>
 
 #include <openssl/ssl.h>
 
@@ -114,28 +119,28 @@ private:
     QString demo_password_;
 };
 
-// A server of the same library with the stand-in's connection settings and a reply of the
-// stand-in's shape, served from a thread of this process.
+// libmicrohttpd's own minimal HTTPS server, as the stand-in starts it: one epoll thread, the
+// stand-in's certificate, each request's body read whole and a fixed reply of the stand-in's
+// shape.
 class FixedReplyServer {
 public:
     FixedReplyServer()
-        : server_(standin_certificate.c_str(), standin_key.c_str()) {
-        server_.set_tcp_nodelay(true);
-        server_.set_keep_alive_max_count(10000);
-        server_.Post(standin_proxy_path, [](const httplib::Request&, httplib::Response& response) {
-            response.set_content(R"({"success":true,"response":"Stand-in answer to a prompt )"
-                                 R"(of 2 words: Hello there","timestamp":)"
-                                 R"("2026-01-01T00:00:00.000Z","error":null})",
-                                 "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        serving_ = std::thread([this] { server_.listen_after_bind(); });
-        while (port_ > 0 && !server_.is_running())
-            std::this_thread::yield();
+        : certificate_(file_text(standin_certificate))
+        , key_(file_text(standin_key)) {
+        sockaddr_in loopback{};
+        loopback.sin_family = AF_INET;
+        loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        daemon_ = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TLS, 0, nullptr, nullptr,
+                                   &FixedReplyServer::answer, nullptr, MHD_OPTION_SOCK_ADDR,
+                                   &loopback, MHD_OPTION_HTTPS_MEM_CERT, certificate_.c_str(),
+                                   MHD_OPTION_HTTPS_MEM_KEY, key_.c_str(), MHD_OPTION_END);
+        const MHD_DaemonInfo* const info =
+            daemon_ ? MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+        port_ = info ? info->port : 0;
     }
     ~FixedReplyServer() {
-        server_.stop();
-        serving_.join();
+        if (daemon_)
+            MHD_stop_daemon(daemon_);
     }
     FixedReplyServer(const FixedReplyServer&) = delete;
     FixedReplyServer& operator=(const FixedReplyServer&) = delete;
@@ -143,9 +148,37 @@ public:
     int port() const { return port_; }
 
 private:
-    httplib::SSLServer server_;
+    static std::string file_text(const std::string& path) {
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+
+    static MHD_Result answer(void*, MHD_Connection* connection, const char*, const char*,
+                             const char*, const char*, std::size_t* upload_size, void** context) {
+        static int started = 0;
+        if (!*context) {
+            *context = &started;
+            return MHD_YES;
+        }
+        if (*upload_size > 0) {
+            *upload_size = 0;
+            return MHD_YES;
+        }
+        static const std::string reply =
+            R"({"success":true,"response":"Stand-in answer to a prompt of 2 words: Hello )"
+            R"(there","timestamp":"2026-01-01T00:00:00.000Z","error":null})";
+        MHD_Response* const response = MHD_create_response_from_buffer_with_free_callback_cls(
+            reply.size(), const_cast<char*>(reply.data()), nullptr, nullptr);
+        MHD_add_response_header(response, "Content-Type", "application/json");
+        const MHD_Result queued = MHD_queue_response(connection, 200, response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+
+    const std::string certificate_;
+    const std::string key_;
+    MHD_Daemon* daemon_ = nullptr;
     int port_ = 0;
-    std::thread serving_;
 };
 
 // A kept-alive client of a server on this machine, checking the build's authority.
@@ -1119,6 +1152,100 @@ void processor_time_of_a_flood_of_chunk_size_lines_within_their_bound(benchmark:
     state.counters["goal_cores"] = 1;
 }
 
+// What each connection of a flood from other loopback addresses does, over and over.
+enum class AddressFlood { silent, handshakes, trickle };
+
+// The flood's connections: 1,000 that connect and stay silent, 64 that finish a handshake and
+// close at once (thousands of handshakes a second), or 300 that send a header byte a second;
+// each made again when it ends.
+std::unique_ptr<HostileClients> address_flood(AddressFlood flood, int port) {
+    const auto from = [](std::size_t i) {
+        return "127.0." + std::to_string(i / 253 % 200) + "." + std::to_string(2 + i % 253);
+    };
+    switch (flood) {
+    case AddressFlood::silent:
+        return std::make_unique<HostileClients>(
+            1000, [&](std::size_t i) { return std::make_unique<RawTls>(port, from(i), false); },
+            [](RawTls& connection) { return !connection.closed_within(100); });
+    case AddressFlood::handshakes:
+        return std::make_unique<HostileClients>(
+            64, [&](std::size_t i) { return std::make_unique<RawTls>(port, from(i), true); },
+            [](RawTls&) { return false; });
+    case AddressFlood::trickle:
+        return std::make_unique<HostileClients>(
+            300,
+            [&](std::size_t i) {
+                auto connection = std::make_unique<RawTls>(port, from(i), true);
+                connection->send("POST /api/gemini-proxy HTTP/1.1\r\nX-Slow: ");
+                return connection;
+            },
+            [](RawTls& connection) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                return connection.send("x");
+            });
+    }
+    return nullptr;
+}
+
+// A page from 127.0.0.1 on a new connection: its seconds, or -1 when it was not answered.
+double local_page_seconds(const RunningStandin& standin) {
+    bool served = false;
+    const double seconds = seconds_of([&] {
+        const auto answer = client_from(standin.port(), "127.0.0.1")->Get("/terms");
+        served = answer && answer->status == 200;
+    });
+    return served ? seconds : -1;
+}
+
+// A flood of five seconds from 127.0.0.2 to 127.0.200.254 while pages from 127.0.0.1 are timed
+// (goal: each within 1 s); the stand-in's cores meanwhile (goal: one at most), its peak memory
+// above idle (goal: 20 MB), the time to its first page once the flood ends (goal: 1 s) and its
+// stop right after (goal: 2 s).
+void flood_from_other_addresses(benchmark::State& state) {
+    std::signal(SIGPIPE, SIG_IGN);
+    allow_many_sockets();
+    const auto flood = AddressFlood(state.range(0));
+    std::vector<double> alone;
+    std::vector<double> flooded;
+    std::vector<double> cores;
+    std::vector<double> above_idle;
+    std::vector<double> recoveries;
+    std::vector<double> stops;
+    for (auto _ : state) {
+        RunningStandin standin;
+        if (standin.port() <= 0)
+            return state.SkipWithError("the stand-in did not start");
+        for (int i = 0; i < 5; ++i)
+            alone.push_back(local_page_seconds(standin));
+        const double idle_mb = memory_mb(standin, "VmRSS:");
+        const long long ticks_before = processor_ticks(standin.process());
+        QElapsedTimer flood_time;
+        flood_time.start();
+        {
+            const auto flooding = address_flood(flood, standin.port());
+            while (flood_time.elapsed() < 5000)
+                flooded.push_back(local_page_seconds(standin));
+        }
+        cores.push_back(double(processor_ticks(standin.process()) - ticks_before) /
+                        double(::sysconf(_SC_CLK_TCK)) / (double(flood_time.elapsed()) / 1000));
+        above_idle.push_back(memory_mb(standin, "VmHWM:") - idle_mb);
+        recoveries.push_back(seconds_of([&] {
+            while (local_page_seconds(standin) < 0)
+                ;
+        }));
+        stops.push_back(seconds_of([&] {
+            ::kill(pid_t(standin.process().processId()), SIGTERM);
+            standin.process().waitForFinished(60000);
+        }));
+    }
+    count_answered(state, "alone", alone);
+    count_answered(state, "flooded", flooded);
+    state.counters["cores"] = median(cores);
+    state.counters["peak_above_idle_mb"] = median(above_idle);
+    state.counters["recovery_ms"] = 1000 * median(recoveries);
+    state.counters["stop_ms"] = 1000 * median(stops);
+}
+
 // Three page requests in one write on one connection: the answers that come, and their time.
 void three_requests_sent_at_once(benchmark::State& state) {
     const RunningStandin standin;
@@ -1190,4 +1317,11 @@ BENCHMARK(processor_time_of_a_flood_of_chunk_size_lines_within_their_bound)
     ->Iterations(5)
     ->Unit(benchmark::kSecond);
 BENCHMARK(stop_of_a_busy_standin)->Iterations(3)->Unit(benchmark::kSecond);
+// Flood kind.
+BENCHMARK(flood_from_other_addresses)
+    ->Arg(int(AddressFlood::silent))
+    ->Arg(int(AddressFlood::handshakes))
+    ->Arg(int(AddressFlood::trickle))
+    ->Iterations(2)
+    ->Unit(benchmark::kSecond);
 BENCHMARK(three_requests_sent_at_once)->Iterations(5)->Unit(benchmark::kSecond);

@@ -5,8 +5,6 @@
 #include "PrivatePaths.h"
 #include "StandinServer.h"
 
-#include <httplib.h>
-
 #include <QDir>
 #include <QRegularExpression>
 
@@ -65,7 +63,8 @@ std::string html_page(const QString& title, const QString& body) {
         .toStdString();
 }
 
-void send_page(httplib::Response& response, int status, const QString& title, const QString& body) {
+void send_page(StandinServer::Response& response, int status, const QString& title,
+               const QString& body) {
     response.status = status;
     response.set_content(html_page(title, body), "text/html; charset=utf-8");
 }
@@ -148,7 +147,7 @@ QString seconds_text(long long seconds) {
 }
 
 // A refusal with the seconds the client is to wait before it tries again.
-AccountJson refused(httplib::Response& response, int status, std::chrono::seconds wait,
+AccountJson refused(StandinServer::Response& response, int status, std::chrono::seconds wait,
                     const QString& reason) {
     response.status = status;
     response.set_header("Retry-After", std::to_string(wait.count()));
@@ -158,8 +157,8 @@ AccountJson refused(httplib::Response& response, int status, std::chrono::second
 
 // The 429 for an attempt the limiter refuses; none when it counts it.
 std::optional<AccountJson> limit_refusal(AttemptLimiter& limiter, const QString& email,
-                                         const httplib::Request& http, httplib::Response& response,
-                                         const char* reason) {
+                                         const StandinServer::Request& http,
+                                         StandinServer::Response& response, const char* reason) {
     std::chrono::seconds wait{};
     if (limiter.start(email.toStdString(), http.remote_addr, wait))
         return std::nullopt;
@@ -185,7 +184,7 @@ struct RoomPlace {
 // Posts of JSON objects: a malformed request gets 400, a failure of the store 500. The answer
 // may set another status and headers on the response.
 template <typename Answer> StandinServer::Handler json_route(Answer answer) {
-    return [answer](const httplib::Request& request, httplib::Response& response) {
+    return [answer](const StandinServer::Request& request, StandinServer::Response& response) {
         response.status = 200;
         AccountJson reply;
         try {
@@ -201,7 +200,7 @@ template <typename Answer> StandinServer::Handler json_route(Answer answer) {
     };
 }
 
-QString form_field(const httplib::Request& request, const char* name) {
+QString form_field(const StandinServer::Request& request, const char* name) {
     return request.has_param(name) ? QString::fromStdString(request.get_param_value(name))
                                    : QString();
 }
@@ -233,7 +232,7 @@ QString reset_form_body(const QString& token, const QString& problem) {
                .arg(token.toHtmlEscaped());
 }
 
-void send_link_not_valid(httplib::Response& response, const char* link) {
+void send_link_not_valid(StandinServer::Response& response, const char* link) {
     send_page(response, 400, QStringLiteral("Link not valid"),
               paragraph(QStringLiteral("This %1 link is unknown, used or expired.")
                             .arg(QString::fromUtf8(link))));
@@ -259,40 +258,44 @@ void AccountService::set_public_address(const QString& address) {
 void AccountService::add_routes(StandinServer& server) {
     // Requests waiting for their turn to hash would hold the stop for seconds.
     server.when_stopping([this] { hashing_.close(); });
-    server.post("/api/login", json_route([this](const Json& body, const httplib::Request& request,
-                                                httplib::Response& response) {
+    server.post("/api/login",
+                json_route([this](const Json& body, const StandinServer::Request& request,
+                                  StandinServer::Response& response) {
                     return login(body, request, response);
                 }));
-    server.post("/api/signup", json_route([this](const Json& body, const httplib::Request& request,
-                                                 httplib::Response& response) {
+    server.post("/api/signup",
+                json_route([this](const Json& body, const StandinServer::Request& request,
+                                  StandinServer::Response& response) {
                     return signup(body, request, response);
                 }));
     server.post("/api/forgot-password",
-                json_route([this](const Json& body, const httplib::Request& request,
-                                  httplib::Response& response) {
+                json_route([this](const Json& body, const StandinServer::Request& request,
+                                  StandinServer::Response& response) {
                     return forgot_password(body, request, response);
                 }));
     server.post("/api/resend-verification",
-                json_route([this](const Json& body, const httplib::Request& request,
-                                  httplib::Response& response) {
+                json_route([this](const Json& body, const StandinServer::Request& request,
+                                  StandinServer::Response& response) {
                     return resend_verification(body, request, response);
                 }));
-    server.get("/verify", [this](const httplib::Request& request, httplib::Response& response) {
-        verify_page(request, response);
-    });
+    server.get("/verify",
+               [this](const StandinServer::Request& request, StandinServer::Response& response) {
+                   verify_page(request, response);
+               });
     server.get("/reset-password",
-               [this](const httplib::Request& request, httplib::Response& response) {
+               [this](const StandinServer::Request& request, StandinServer::Response& response) {
                    reset_form(request, response);
                });
     server.post("/reset-password",
-                [this](const httplib::Request& request, httplib::Response& response) {
+                [this](const StandinServer::Request& request, StandinServer::Response& response) {
                     reset_password(request, response);
                 });
     for (const AccountPage& page : account_pages) {
-        server.get(page.path, [page](const httplib::Request&, httplib::Response& response) {
-            send_page(response, 200, QString::fromUtf8(page.title),
-                      paragraph(QString::fromUtf8(page.text)));
-        });
+        server.get(page.path,
+                   [page](const StandinServer::Request&, StandinServer::Response& response) {
+                       send_page(response, 200, QString::fromUtf8(page.title),
+                                 paragraph(QString::fromUtf8(page.text)));
+                   });
     }
 }
 
@@ -306,8 +309,8 @@ std::optional<AccountService::Demo> AccountService::create_demo_account_once() {
     return demo;
 }
 
-AccountService::Json AccountService::login(const Json& request, const httplib::Request& http,
-                                           httplib::Response& response) {
+AccountService::Json AccountService::login(const Json& request, const StandinServer::Request& http,
+                                           StandinServer::Response& response) {
     const QString email = email_member(request);
     const QString password = password_member(request);
     std::chrono::seconds wait{};
@@ -330,8 +333,8 @@ AccountService::Json AccountService::login(const Json& request, const httplib::R
                 {"user", {{"email", email.toStdString()}, {"verified", true}}}};
 }
 
-AccountService::Json AccountService::signup(const Json& request, const httplib::Request& http,
-                                            httplib::Response& response) {
+AccountService::Json AccountService::signup(const Json& request, const StandinServer::Request& http,
+                                            StandinServer::Response& response) {
     const QString email = email_member(request);
     const QString password = password_member(request);
     const RoomPlace place(sign_up_room_);
@@ -359,8 +362,8 @@ AccountService::Json AccountService::signup(const Json& request, const httplib::
 }
 
 AccountService::Json AccountService::forgot_password(const Json& request,
-                                                     const httplib::Request& http,
-                                                     httplib::Response& response) {
+                                                     const StandinServer::Request& http,
+                                                     StandinServer::Response& response) {
     const QString email = email_member(request);
     if (auto refusal =
             limit_refusal(reset_mails_, email, http, response, "Too many password reset requests"))
@@ -376,8 +379,8 @@ AccountService::Json AccountService::forgot_password(const Json& request,
 }
 
 AccountService::Json AccountService::resend_verification(const Json& request,
-                                                         const httplib::Request& http,
-                                                         httplib::Response& response) {
+                                                         const StandinServer::Request& http,
+                                                         StandinServer::Response& response) {
     const QString email = email_member(request);
     if (auto refusal = limit_refusal(verify_mails_, email, http, response,
                                      "Too many verification email requests"))
@@ -398,7 +401,8 @@ void AccountService::mail_verification_link(const QString& email, const QString&
                      .arg(public_address_ + QStringLiteral("/verify?token=") + token));
 }
 
-void AccountService::verify_page(const httplib::Request& request, httplib::Response& response) {
+void AccountService::verify_page(const StandinServer::Request& request,
+                                 StandinServer::Response& response) {
     const auto email = store_.verify(form_field(request, "token"));
     if (!email)
         return send_link_not_valid(response, "verification");
@@ -406,8 +410,8 @@ void AccountService::verify_page(const httplib::Request& request, httplib::Respo
               paragraph(QStringLiteral("%1 is verified. You can sign in now.").arg(*email)));
 }
 
-void AccountService::reset_form(const httplib::Request& request,
-                                httplib::Response& response) const {
+void AccountService::reset_form(const StandinServer::Request& request,
+                                StandinServer::Response& response) const {
     const QString token = form_field(request, "token");
     if (!store_.peek_link(token, AccountStore::LinkKind::Reset))
         return send_link_not_valid(response, "reset");
@@ -415,7 +419,8 @@ void AccountService::reset_form(const httplib::Request& request,
               reset_form_body(token, QString()));
 }
 
-void AccountService::reset_password(const httplib::Request& request, httplib::Response& response) {
+void AccountService::reset_password(const StandinServer::Request& request,
+                                    StandinServer::Response& response) {
     const QString token = form_field(request, "token");
     // Trimmed as the sign-in dialog trims what it sends.
     const QString password = form_field(request, "password").trimmed();

@@ -5,6 +5,7 @@
 #include "HashingGate.h"
 #include "Outbox.h"
 #include "PasswordHasher.h"
+#include "StandinServer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,13 +13,6 @@
 
 #include <optional>
 #include <semaphore>
-
-class StandinServer;
-
-namespace httplib {
-struct Request;
-struct Response;
-} // namespace httplib
 
 // The stand-in for the account backend: sign-in, sign-up, password recovery and verification
 // e-mails, the links those e-mails carry, and the backend's small web pages. Answers are
@@ -52,15 +46,17 @@ public:
 private:
     using Json = nlohmann::ordered_json;
 
-    Json login(const Json& request, const httplib::Request& http, httplib::Response& response);
-    Json signup(const Json& request, const httplib::Request& http, httplib::Response& response);
-    Json forgot_password(const Json& request, const httplib::Request& http,
-                         httplib::Response& response);
-    Json resend_verification(const Json& request, const httplib::Request& http,
-                             httplib::Response& response);
-    void verify_page(const httplib::Request& request, httplib::Response& response);
-    void reset_form(const httplib::Request& request, httplib::Response& response) const;
-    void reset_password(const httplib::Request& request, httplib::Response& response);
+    Json login(const Json& request, const StandinServer::Request& http,
+               StandinServer::Response& response);
+    Json signup(const Json& request, const StandinServer::Request& http,
+                StandinServer::Response& response);
+    Json forgot_password(const Json& request, const StandinServer::Request& http,
+                         StandinServer::Response& response);
+    Json resend_verification(const Json& request, const StandinServer::Request& http,
+                             StandinServer::Response& response);
+    void verify_page(const StandinServer::Request& request, StandinServer::Response& response);
+    void reset_form(const StandinServer::Request& request, StandinServer::Response& response) const;
+    void reset_password(const StandinServer::Request& request, StandinServer::Response& response);
     void mail_verification_link(const QString& email, const QString& token);
 
     AccountStore store_;

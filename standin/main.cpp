@@ -108,11 +108,10 @@ int main(int argc, char* argv[]) {
     std::signal(SIGTERM, SIG_DFL);
     // Writing to a client that has gone fails; it never ends the server.
     std::signal(SIGPIPE, SIG_IGN);
-    // A connection's thread keeps its request's memory for the next request: faulting in fresh
-    // pages costs more than the work on a prompt. Only bodies far above a prompt with a lesson at
-    // its bound are mapped on their own. Each arena keeps at most the trim threshold at its top,
-    // and few arenas bound what they keep together; RequestBytes returns the rest once the
-    // server is quiet.
+    // The allocator keeps a request's memory for the next request: faulting in fresh pages costs
+    // more than the work on a prompt. Only bodies near a prompt with a lesson at its bound are
+    // mapped on their own. Each arena keeps at most the trim threshold at its top, and few arenas
+    // bound what they keep together.
     mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_ARENA_MAX, 4);
@@ -152,7 +151,8 @@ int main(int argc, char* argv[]) {
         server.stop();
         serving.join();
         if (failed)
-            std::cerr << "quorvane-standin: serving failed\n";
+            std::cerr << "quorvane-standin: serving failed: the certificate " << options.certificate
+                      << " or the key " << options.key << " cannot be used\n";
         const int exit_code = failed ? 1 : 0;
         // A request still being answered a second after the stop (a long hash or parse) would hold
         // the server's destruction until it ends: the process ends without destroying anything,

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -145,6 +146,57 @@ private slots:
         QVERIFY(!script.readAllStandardOutput().contains("Quorvane Application"));
         QCOMPARE(QDir(root->filePath("tmp")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
+    }
+
+    // What holds the port is named, with the way to stop it, in one line; nothing else starts.
+    void another_program_on_the_port_stops_the_run() {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost));
+        start({{"IN_USE", QString::number(holder.serverPort())}});
+        QVERIFY(script.waitForFinished(20000));
+        QCOMPARE(script.exitCode(), 1);
+        const QString errors = QString::fromUtf8(script.readAllStandardError());
+        const QString pid = QString::number(QCoreApplication::applicationPid());
+        const QRegularExpression named(
+            QStringLiteral("^The port %1 on 127\\.0\\.0\\.1 is in use by .*test_start_script.*"
+                           "\\(process %2\\); stop it with: kill %2\n$")
+                .arg(holder.serverPort())
+                .arg(pid));
+        QVERIFY2(named.match(errors).hasMatch(), qPrintable(errors));
+        QVERIFY(!script.readAllStandardOutput().contains("Quorvane Application"));
+    }
+
+    // A stand-in of the same build already on the port (a run killed before it could stop its
+    // own) is used, and left running when the program ends.
+    void a_running_stand_in_of_this_build_is_used() {
+        const QString standin_path = root->filePath("bin/quorvane-standin");
+        QVERIFY(QFile::remove(standin_path));
+        QVERIFY(
+            QFile::copy(QDir(test_paths::output_dir).filePath("quorvane-standin"), standin_path));
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, quint16(QUORVANE_STANDIN_PORT)))
+            QSKIP("The stand-in's port is held by another program");
+        probe.close();
+        QProcess running;
+        children_of_test::tie(running);
+        running.start(standin_path, {"--data", root->filePath("running-data")});
+        QVERIFY(running.waitForReadyRead(60000));
+        QVERIFY(running.readLine().startsWith("quorvane-standin listening on"));
+
+        start();
+        QVERIFY(read_until("^Quorvane uses the stand-in service already running"));
+        QVERIFY2(
+            printed.contains(
+                QStringLiteral("(process %1); stop it with: kill %1").arg(running.processId())),
+            qPrintable(printed));
+        QVERIFY(!printed.contains("Demo password"));
+        const qint64 program = program_pid(0);
+        QVERIFY(window_visible(program));
+        ::kill(pid_t(program), SIGKILL);
+        QVERIFY(script.waitForFinished(20000));
+        QVERIFY(alive(running.processId()));
+        running.terminate();
+        QVERIFY(running.waitForFinished(10000));
     }
 
 private:

@@ -407,6 +407,37 @@ private slots:
         QTest::newRow("SIGINT") << SIGINT;
     }
 
+    // The port is one stand-in's alone: a second one there ends at once, saying which port, and
+    // the first goes on serving every request.
+    void a_second_stand_in_on_a_port_in_use_stops_at_once() {
+        StandinProcess second({"--port", QString::number(port)}, QProcess::SeparateChannels);
+        QElapsedTimer since_start;
+        since_start.start();
+        QVERIFY(second.process.waitForFinished(StandinProcess::event_limit_ms));
+        QVERIFY2(since_start.elapsed() < 10000, qPrintable(QString::number(since_start.elapsed())));
+        QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.process.exitCode(), 1);
+        QVERIFY(second.process.readAllStandardOutput().isEmpty());
+        const QByteArray errors = second.process.readAllStandardError();
+        QCOMPARE(errors.count('\n'), 1);
+        QVERIFY2(errors.contains("port " + QByteArray::number(port) + " "), errors.constData());
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(post(port, R"({"message":"hi"})")->status, 200);
+    }
+
+    // The connections a stopped stand-in closed itself linger in the system while their clients
+    // hold them: a new one on the same port starts all the same.
+    void a_stand_in_starts_on_the_port_of_one_just_stopped() {
+        auto first = std::make_unique<StandinProcess>();
+        const int first_port = first->wait_until_listening();
+        QVERIFY(first_port > 0);
+        StandinPeer refused(first_port, "127.0.0.1", "NOT A REQUEST\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(refused.closed(), StandinProcess::event_limit_ms);
+        first.reset();
+        StandinProcess next({"--port", QString::number(first_port)});
+        QCOMPARE(next.wait_until_listening(), first_port);
+    }
+
     void unusable_options_end_the_program() {
         QFETCH(QStringList, arguments);
         StandinProcess other(arguments);

@@ -1,10 +1,10 @@
 #include "StandinPeer.h"
 #include "StandinProcess.h"
-#include "ThreadsInPoll.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -30,9 +30,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 using Peers = std::vector<std::unique_ptr<StandinPeer>>;
-
-// The stand-in's threads for connections.
-constexpr int most_workers = 256;
 
 const QByteArray terms_request = "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 // Must never be served when it follows a refused request.
@@ -214,8 +211,8 @@ private slots:
     void kept_alive_connections_leave_threads_for_others_data() {
         QTest::addColumn<int>("addresses");
         QTest::addColumn<int>("most_open");
-        // The stand-in serves 256 connections at once; an address keeps 32 open.
-        QTest::newRow("256 from one address") << 1 << 32;
+        // An address keeps 256 open.
+        QTest::newRow("256 from one address") << 1 << 256;
         QTest::newRow("256 from 16 addresses") << 16 << 256;
     }
 
@@ -236,96 +233,46 @@ private slots:
         QCOMPARE(other.status(), QByteArray("200"));
     }
 
-    // Waiting connections of an address give way to its next one, the one that has waited longest
-    // first: the program shares its address with every other local process.
-    void waiting_connections_make_room_for_their_address_data() {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<QByteArray>("sent");
-        QTest::newRow("silent after the handshake") << "127.0.5.1" << QByteArray();
-        QTest::newRow("idle after a request") << "127.0.5.2" << terms_request;
+    // One address holds at most 256 connections: the next one is closed at once, and those it
+    // holds stay.
+    void connections_beyond_an_address_s_bound_are_closed_at_once() {
+        const auto held = connected_from(port, "127.0.5.4", 256);
+        QVERIFY(!held.empty());
+        const auto beyond = connected_from(port, "127.0.5.4", 1);
+        QVERIFY(!beyond.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(first_closed(beyond) == 0, 10000);
+        QTest::qWait(500);
+        QCOMPARE(first_closed(held), held.size());
     }
 
-    void waiting_connections_make_room_for_their_address() {
-        QFETCH(QString, address);
-        QFETCH(QByteArray, sent);
-        // One after another, so that each has waited longer than the next.
-        Peers waiting;
-        for (int i = 0; i < 32; ++i) {
-            waiting.push_back(std::make_unique<StandinPeer>(port, address, sent));
-            const StandinPeer& peer = *waiting.back();
-            QTRY_VERIFY_WITH_TIMEOUT(sent.isEmpty() ? peer.was_encrypted() : peer.answered(),
-                                     60000);
+    // Silent connections and unfinished handshakes from every other loopback address, more than
+    // any one address may hold: a request from 127.0.0.1 is answered within a second.
+    void a_flood_from_other_addresses_leaves_others_answered() {
+        // This end holds every socket too.
+        rlimit files{};
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &files) == 0);
+        files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &files) == 0);
+        Sockets flood;
+        for (int i = 0; i < 1012; ++i) {
+            flood.push_back(std::make_unique<QTcpSocket>());
+            flood.back()->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 253)), 0);
+            flood.back()->connectToHost(QHostAddress::LocalHost, quint16(port));
         }
-        StandinPeer newcomer(port, address, terms_request);
-        QTRY_VERIFY_WITH_TIMEOUT(newcomer.answered() || newcomer.closed(), 60000);
-        QCOMPARE(newcomer.status(), QByteArray("200"));
-        QTRY_COMPARE_WITH_TIMEOUT(open_count(waiting), long(waiting.size()) - 1, 60000);
-        // The stand-in takes a connection's wait to begin a moment after its client sees the
-        // handshake or answer end, so two neighbours may swap; never the newest and the oldest.
-        const auto cut = std::find_if(waiting.begin(), waiting.end(),
-                                      [](const auto& peer) { return peer->closed(); });
-        QVERIFY2(cut - waiting.begin() < 2, qPrintable(QString::number(cut - waiting.begin())));
-    }
-
-    // A connection is not cut to make room before it has had a fair chance to send its request:
-    // here one that holds its request a moment after its handshake, while as many newcomers of
-    // its address as it may hold connect. The last of them waits for room until the first has
-    // waited its second, and is let in then.
-    void a_connection_keeps_its_chance_to_send_its_request() {
-        const QString address = "127.0.5.3";
-        StandinPeer fresh(port, address, QByteArray());
-        QTRY_VERIFY_WITH_TIMEOUT(fresh.was_encrypted() || fresh.closed(), 60000);
-        QVERIFY(fresh.was_encrypted());
-        // The stand-in takes its wait to begin a moment after the handshake ends here.
-        QTest::qWait(100);
-        const auto newcomers = connected_from(port, address, 32);
-        QVERIFY(!newcomers.empty());
-        // The stand-in takes them from the system's queue meanwhile; once it did, the last of them
-        // cut this connection, the oldest of its address, before its request came.
-        QTest::qWait(100);
-        fresh.send(terms_request);
-        QTRY_VERIFY_WITH_TIMEOUT(fresh.answered() || fresh.closed(), 60000);
-        QCOMPARE(fresh.status(), QByteArray("200"));
-        QTRY_VERIFY_WITH_TIMEOUT(first_closed(newcomers) < newcomers.size(), 60000);
-        QVERIFY2(first_closed(newcomers) < 2, qPrintable(QString::number(first_closed(newcomers))));
-        QVERIFY(!fresh.closed());
-    }
-
-    // As many newcomers of an address as it may hold wait for room; one more is refused at once,
-    // before any that came earlier has waited the second after which it may be cut.
-    void newcomers_beyond_those_waiting_for_room_are_refused() {
-        const auto newcomers = connected_from(port, "127.0.5.4", 65);
-        QVERIFY(!newcomers.empty());
-        QTRY_VERIFY_WITH_TIMEOUT(first_closed(newcomers) < newcomers.size(), 60000);
-        QVERIFY2(first_closed(newcomers) >= 63,
-                 qPrintable(QString::number(first_closed(newcomers))));
-    }
-
-    // A connection whose client has spoken waits for a worker, however long every worker is held,
-    // without being cut for room: its client has nothing to send until it is served. Here every
-    // worker waits on an unfinished request head, its connection's address full of silent ones
-    // that have had their second when a newcomer of that address comes.
-    void a_connection_waiting_for_a_worker_keeps_its_place() {
-        Peers holding;
-        for (int i = 0; i < most_workers; ++i)
-            holding.push_back(std::make_unique<StandinPeer>(
-                port, QStringLiteral("127.0.6.%1").arg(1 + i % 16), "GET /terms HTTP/1.1\r\n"));
-        // Only workers wait in poll, each on its client; idle ones wait for a job.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            threads_in_poll::count(standin->process.processId()) >= most_workers, 60000);
-        const QString address = "127.0.6.100";
-        StandinPeer waiting(port, address, terms_request);
-        const auto silent = connected_from(port, address, 31);
-        QVERIFY(!silent.empty());
-        QTest::qWait(2000);
-        const auto newcomer = connected_from(port, address, 1);
-        QVERIFY(!newcomer.empty());
-        // Room is made for it by cutting one connection of its address.
-        QTRY_VERIFY_WITH_TIMEOUT(waiting.closed() || first_closed(silent) < silent.size(), 60000);
-        QVERIFY(!waiting.closed());
-        holding.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(waiting.answered() || waiting.closed(), 60000);
-        QCOMPARE(waiting.status(), QByteArray("200"));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(flood.begin(), flood.end(),
+                                             [](const auto& socket) {
+                                                 return socket->state() ==
+                                                        QAbstractSocket::ConnectedState;
+                                             }),
+                                 60000);
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer waited;
+            waited.start();
+            StandinPeer other(port, "127.0.0.1", terms_request);
+            QTRY_VERIFY_WITH_TIMEOUT(other.answered() || other.closed(), 60000);
+            QCOMPARE(other.status(), QByteArray("200"));
+            QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+        }
     }
 
     // Each connection holds a descriptor: the stand-in raises its bound of open files to the most
