@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 // Outside the anonymous namespace, as EntryReader's source holds them.
 
 // A libzip error that frees its text when done.
@@ -119,9 +121,9 @@ void check_entry_count(qint64 size, const ArchiveBytesAt& bytes_at) {
                 entries, zip64_entry_count(tail.mid(at - zip64_locator_bytes, zip64_locator_bytes),
                                            bytes_at));
         if (entries > ZipArchive::max_entries)
-            throw damaged_archive("it lists more than " +
+            throw damaged_archive(u"it lists more than "_s +
                                   QLocale(QLocale::English).toString(ZipArchive::max_entries) +
-                                  " entries");
+                                  u" entries"_s);
     }
 }
 
@@ -145,7 +147,7 @@ ArchiveHandle open_archive(zip_source_t* source, ZipError& error) {
     zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error.error) : nullptr;
     if (!archive) {
         zip_source_free(source);
-        throw zip_failure("Cannot open the archive", &error.error);
+        throw zip_failure(u"Cannot open the archive"_s, &error.error);
     }
     return ArchiveHandle(archive, &zip_discard);
 }
@@ -163,14 +165,14 @@ ArchiveHandle open_archive_bytes(const QByteArray& bytes) {
 void check_declared_size(const zip_stat_t& stat, const QString& name, qint64 budget) {
     const zip_uint64_t limit = zip_uint64_t(ZipArchive::max_expanded_bytes);
     if (stat.size > limit)
-        throw damaged_archive("the entry " + name + " would expand past " +
+        throw damaged_archive(u"the entry "_s + name + u" would expand past "_s +
                               archive_megabytes(limit));
     if (stat.size > zip_uint64_t(budget))
-        throw damaged_archive("its entries would expand past " + archive_megabytes(limit));
+        throw damaged_archive(u"its entries would expand past "_s + archive_megabytes(limit));
     if (stat.size >= zip_uint64_t(ZipArchive::compression_ratio_floor) &&
         stat.size / zip_uint64_t(ZipArchive::max_compression_ratio) > stat.comp_size)
-        throw damaged_archive("the entry " + name + " is compressed more than " +
-                              QString::number(ZipArchive::max_compression_ratio) + " to 1");
+        throw damaged_archive(u"the entry "_s + name + u" is compressed more than "_s +
+                              QString::number(ZipArchive::max_compression_ratio) + u" to 1"_s);
 }
 
 std::runtime_error entry_read_failure(zip_file_t* file, const QString& name) {
@@ -182,11 +184,11 @@ ZipEntryPieces open_entry(zip_t* archive, zip_uint64_t index, const QString& nam
     zip_stat_t stat;
     if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) ||
         !(stat.valid & ZIP_STAT_COMP_SIZE))
-        throw archive_failure("Cannot read the entry " + name, archive);
+        throw archive_failure(u"Cannot read the entry "_s + name, archive);
     check_declared_size(stat, name, budget);
     ZipFileHandle file(zip_fopen_index(archive, index, 0), &zip_fclose);
     if (!file)
-        throw archive_failure("Cannot open the entry " + name, archive);
+        throw archive_failure(u"Cannot open the entry "_s + name, archive);
     return {std::move(file), name, qint64(stat.size)};
 }
 
@@ -200,8 +202,8 @@ QByteArray read_piece(ZipEntryPieces& entry, qint64 max_bytes) {
         throw entry_read_failure(entry.file.get(), entry.name);
     entry.done += count;
     if (entry.done > entry.declared || (count == 0 && entry.done != entry.declared))
-        throw damaged_archive("the data of the entry " + entry.name +
-                              " disagrees with its declared size");
+        throw damaged_archive(u"the data of the entry "_s + entry.name +
+                              u" disagrees with its declared size"_s);
     piece.truncate(qsizetype(count));
     return piece;
 }
@@ -220,10 +222,10 @@ QByteArray read_entry(zip_t* archive, zip_uint64_t index, const QString& name, q
 QString entry_name(zip_t* archive, zip_uint64_t index) {
     const char* raw_name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
     if (!raw_name)
-        throw archive_failure("Cannot read an entry name", archive);
+        throw archive_failure(u"Cannot read an entry name"_s, archive);
     const QString name = QString::fromUtf8(raw_name);
     if (!is_safe_entry_name(name))
-        throw damaged_archive("unsafe entry name " + name);
+        throw damaged_archive(u"unsafe entry name "_s + name);
     return name;
 }
 
@@ -231,7 +233,7 @@ QString entry_name(zip_t* archive, zip_uint64_t index) {
 zip_uint64_t locate_entry(zip_t* archive, const QString& name) {
     const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), 0);
     if (index < 0)
-        throw damaged_archive("it has no entry " + name);
+        throw damaged_archive(u"it has no entry "_s + name);
     entry_name(archive, zip_uint64_t(index));
     return zip_uint64_t(index);
 }
@@ -298,24 +300,24 @@ void add_entry(zip_t* archive, const ZipArchive::Entry& entry, time_t time) {
     zip_source_t* source =
         zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
     if (!source)
-        throw archive_failure("Cannot add " + entry.name, archive);
+        throw archive_failure(u"Cannot add "_s + entry.name, archive);
     const zip_int64_t index =
         zip_file_add(archive, entry.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
-        throw archive_failure("Cannot add " + entry.name, archive);
+        throw archive_failure(u"Cannot add "_s + entry.name, archive);
     }
     const auto at = zip_uint64_t(index);
     if (zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, default_deflate_level) != 0 ||
         zip_file_set_mtime(archive, at, time, 0) != 0 ||
         zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, regular_file_mode << 16) !=
             0)
-        throw archive_failure("Cannot set the attributes of " + entry.name, archive);
+        throw archive_failure(u"Cannot set the attributes of "_s + entry.name, archive);
 }
 
 QByteArray source_bytes(zip_source_t* source) {
     if (zip_source_open(source) != 0)
-        throw zip_failure("Cannot read the new archive", zip_source_error(source));
+        throw zip_failure(u"Cannot read the new archive"_s, zip_source_error(source));
     QByteArray bytes;
     char buffer[65536];
     zip_int64_t count;
@@ -323,7 +325,7 @@ QByteArray source_bytes(zip_source_t* source) {
         bytes.append(buffer, qsizetype(count));
     zip_source_close(source);
     if (count < 0)
-        throw zip_failure("Cannot read the new archive", zip_source_error(source));
+        throw zip_failure(u"Cannot read the new archive"_s, zip_source_error(source));
     return bytes;
 }
 
@@ -396,19 +398,19 @@ QByteArray ZipArchive::write(const std::vector<Entry>& entries, const QDateTime&
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
     if (!buffer)
-        throw zip_failure("Cannot create an archive", &error);
+        throw zip_failure(u"Cannot create an archive"_s, &error);
     std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(buffer, &zip_source_free);
     zip_source_keep(buffer); // the archive's close would free it otherwise
     ArchiveHandle archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &error), &zip_discard);
     if (!archive) {
         zip_source_free(buffer); // the failed open did not take it over
-        throw zip_failure("Cannot create an archive", &error);
+        throw zip_failure(u"Cannot create an archive"_s, &error);
     }
     const time_t seconds = time_t(time.toSecsSinceEpoch());
     for (const Entry& entry : entries)
         add_entry(archive.get(), entry, seconds);
     if (zip_close(archive.get()) != 0)
-        throw archive_failure("Cannot write the archive", archive.get());
+        throw archive_failure(u"Cannot write the archive"_s, archive.get());
     archive.release();
     return source_bytes(buffer);
 }

@@ -53,7 +53,8 @@ int read_document(const char* symbol) {
     const char* module_file = lesson_reader_module_file(symbol);
     if (!module_file)
         return usage_status;
-    const QByteArray path = QFile::encodeName(QDir(own_folder()).filePath(module_file));
+    const QByteArray path =
+        QFile::encodeName(QDir(own_folder()).filePath(QFile::decodeName(module_file)));
     void* module = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     auto entry = module ? reinterpret_cast<LessonDocumentEntry>(dlsym(module, symbol)) : nullptr;
     if (!entry)

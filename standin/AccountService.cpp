@@ -241,8 +241,8 @@ void send_link_not_valid(StandinServer::Response& response, const char* link) {
 } // namespace
 
 AccountService::AccountService(const QString& data_folder, int hashing_rounds)
-    : store_(QDir(data_folder_made(data_folder)).filePath("accounts.sqlite"))
-    , outbox_(QDir(data_folder).filePath("outbox"))
+    : store_(QDir(data_folder_made(data_folder)).filePath(QStringLiteral("accounts.sqlite")))
+    , outbox_(QDir(data_folder).filePath(QStringLiteral("outbox")))
     , sign_ins_(most_attempts, attempt_window)
     , sign_ups_(most_attempts, attempt_window)
     , reset_mails_(most_attempts, attempt_window)

@@ -21,6 +21,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Options {
@@ -47,26 +49,28 @@ int positive_option(const QCommandLineParser& parser, const QCommandLineOption& 
 
 Options read_options(const QCoreApplication& app) {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Local stand-in for the AI text-generation proxy (HTTPS).");
+    parser.setApplicationDescription(u"Local stand-in for the AI text-generation proxy (HTTPS)."_s);
     parser.addHelpOption();
-    const QCommandLineOption port({"p", "port"}, "Port on 127.0.0.1, 0 for any free one.", "port",
-                                  QString::number(QUORVANE_STANDIN_PORT));
-    const QCommandLineOption certificate({"c", "certificate"}, "Server certificate (PEM).", "file",
+    const QCommandLineOption port({u"p"_s, u"port"_s}, u"Port on 127.0.0.1, 0 for any free one."_s,
+                                  u"port"_s, QString::number(QUORVANE_STANDIN_PORT));
+    const QCommandLineOption certificate({u"c"_s, u"certificate"_s}, u"Server certificate (PEM)."_s,
+                                         u"file"_s,
                                          QStringLiteral(QUORVANE_STANDIN_CERT_DIR "/server.pem"));
-    const QCommandLineOption key({"k", "key"}, "Private key of the certificate (PEM).", "file",
+    const QCommandLineOption key({u"k"_s, u"key"_s}, u"Private key of the certificate (PEM)."_s,
+                                 u"file"_s,
                                  QStringLiteral(QUORVANE_STANDIN_CERT_DIR "/server.key"));
     const QCommandLineOption data_folder(
-        {"d", "data"}, "Folder of the account database and the e-mail outbox.", "folder",
-        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        {u"d"_s, u"data"_s}, u"Folder of the account database and the e-mail outbox."_s,
+        u"folder"_s, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     const QCommandLineOption client_wait(
-        "client-wait", "Longest wait for a client's next bytes, in milliseconds.", "milliseconds",
-        QString::number(StandinServer::default_client_wait.count()));
+        u"client-wait"_s, u"Longest wait for a client's next bytes, in milliseconds."_s,
+        u"milliseconds"_s, QString::number(StandinServer::default_client_wait.count()));
     const QCommandLineOption request_limit(
-        "request-limit", "Longest time for a whole request to arrive, in milliseconds.",
-        "milliseconds", QString::number(StandinServer::default_request_limit.count()));
+        u"request-limit"_s, u"Longest time for a whole request to arrive, in milliseconds."_s,
+        u"milliseconds"_s, QString::number(StandinServer::default_request_limit.count()));
     const QCommandLineOption hashing_rounds(
-        "hashing-rounds", "PBKDF2 rounds of new password hashes; fewer only for tests.", "rounds",
-        QString::number(PasswordHasher::standard_rounds));
+        u"hashing-rounds"_s, u"PBKDF2 rounds of new password hashes; fewer only for tests."_s,
+        u"rounds"_s, QString::number(PasswordHasher::standard_rounds));
     parser.addOptions(
         {port, certificate, key, data_folder, client_wait, request_limit, hashing_rounds});
     parser.process(app);

@@ -312,7 +312,8 @@ AssistedFrame::Box AssistedFrame::unreadable_answer_box(const Json& result,
         return {UserDialogs::Icon::Critical, QStringLiteral("Error"),
                 profile_.refused_prefix + reason};
     return {UserDialogs::Icon::Critical, QStringLiteral("Error"),
-            "Failed to parse AI response:\n" + reason + "\nRaw result:\n" +
+            QStringLiteral("Failed to parse AI response:\n") + reason +
+                QStringLiteral("\nRaw result:\n") +
                 QString::fromStdString(result.get<std::string>())};
 }
 
@@ -341,7 +342,7 @@ void AssistedFrame::export_package() {
         reason = assisted_failure_text(failure);
     }
     UserDialogs::critical(editor_, QStringLiteral("Error"),
-                          profile_.export_failed_text + '\n' + reason);
+                          profile_.export_failed_text + u'\n' + reason);
 }
 
 bool AssistedFrame::refused_while_filling(const QString& refusal) const {

@@ -77,11 +77,11 @@ Json EnhancedMultipleChoiceWidget::_generate_multiple_choice_questions_with_conf
     const QString requirements = QuestionGenerator::requirement_lines(questions_config);
     const QString prompt = QuestionGenerator::build_prompt(
         QStringLiteral("multiple_choice_panels"),
-        {{"question_count", QString::number(questions_config.size())},
-         {"language", language},
-         {"requirements", requirements},
-         {"lesson_text", lesson_text},
-         {"instructions", instructions}});
+        {{QStringLiteral("question_count"), QString::number(questions_config.size())},
+         {QStringLiteral("language"), language},
+         {QStringLiteral("requirements"), requirements},
+         {QStringLiteral("lesson_text"), lesson_text},
+         {QStringLiteral("instructions"), instructions}});
     const Json reply = TalvernLibrary::quick_gemini_request(prompt);
     const ApiResponse answer = get_api_response(reply);
     if (const QString* text = std::get_if<QString>(&answer))

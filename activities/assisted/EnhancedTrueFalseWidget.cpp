@@ -28,10 +28,10 @@ AnswerPlan EnhancedTrueFalseWidget::plan_answer(const Json& answer) {
         const bool is_true = AnswerValues::text(question, "correct_answer", QStringLiteral("true"),
                                                 AnswerValues::longest_line)
                                  .toLower() == u"true";
-        const QString correct = AnswerValues::text(question, "correct_feedback", "Correct!",
-                                                   AnswerValues::longest_line);
-        const QString wrong = AnswerValues::text(question, "wrong_feedback", "Incorrect.",
-                                                 AnswerValues::longest_line);
+        const QString correct = AnswerValues::text(
+            question, "correct_feedback", QStringLiteral("Correct!"), AnswerValues::longest_line);
+        const QString wrong = AnswerValues::text(
+            question, "wrong_feedback", QStringLiteral("Incorrect."), AnswerValues::longest_line);
         const TrueFalseQuestionRow row = question_widgets[i];
         plan.add([row, text, is_true, correct, wrong] {
             row.question_text->setPlainText(text);

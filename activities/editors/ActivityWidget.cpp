@@ -3,7 +3,6 @@
 #include "ContentScrollArea.h"
 #include "FieldRoom.h"
 #include "PlayerTextTable.h"
-#include "TextStarts.h"
 #include "WheelGuard.h"
 
 #include <QFont>
@@ -16,7 +15,6 @@ ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
     setup_base_ui();
     WheelGuard::protect(this);
     FieldRoom::keep(this);
-    TextStarts::keep(this);
 }
 
 void ActivityWidget::setup_base_ui() {

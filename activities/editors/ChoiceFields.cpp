@@ -1,15 +1,16 @@
 #include "ChoiceFields.h"
 
 #include "RecordFields.h"
+#include "StartShowingEdit.h"
 
 ChoiceFields::ChoiceFields(int choice_number, const QString& tip_placeholder, QWidget* parent)
     : QFrame(parent)
     , choice_number(choice_number)
-    , choice_text(new QLineEdit(this))
+    , choice_text(new StartShowingEdit({}, this))
     , is_correct(new QCheckBox(QStringLiteral("Correct"), this))
-    , tip(new QLineEdit(this))
-    , chosen_feedback(new QLineEdit(this))
-    , not_chosen_feedback(new QLineEdit(this)) {
+    , tip(new StartShowingEdit({}, this))
+    , chosen_feedback(new StartShowingEdit({}, this))
+    , not_chosen_feedback(new StartShowingEdit({}, this)) {
     choice_text->setPlaceholderText(QStringLiteral("Choice %1 text").arg(choice_number));
     tip->setPlaceholderText(tip_placeholder);
     chosen_feedback->setPlaceholderText(QStringLiteral("Feedback if chosen"));

@@ -3,6 +3,7 @@
 #include "EditorForms.h"
 #include "ItemRows.h"
 #include "RecordFields.h"
+#include "StartShowingEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,7 @@ CrosswordWidget::CrosswordWidget(QWidget* parent)
 void CrosswordWidget::setup_crossword_ui() {
     num_words = EditorForms::count_spin_box(2, 50, 5, this, [this] { update_words(); });
     task_description = EditorForms::text_edit(QStringLiteral("Solve the crossword puzzle"), 80);
-    overall_solution = new QLineEdit;
+    overall_solution = new StartShowingEdit;
     overall_solution->setPlaceholderText(QStringLiteral("Optional solution word"));
 
     settings_layout->addWidget(EditorForms::form_group(

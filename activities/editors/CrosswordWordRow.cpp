@@ -1,6 +1,7 @@
 #include "CrosswordWordRow.h"
 
 #include "EditorForms.h"
+#include "StartShowingEdit.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -11,8 +12,8 @@ CrosswordWordRow CrosswordWordRow::create(int number) {
     CrosswordWordRow row;
     row.frame = new QFrame;
     QFormLayout* form = EditorForms::form();
-    row.answer = new QLineEdit(QStringLiteral("Answer%1").arg(number));
-    row.clue = new QLineEdit(QStringLiteral("Clue for answer %1").arg(number));
+    row.answer = new StartShowingEdit(QStringLiteral("Answer%1").arg(number));
+    row.clue = new StartShowingEdit(QStringLiteral("Clue for answer %1").arg(number));
     row.orientation = new QComboBox;
     row.orientation->addItems({QStringLiteral("across"), QStringLiteral("down")});
     form->addRow(QStringLiteral("Word %1 Answer:").arg(number), row.answer);

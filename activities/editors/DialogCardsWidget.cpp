@@ -3,6 +3,7 @@
 #include "EditorForms.h"
 #include "ItemRows.h"
 #include "RecordFields.h"
+#include "StartShowingEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,7 @@ DialogCardsWidget::DialogCardsWidget(QWidget* parent)
 
 void DialogCardsWidget::setup_cards_ui() {
     num_cards = EditorForms::count_spin_box(1, 50, 5, this, [this] { update_cards(); });
-    title = new QLineEdit(QStringLiteral("Learn new vocabulary"));
+    title = new StartShowingEdit(QStringLiteral("Learn new vocabulary"));
     description =
         EditorForms::text_edit(QStringLiteral("Practice vocabulary with interactive cards"), 80);
     settings_layout->addWidget(EditorForms::form_group(

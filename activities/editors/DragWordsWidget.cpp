@@ -4,6 +4,7 @@
 #include "EditorForms.h"
 #include "ItemRows.h"
 #include "RecordFields.h"
+#include "StartShowingEdit.h"
 #include "WordMarks.h"
 
 #include <QFont>
@@ -40,7 +41,7 @@ Row labelled_row(const QString& label_text, int label_width, const QString& text
     auto* label = new QLabel(label_text);
     label->setMinimumWidth(label_width);
     layout->addWidget(label);
-    auto* edit = new QLineEdit(text);
+    auto* edit = new StartShowingEdit(text);
     layout->addWidget(edit);
     return Row{frame, edit};
 }

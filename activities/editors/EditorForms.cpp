@@ -1,5 +1,6 @@
 #include "EditorForms.h"
 
+#include "StartShowingEdit.h"
 #include "WrappingLine.h"
 
 #include <QCheckBox>
@@ -78,7 +79,7 @@ QGroupBox* EditorForms::line_edits_group(const QString& title,
                                          std::initializer_list<LineEdit> edits) {
     QList<QPair<QString, QWidget*>> rows;
     for (const LineEdit& line : edits) {
-        *line.edit = new QLineEdit(QString::fromUtf8(line.text));
+        *line.edit = new StartShowingEdit(QString::fromUtf8(line.text));
         rows.append({QString::fromUtf8(line.label), *line.edit});
     }
     return form_group(title, rows);

@@ -3,6 +3,7 @@
 #include "EditorForms.h"
 #include "EscapedLengthValidator.h"
 #include "RecordFields.h"
+#include "StartShowingEdit.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,7 +13,7 @@ namespace {
 
 // One direction a word may run in: its box, where the box sits and its key in the record.
 struct Orientation {
-    QCheckBox* FindWordsWidget::*box;
+    QCheckBox* FindWordsWidget::* box;
     const char* label;
     int row;
     int column;
@@ -52,11 +53,11 @@ void FindWordsWidget::setup_find_words_ui() {
 }
 
 void FindWordsWidget::add_basic_group() {
-    task_description = new QLineEdit(QStringLiteral("Find the words in the grid below"));
+    task_description = new StartShowingEdit(QStringLiteral("Find the words in the grid below"));
     word_list = EditorForms::text_edit(QStringLiteral("word1,word2,word3,word4,word5"), 120);
     num_words = EditorForms::spin_box(1, 20, 5);
-    fill_pool = new QLineEdit(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
-    word_list_header = new QLineEdit(QStringLiteral("Words to Find"));
+    fill_pool = new StartShowingEdit(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    word_list_header = new StartShowingEdit(QStringLiteral("Words to Find"));
     EscapedLengthValidator::limit_field(word_list_header, word_list_header_limit);
     settings_layout->addWidget(
         EditorForms::form_group(QStringLiteral("Basic Settings"),

@@ -3,6 +3,7 @@
 #include "EditorForms.h"
 #include "ItemRows.h"
 #include "RecordFields.h"
+#include "StartShowingEdit.h"
 
 #include <QFont>
 #include <QFormLayout>
@@ -64,13 +65,13 @@ SingleChoiceQuestionRow SingleChoiceSetWidget::new_row(int number) {
     layout->addWidget(heading);
     auto* question_label = new QLabel(QStringLiteral("Question Text:"));
     layout->addWidget(question_label);
-    SingleChoiceQuestionRow row{frame, new QLineEdit, {}};
+    SingleChoiceQuestionRow row{frame, new StartShowingEdit, {}};
     row.question_text->setPlaceholderText(QStringLiteral("Enter question %1 here...").arg(number));
     question_label->setBuddy(row.question_text);
     layout->addWidget(row.question_text);
     layout->addWidget(new QLabel(QStringLiteral("Answers:")));
     for (int answer = 1; answer <= 3; ++answer) {
-        auto* input = new QLineEdit;
+        auto* input = new StartShowingEdit;
         input->setPlaceholderText(QStringLiteral("Answer %1").arg(answer));
         // Which answer it is, the first being the right one, still shows once it is filled.
         input->setToolTip(input->placeholderText());

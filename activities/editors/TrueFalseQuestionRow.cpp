@@ -1,6 +1,7 @@
 #include "TrueFalseQuestionRow.h"
 
 #include "EditorForms.h"
+#include "StartShowingEdit.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -35,8 +36,8 @@ TrueFalseQuestionRow TrueFalseQuestionRow::create(int number) {
     column->addLayout(answer_line);
 
     QFormLayout* feedback = EditorForms::form();
-    row.correct_feedback = new QLineEdit(QStringLiteral("Correct! Well done."));
-    row.wrong_feedback = new QLineEdit(QStringLiteral("Incorrect. Try again."));
+    row.correct_feedback = new StartShowingEdit(QStringLiteral("Correct! Well done."));
+    row.wrong_feedback = new StartShowingEdit(QStringLiteral("Incorrect. Try again."));
     feedback->addRow(QStringLiteral("Correct Feedback:"), row.correct_feedback);
     feedback->addRow(QStringLiteral("Wrong Feedback:"), row.wrong_feedback);
     column->addLayout(feedback);

@@ -12,6 +12,8 @@
 #include <iostream>
 #include <stdexcept>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 Json generation_error_marker() {
@@ -89,20 +91,20 @@ Json QuestionGenerator::result_of_reply(const Json& reply, const Json& empty_for
 Json QuestionGenerator::generate_crossword_questions(const QString& lesson_text,
                                                      const QString& instructions, int num_words,
                                                      const QString& language, const QString&) {
-    return result_for_prompt(build_prompt("crossword", {{"lesson_text", lesson_text},
-                                                        {"instructions", instructions},
-                                                        {"num_words", count(num_words)},
-                                                        {"language", language}}),
+    return result_for_prompt(build_prompt(u"crossword"_s, {{u"lesson_text"_s, lesson_text},
+                                                           {u"instructions"_s, instructions},
+                                                           {u"num_words"_s, count(num_words)},
+                                                           {u"language"_s, language}}),
                              empty_form({"task_description"}, {"words"}));
 }
 
 Json QuestionGenerator::generate_dialog_card_questions(const QString& lesson_text,
                                                        const QString& instructions, int num_cards,
                                                        const QString& language, const QString&) {
-    return result_for_prompt(build_prompt("dialog_cards", {{"lesson_text", lesson_text},
-                                                           {"instructions", instructions},
-                                                           {"num_cards", count(num_cards)},
-                                                           {"language", language}}),
+    return result_for_prompt(build_prompt(u"dialog_cards"_s, {{u"lesson_text"_s, lesson_text},
+                                                              {u"instructions"_s, instructions},
+                                                              {u"num_cards"_s, count(num_cards)},
+                                                              {u"language"_s, language}}),
                              empty_form({"title", "task_description"}, {"cards"}));
 }
 
@@ -110,11 +112,12 @@ Json QuestionGenerator::generate_true_false_questions(const QString& lesson_text
                                                       const QString& instructions,
                                                       int num_questions, const QString& language,
                                                       const QString&) {
-    return result_for_prompt(build_prompt("true_false", {{"lesson_text", lesson_text},
-                                                         {"instructions", instructions},
-                                                         {"num_questions", count(num_questions)},
-                                                         {"language", language}}),
-                             empty_form({"task_description"}, {"questions"}));
+    return result_for_prompt(
+        build_prompt(u"true_false"_s, {{u"lesson_text"_s, lesson_text},
+                                       {u"instructions"_s, instructions},
+                                       {u"num_questions"_s, count(num_questions)},
+                                       {u"language"_s, language}}),
+        empty_form({"task_description"}, {"questions"}));
 }
 
 Json QuestionGenerator::generate_drag_words_questions(const QString& lesson_text,
@@ -122,21 +125,21 @@ Json QuestionGenerator::generate_drag_words_questions(const QString& lesson_text
                                                       int num_distractors, const QString& language,
                                                       const QString&) {
     return result_for_prompt(
-        build_prompt("drag_words", {{"lesson_text", lesson_text},
-                                    {"instructions", instructions},
-                                    {"num_words", count(num_words)},
-                                    {"num_distractors", count(num_distractors)},
-                                    {"language", language}}),
+        build_prompt(u"drag_words"_s, {{u"lesson_text"_s, lesson_text},
+                                       {u"instructions"_s, instructions},
+                                       {u"num_words"_s, count(num_words)},
+                                       {u"num_distractors"_s, count(num_distractors)},
+                                       {u"language"_s, language}}),
         empty_form({"task_description", "text_field"}, {"words", "distractors"}));
 }
 
 Json QuestionGenerator::generate_fill_blanks_questions(const QString& lesson_text,
                                                        const QString& instructions, int num_blanks,
                                                        const QString& language, const QString&) {
-    return result_for_prompt(build_prompt("fill_blanks", {{"lesson_text", lesson_text},
-                                                          {"instructions", instructions},
-                                                          {"num_blanks", count(num_blanks)},
-                                                          {"language", language}}),
+    return result_for_prompt(build_prompt(u"fill_blanks"_s, {{u"lesson_text"_s, lesson_text},
+                                                             {u"instructions"_s, instructions},
+                                                             {u"num_blanks"_s, count(num_blanks)},
+                                                             {u"language"_s, language}}),
                              empty_form({"task_description", "text_with_blanks"}));
 }
 
@@ -144,10 +147,10 @@ Json QuestionGenerator::generate_find_words_questions(const QString& lesson_text
                                                       const QString& instructions, int num_words,
                                                       const QString& language, const QString&) {
     return result_for_prompt(
-        build_prompt("find_words", {{"lesson_text", lesson_text},
-                                    {"instructions", instructions},
-                                    {"num_words", count(num_words)},
-                                    {"language", language}}),
+        build_prompt(u"find_words"_s, {{u"lesson_text"_s, lesson_text},
+                                       {u"instructions"_s, instructions},
+                                       {u"num_words"_s, count(num_words)},
+                                       {u"language"_s, language}}),
         empty_form({"task_description", "word_list", "word_list_header", "fill_pool"}));
 }
 
@@ -156,10 +159,10 @@ Json QuestionGenerator::generate_single_choice_questions(const QString& lesson_t
                                                          int num_questions, const QString& language,
                                                          const QString&) {
     return result_for_prompt(
-        build_prompt("single_choice_set", {{"lesson_text", lesson_text},
-                                           {"instructions", instructions},
-                                           {"num_questions", count(num_questions)},
-                                           {"language", language}}),
+        build_prompt(u"single_choice_set"_s, {{u"lesson_text"_s, lesson_text},
+                                              {u"instructions"_s, instructions},
+                                              {u"num_questions"_s, count(num_questions)},
+                                              {u"language"_s, language}}),
         empty_form({"task_description"}, {"questions"}));
 }
 
@@ -170,21 +173,21 @@ Json QuestionGenerator::generate_multiple_choice_questions_with_config(const QSt
                                                                        const QString&) {
     const QString requirements = requirement_lines(questions_config);
     return result_for_prompt(
-        build_prompt("multiple_choice",
-                     {{"lesson_text", lesson_text},
-                      {"instructions", instructions},
-                      {"question_count", QString::number(questions_config.size())},
-                      {"requirements", requirements},
-                      {"language", language}}),
+        build_prompt(u"multiple_choice"_s,
+                     {{u"lesson_text"_s, lesson_text},
+                      {u"instructions"_s, instructions},
+                      {u"question_count"_s, QString::number(questions_config.size())},
+                      {u"requirements"_s, requirements},
+                      {u"language"_s, language}}),
         empty_form({"task_description"}, {"questions"}));
 }
 
 Json QuestionGenerator::generate_mark_words_content(const QString& lesson_text,
                                                     const QString& instructions, int num_words,
                                                     const QString& language, const QString&) {
-    return result_for_prompt(build_prompt("mark_words", {{"lesson_text", lesson_text},
-                                                         {"instructions", instructions},
-                                                         {"num_words", count(num_words)},
-                                                         {"language", language}}),
+    return result_for_prompt(build_prompt(u"mark_words"_s, {{u"lesson_text"_s, lesson_text},
+                                                            {u"instructions"_s, instructions},
+                                                            {u"num_words"_s, count(num_words)},
+                                                            {u"language"_s, language}}),
                              empty_form({"task_description", "text_field"}));
 }

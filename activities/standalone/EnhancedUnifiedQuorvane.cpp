@@ -25,7 +25,7 @@
 
 namespace {
 
-const char* const standalone_https_prefix = "https://";
+constexpr QLatin1StringView standalone_https_prefix("https://");
 
 const char* const standalone_lesson_filter =
     "Supported Files (*.txt *.docx *.odt);;Text Files (*.txt);;Word Documents (*.docx);;"
@@ -147,7 +147,8 @@ void EnhancedUnifiedQuorvane::update_config_button() {
     const bool configured = !gemini_api_url.isEmpty();
     config_btn->setText(configured ? QStringLiteral("\u2705 Configured")
                                    : QStringLiteral("\u2699\uFE0F Configure"));
-    config_btn->setProperty("class", configured ? "success" : "danger");
+    config_btn->setProperty("class",
+                            configured ? QStringLiteral("success") : QStringLiteral("danger"));
     // Re-read the style sheet so the rule for the new class applies at once.
     config_btn->style()->unpolish(config_btn);
     config_btn->style()->polish(config_btn);

@@ -122,14 +122,14 @@ void UserDialogs::record_box(const Box& box, const std::function<void()>& closed
 QString UserDialogs::save_file_name(QWidget* parent, const QString& caption,
                                     const QString& proposed, const QString& filter) {
     if (test_state().active)
-        return next_file_name(caption + '|' + proposed + '|' + filter);
+        return next_file_name(caption + u'|' + proposed + u'|' + filter);
     return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
 }
 
 QString UserDialogs::open_file_name(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter) {
     if (test_state().active)
-        return next_file_name(caption + '|' + folder + '|' + filter);
+        return next_file_name(caption + u'|' + folder + u'|' + filter);
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
@@ -149,7 +149,7 @@ void UserDialogs::unopened_address(QWidget* parent, const QString& title, const 
                                    const QString& address) {
     message(parent, title,
             QStringLiteral("No web browser could be opened for this address.\n") + invitation +
-                '\n' + address);
+                u'\n' + address);
 }
 
 QString UserDialogs::next_file_name(const QString& request) {

@@ -5,6 +5,24 @@
 #include <QFloat16>
 #include <QTest>
 
+#include <unicode/uchar.h>
+
+namespace {
+
+// Every character that Unicode's Bidi_Control property names, as ICU reads it, each after a
+// letter, and the letters alone.
+std::pair<QString, QString> every_direction_control_between_letters() {
+    std::pair<QString, QString> texts;
+    for (char32_t code_point = 0; code_point <= 0x10FFFF; ++code_point)
+        if (u_hasBinaryProperty(code_point, UCHAR_BIDI_CONTROL)) {
+            texts.first += u'a' + QString::fromUcs4(&code_point, 1);
+            texts.second += u'a';
+        }
+    return texts;
+}
+
+} // namespace
+
 class TestSigninRules : public QObject {
     Q_OBJECT
 
@@ -48,9 +66,10 @@ private slots:
     }
 
     void live_check_marks_every_rule() {
-        QCOMPARE(PasswordRules::live_check_text(QStringLiteral("abc")),
-                 QStringLiteral("Password Requirements:\n• ❌ Minimum 8 characters\n• ❌ Uppercase "
-                                "letter\n• ✅ Lowercase letter\n• ❌ Number\n• ❌ Special character"));
+        QCOMPARE(
+            PasswordRules::live_check_text(QStringLiteral("abc")),
+            QStringLiteral("Password Requirements:\n• ❌ Minimum 8 characters\n• ❌ Uppercase "
+                           "letter\n• ✅ Lowercase letter\n• ❌ Number\n• ❌ Special character"));
         QCOMPARE(PasswordRules::live_check_text(QString()).count(QStringLiteral("❌")), 5);
         QVERIFY(!PasswordRules::requirements_text().endsWith(u'\n'));
     }
@@ -129,6 +148,8 @@ private slots:
         QTest::newRow("embeddings") << QStringLiteral("\u202Aa\u202Bb\u202Dc") << "abc";
         QTest::newRow("isolates") << QStringLiteral("\u2066a\u2067b\u2068c\u2069") << "abc";
         QTest::newRow("marks") << QStringLiteral("a\u200Eb\u200Fc\u061C") << "abc";
+        const auto [controls, letters] = every_direction_control_between_letters();
+        QTest::newRow("every control Unicode names") << controls << letters;
         QTest::newRow("right-to-left letters stay")
             << QStringLiteral("שלום عالم") << QStringLiteral("שלום عالم");
         QTest::newRow("300 characters whole") << QString(300, u'a') << QString(300, u'a');
@@ -168,7 +189,8 @@ private slots:
         const Json refused{{"success", false}, {"error", override}};
         QCOMPARE(*AccountReplies::login_failure_text(refused, 5, 5), QStringLiteral("!"));
         QCOMPARE(AccountReplies::signup_text(refused), QStringLiteral("❌ !"));
-        QCOMPARE(AccountReplies::signup_text({{"error", {override}}}), QStringLiteral("❌ [\"!\"]"));
+        QCOMPARE(AccountReplies::signup_text({{"error", {override}}}),
+                 QStringLiteral("❌ [\"!\"]"));
         QCOMPARE(*AccountReplies::password_reset_text(refused), QStringLiteral("❌ !"));
         QCOMPARE(*AccountReplies::verification_text(refused), QStringLiteral("❌ !"));
         QCOMPARE(AccountReplies::secure_error_text(
