@@ -281,9 +281,10 @@ AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
         if (!AnswerValues::fills_any(answer, profile_.answer_keys))
             return {UserDialogs::Icon::Warning, QStringLiteral("Warning"),
                     QStringLiteral("The AI returned no usable content. Please try again.")};
-        // Counted once the texts to be written are known to fit their fields.
+        // The texts the plan takes are the ones written: only their emoji count.
+        const AnswerValues::EmojiTally emoji;
         AnswerPlan plan = plan_answer(answer);
-        AnswerValues::check_emoji(answer, profile_.answer_keys);
+        emoji.check();
         filling_ = std::move(plan);
         if (!filling_->announce)
             return {};
