@@ -6,7 +6,7 @@
 # folder sees without using it, or one it uses and does not see.
 set(quorvane_layers
     "morvish:"
-    "talvern: boundedio"
+    "talvern: boundedio textfilter"
     "boundedio:"
     "passwordrules:"
     "textfilter:"
