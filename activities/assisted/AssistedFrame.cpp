@@ -3,6 +3,7 @@
 #include "ActivityWidget.h"
 #include "AnswerShapeError.h"
 #include "AnswerValues.h"
+#include "ShownText.h"
 #include "UserDialogs.h"
 
 #include <QFileInfo>
@@ -23,8 +24,9 @@ const QString filled_while_choosing_text =
     QStringLiteral("Nothing was exported: generated items began to be written into the editor "
                    "while the file was chosen. Please export again once they are all in.");
 
+// A parser's failure quotes the answer's text where it stopped, which may be all of it.
 QString assisted_failure_text(const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
+    return ShownText::of(failure);
 }
 
 // The file name without its last extension; dots that only begin the name mark none.
@@ -314,7 +316,7 @@ AssistedFrame::Box AssistedFrame::unreadable_answer_box(const Json& result,
                 profile_.refused_prefix + reason};
     return {UserDialogs::Icon::Critical, QStringLiteral("Error"),
             "Failed to parse AI response:\n" + reason + "\nRaw result:\n" +
-                QString::fromStdString(result.get<std::string>())};
+                ShownText::cut(result.get_ref<const std::string&>(), ShownText::box)};
 }
 
 // The editor is read whole, never while an answer is written into it: a package holds all of one

@@ -2,7 +2,10 @@
 #include "AnswerValues.h"
 #include "AssistedWidgets.h"
 #include "BoxChecks.h"
+#include "EnhancedMultipleChoiceWidget.h"
 #include "LargestAnswers.h"
+#include "ShownText.h"
+#include "StubProxyEntry.h"
 #include "ThreadTime.h"
 #include "UnicodeEmoji.h"
 #include "UserDialogs.h"
@@ -581,6 +584,31 @@ bool labelled(const QWidget& field) {
 
 } // namespace
 
+// The largest text a reply holds, without a place to break a line.
+QByteArray text_of_reply_size() {
+    return QByteArray((qsizetype(16) << 20) - 1024, 'x');
+}
+
+// A request thread's work for a road of text from outside to a box: the model's text, the
+// proxy's failure record, or a failure of the request.
+AssistedFrame::PromptBuilder builder_of_road(const QString& road, const std::string& text) {
+    if (road == "failure")
+        return [text](const GenerationInputs&) -> Json { throw std::runtime_error(text); };
+    if (road == "failure record") {
+        stub_proxy::install();
+        const std::lock_guard lock(stub_proxy::state().mutex);
+        stub_proxy::state().reply = Json{{"success", false}, {"error", text}}.dump();
+        stub_proxy::state().failure.clear();
+        return [](const GenerationInputs& in) {
+            return EnhancedMultipleChoiceWidget::_generate_multiple_choice_questions_with_config(
+                in.lesson_text, in.instructions,
+                Json::array({{{"question_number", 1}, {"num_choices", 4}}}), in.language,
+                in.proxy_address);
+        };
+    }
+    return [text](const GenerationInputs&) { return Json(text); };
+}
+
 class TestAssistedAnswers : public QObject {
     Q_OBJECT
 
@@ -832,8 +860,57 @@ private slots:
         QCOMPARE(without["rows"].size(), 50u);
         const double past_ms = turn_ms(past);
         QCOMPARE(assisted.snapshot(*widget), without);
+        qInfo("the answer's turn: %.1f ms, %.1f ms without the question past the rows", past_ms,
+              floor_ms);
         QVERIFY2(past_ms < 2 * floor_ms + 10,
                  qPrintable(QStringLiteral("%1 ms against %2 ms").arg(past_ms).arg(floor_ms)));
+    }
+
+    void a_text_from_outside_reaches_a_box_cut_to_its_room_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("start");
+        const QByteArray unclosed = '"' + text_of_reply_size();
+        const QString parse_error = "[json.exception.parse_error.101] parse error at line 1";
+        QTest::newRow("crossword, the model's invalid JSON and its raw text")
+            << "crossword" << "answer" << unclosed
+            << "Failed to parse AI response:\n" + parse_error;
+        QTest::newRow("crossword, the model's text without break points")
+            << "crossword" << "answer" << text_of_reply_size()
+            << "Failed to parse AI response:\n" + parse_error;
+        QTest::newRow("dialog cards, the model's invalid JSON")
+            << "dialog_cards" << "answer" << unclosed << refused + parse_error;
+        QTest::newRow("multiple choice, the proxy's error")
+            << "multiple_choice" << "failure record" << text_of_reply_size()
+            << "Error generating questions: xxxx";
+        QTest::newRow("true/false, a failure of the request")
+            << "true_false" << "failure" << text_of_reply_size()
+            << "Error generating questions: xxxx";
+    }
+
+    // A text from outside of the largest size a reply has reaches the box cut to a box's room, its
+    // start kept and "…" where it was cut: the window's thread is held under 200 ms in any turn
+    // (its processor time) from the request's start to the box.
+    void a_text_from_outside_reaches_a_box_cut_to_its_room() {
+        QFETCH(QString, kind);
+        QFETCH(QString, road);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, start);
+        auto widget = assisted_kind_named(kind).make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        frame.start_thread(builder_of_road(road, text.toStdString()));
+        const double longest = thread_time::longest_turn_ms(
+            [&frame] { return frame.ai_thread || frame.filling_answer(); });
+        TalvernLibrary::use_entry_for_tests(nullptr, nullptr);
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Error");
+        QVERIFY2(boxes[0].text.startsWith(start), qPrintable(boxes[0].text.left(300)));
+        QVERIFY(boxes[0].text.size() <= ShownText::box.units + 1);
+        QVERIFY(boxes[0].text.endsWith(QStringLiteral("xxx…")));
+        qInfo("longest turn of the window's thread: %.1f ms", longest);
+        QVERIFY2(longest < 200, qPrintable(QStringLiteral("%1 ms").arg(longest)));
     }
 
     void emoji_are_added_up_over_keys_and_items_data() {
