@@ -821,8 +821,9 @@ private slots:
     }
 
     // A question past the editor's fifty, however long and however many emoji it holds, is
-    // never written, so never counted: the answer is taken as without it, and its turn costs the
-    // window's thread no more than without it (least of three runs each, a wide margin).
+    // never written, so never counted: the answer is taken as without it, and taking it costs the
+    // window's thread no more than without it (its longest turn, least of three runs each, a
+    // wide margin).
     void a_question_past_the_rows_is_not_counted() {
         const AssistedKind& assisted = assisted_kind_named("multiple_choice");
         auto widget = assisted.make(morvish);
@@ -842,12 +843,14 @@ private slots:
             {{"question",
               long_text + QString(QStringLiteral("\U0001F600")).repeated(151).toStdString()}});
         AssistedFrame& frame = frame_of(*widget);
-        // The turn that takes the answer, the least of three; each is then written and announced.
+        // The longest turn until the request thread's answer is taken, which the thread parsed as
+        // the program's do, the least of three; each is then written and announced.
         const auto turn_ms = [&](const Json& given) {
             double least = std::numeric_limits<double>::infinity();
             for (int run = 0; run < 3; ++run) {
-                least = std::min(least,
-                                 thread_time::ms_of([&] { frame._on_questions_generated(given); }));
+                frame.start_thread([given](const GenerationInputs&) { return given; });
+                least = std::min(least, thread_time::longest_turn_ms(
+                                            [&frame] { return frame.ai_thread != nullptr; }));
                 finish_filling(frame);
                 check_boxes_shown(success_title,
                                   "Multiple choice questions generated successfully!",

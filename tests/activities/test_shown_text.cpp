@@ -120,11 +120,10 @@ private slots:
     void each_room_is_laid_out_at_once() {
         QFETCH(QString, kind);
         QFETCH(TextRoom, room);
-        double longest = thread_time::ms_of([&] {
-            const QString shown = ShownText::cut(without_break_points(), room);
-            QCOMPARE(shown.size(), room.units + 1);
-        });
-        const QString shown = ShownText::cut(without_break_points(), room);
+        const std::string text = without_break_points();
+        QString shown;
+        double longest = thread_time::ms_of([&] { shown = ShownText::cut(text, room); });
+        QCOMPARE(shown.size(), room.units + 1);
         std::unique_ptr<QWidget> widget;
         longest = std::max(longest, thread_time::ms_of([&] {
                                widget = widget_showing(kind, shown);
