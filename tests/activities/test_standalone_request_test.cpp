@@ -195,6 +195,9 @@ private slots:
         QTest::newRow("response in its text form")
             << Json{{"success", "yes"}, {"response", {{"a", 1}}}, {"timestamp", 5}}
             << ok + QStringLiteral("\U0001F4C5 5\n\n{\"a\":1}") << done;
+        QTest::newRow("response in its text form, letters beyond ASCII as they are")
+            << Json{{"success", true}, {"response", {{"a", "Grüße ✓"}}}}
+            << ok + QStringLiteral("{\"a\":\"Grüße ✓\"}") << done;
         QTest::newRow("false without error")
             << Json{{"success", false}} << cross + "Error: Unknown error occurred"
             << "Error: Unknown error occurred";
