@@ -6,7 +6,7 @@
 set(quorvane_layers
     "contracts:"
     "morvish:"
-    "talvern: boundedio contracts"
+    "talvern: boundedio contracts textfilter"
     "boundedio:"
     "passwordrules:"
     "crosswordrules:"

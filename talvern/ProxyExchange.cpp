@@ -3,6 +3,7 @@
 #include "BoundedJson.h"
 #include "HttpsRequest.h"
 #include "JsonKindError.h"
+#include "ShownText.h"
 
 #include <QUrl>
 
@@ -14,9 +15,10 @@ ProxyExchange::Outcome failed(const QString& failure) {
     return {ProxyExchange::Outcome::Kind::Failed, Json(), failure};
 }
 
-// A 200 answer that is not JSON, or nests too deep to be read.
+// A 200 answer that is not JSON, or nests too deep to be read. The parser's message quotes the
+// token it stopped at, which may be the whole reply.
 ProxyExchange::Outcome unreadable(const std::exception& error) {
-    return failed(QStringLiteral("Request failed: ") + QString::fromUtf8(error.what()));
+    return failed(QStringLiteral("Request failed: ") + ShownText::of(error));
 }
 
 // Failures of the connection itself (refused, reset, TLS, time-out, unusable address): the
@@ -42,7 +44,7 @@ ProxyExchange::Outcome ProxyExchange::perform() {
     try {
         return exchange();
     } catch (const std::exception& error) {
-        return failed(QStringLiteral("Unexpected error: ") + QString::fromUtf8(error.what()));
+        return failed(QStringLiteral("Unexpected error: ") + ShownText::of(error));
     } catch (...) {
         return failed(QStringLiteral("Unexpected error: unknown failure"));
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,9 @@ qsizetype utf16_length(const std::string& utf8) {
     return units;
 }
 
+// The tally of the texts being read on this thread, if any.
+thread_local AnswerValues::EmojiTally* current_emoji_tally = nullptr;
+
 QString fitting_answer_text(const std::string& what, const Json& value, qsizetype longest) {
     if (!value.is_string())
         refuse_answer_kind(what, "text", value);
@@ -42,6 +46,8 @@ QString fitting_answer_text(const std::string& what, const Json& value, qsizetyp
     if (const qsizetype length = utf16_length(utf8); length > longest)
         throw std::invalid_argument(what + " must be text of at most " + answer_count(longest) +
                                     " characters, not " + answer_count(length));
+    if (current_emoji_tally)
+        current_emoji_tally->add(utf8);
     return QString::fromStdString(utf8);
 }
 
@@ -67,9 +73,9 @@ const icu::UnicodeSet& colour_emoji() {
     return emoji;
 }
 
-// The emoji of utf8, which the JSON parser has checked, counted in place: ICU passes over the runs
-// of other characters, and each run of emoji is counted by its code points.
-qsizetype emoji_count(const std::string& utf8) {
+// The emoji of utf8, which the JSON parser has checked, counted in place up to most: ICU passes
+// over the runs of other characters, and each run of emoji is counted by its code points.
+qsizetype emoji_count(const std::string& utf8, qsizetype most) {
     const icu::UnicodeSet& emoji = colour_emoji();
     const char* const text = utf8.data();
     const std::size_t size = utf8.size();
@@ -78,23 +84,13 @@ qsizetype emoji_count(const std::string& utf8) {
         return int32_t(std::min<std::size_t>(size - at, INT32_MAX));
     };
     qsizetype count = 0;
-    for (std::size_t at = 0; at < size;) {
+    for (std::size_t at = 0; at < size && count < most;) {
         at += std::size_t(emoji.spanUTF8(text + at, left(at), USET_SPAN_NOT_CONTAINED));
         const std::size_t run_end =
             at + std::size_t(emoji.spanUTF8(text + at, left(at), USET_SPAN_CONTAINED));
-        for (; at < run_end; ++count)
+        for (; at < run_end && count < most; ++count)
             U8_FWD_1(text, at, run_end);
     }
-    return count;
-}
-
-qsizetype emoji_count(const Json& value) {
-    if (value.is_string())
-        return emoji_count(value.get_ref<const std::string&>());
-    qsizetype count = 0;
-    if (value.is_structured())
-        for (const Json& element : value)
-            count += emoji_count(element);
     return count;
 }
 
@@ -172,14 +168,22 @@ int AnswerValues::used(const Json& list, qsizetype rows) {
     return int(std::min<qsizetype>(qsizetype(list.size()), rows));
 }
 
-void AnswerValues::check_emoji(const Json& answer, const QStringList& keys) {
-    qsizetype count = 0;
-    for (const QString& key : keys)
-        if (const auto found = answer.find(key.toStdString()); found != answer.end())
-            count += emoji_count(*found);
-    if (count > most_emoji)
+// Tallies nest: an inner one counts alone while it lives.
+AnswerValues::EmojiTally::EmojiTally()
+    : outer_(std::exchange(current_emoji_tally, this)) {}
+
+AnswerValues::EmojiTally::~EmojiTally() {
+    current_emoji_tally = outer_;
+}
+
+void AnswerValues::EmojiTally::add(const std::string& utf8) {
+    count_ += emoji_count(utf8, most_emoji + 1 - count_);
+}
+
+void AnswerValues::EmojiTally::check() const {
+    if (count_ > most_emoji)
         throw std::invalid_argument("The answer must hold at most " + answer_count(most_emoji) +
-                                    " emoji, not " + answer_count(count));
+                                    " emoji");
 }
 
 bool AnswerValues::fills_any(const Json& answer, const QStringList& keys) {

@@ -30,9 +30,27 @@ public:
                              qsizetype longest);
     // How many elements of a list fill rows rows.
     static int used(const Json& list, qsizetype rows);
-    // Throws std::invalid_argument naming the bound when the texts under keys, at any depth,
-    // hold more than most_emoji emoji.
-    static void check_emoji(const Json& answer, const QStringList& keys);
+    // Counts the emoji of the texts this class reads on the calling thread while it lives: the
+    // texts an editor's plan takes, which are all and only the texts it writes. Rows past the
+    // editor's and keys it does not take are never read, so never counted. Counting stops past
+    // most_emoji, so that a long text costs no more than its first emoji beyond the bound.
+    class EmojiTally {
+    public:
+        EmojiTally();
+        ~EmojiTally();
+        EmojiTally(const EmojiTally&) = delete;
+        EmojiTally& operator=(const EmojiTally&) = delete;
+
+        void add(const std::string& utf8);
+        // Throws std::invalid_argument naming the bound when the texts read hold more than
+        // most_emoji emoji.
+        void check() const;
+
+    private:
+        EmojiTally* const outer_;
+        qsizetype count_ = 0;
+    };
+
     // Any answer key among keys present with a value that is not empty.
     static bool fills_any(const Json& answer, const QStringList& keys);
     // The answer recognised as the generation error marker.

@@ -3,6 +3,7 @@
 #include "ActivityWidget.h"
 #include "AnswerShapeError.h"
 #include "AnswerValues.h"
+#include "ShownText.h"
 #include "UserDialogs.h"
 
 #include <QFileInfo>
@@ -23,8 +24,9 @@ const QString filled_while_choosing_text =
     QStringLiteral("Nothing was exported: generated items began to be written into the editor "
                    "while the file was chosen. Please export again once they are all in.");
 
+// A parser's failure quotes the answer's text where it stopped, which may be all of it.
 QString assisted_failure_text(const std::exception& failure) {
-    return QString::fromUtf8(failure.what());
+    return ShownText::of(failure);
 }
 
 // The file name without its last extension; dots that only begin the name mark none.
@@ -281,9 +283,10 @@ AssistedFrame::Box AssistedFrame::settle_answer(const Json& result) {
         if (!AnswerValues::fills_any(answer, profile_.answer_keys))
             return {UserDialogs::Icon::Warning, QStringLiteral("Warning"),
                     QStringLiteral("The AI returned no usable content. Please try again.")};
-        // Counted once the texts to be written are known to fit their fields.
+        // The texts the plan takes are the ones written: only their emoji count.
+        const AnswerValues::EmojiTally emoji;
         AnswerPlan plan = plan_answer(answer);
-        AnswerValues::check_emoji(answer, profile_.answer_keys);
+        emoji.check();
         filling_ = std::move(plan);
         if (!filling_->announce)
             return {};
@@ -314,7 +317,7 @@ AssistedFrame::Box AssistedFrame::unreadable_answer_box(const Json& result,
     return {UserDialogs::Icon::Critical, QStringLiteral("Error"),
             QStringLiteral("Failed to parse AI response:\n") + reason +
                 QStringLiteral("\nRaw result:\n") +
-                QString::fromStdString(result.get<std::string>())};
+                ShownText::cut(result.get_ref<const std::string&>(), ShownText::box)};
 }
 
 // The editor is read whole, never while an answer is written into it: a package holds all of one

@@ -3,6 +3,7 @@
 #include "AnswerValues.h"
 #include "ApiResponse.h"
 #include "QuestionGenerator.h"
+#include "ShownText.h"
 #include "TalvernLibrary.h"
 
 #include <stdexcept>
@@ -44,12 +45,14 @@ void write_choice_texts(ChoiceWidget* row, const ChoiceTexts& texts) {
 }
 
 // Why the proxy client gave no text: the "error" of its failure record (no connection, a
-// time-out, an HTTP status, the proxy's own refusal), else the kind of value that came instead.
+// time-out, an HTTP status, the proxy's own refusal), as much as a box shows, else the kind of
+// value that came instead.
 std::string no_text_reason(const Json& reply) {
     if (reply.is_object())
         if (const auto error = reply.find("error");
             error != reply.end() && error->is_string() && !error->empty())
-            return error->get<std::string>();
+            return ShownText::cut(error->get_ref<const std::string&>(), ShownText::box)
+                .toStdString();
     return std::string("Expected the AI's reply as text, got ") + reply.type_name();
 }
 

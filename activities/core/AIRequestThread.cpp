@@ -1,5 +1,7 @@
 #include "AIRequestThread.h"
 
+#include "ShownText.h"
+
 #include <exception>
 #include <utility>
 
@@ -15,7 +17,8 @@ void AIRequestThread::run() {
         emit status_update(QStringLiteral("Processing response..."));
         emit finished(result);
     } catch (const std::exception& failure) {
-        emit error(QString::fromUtf8(failure.what()));
+        // A failure may quote a reply whole: it is cut here, off the window's thread.
+        emit error(ShownText::of(failure));
     } catch (...) {
         emit error(QStringLiteral("Unknown error"));
     }

@@ -4,6 +4,7 @@
 #include "BoundedReply.h"
 #include "HttpsExchange.h"
 #include "HttpsRequest.h"
+#include "ShownText.h"
 
 #include <QRandomGenerator>
 #include <QUrl>
@@ -90,8 +91,7 @@ void SecureAPIWorker::run() {
         }
         report(HttpsExchange(deadline_).perform(request()));
     } catch (const std::exception& failure) {
-        emit error_occurred(QStringLiteral("Unexpected error: ") +
-                            QString::fromUtf8(failure.what()));
+        emit error_occurred(QStringLiteral("Unexpected error: ") + ShownText::of(failure));
     } catch (...) {
         emit error_occurred(QStringLiteral("Unexpected error: unknown failure"));
     }

@@ -3,6 +3,7 @@
 #include "ActivityPanel.h"
 #include "SecureAPIWorker.h"
 #include "SecureMessageReply.h"
+#include "ShownText.h"
 #include "SignInDialogRegistry.h"
 #include "ThemeManager.h"
 #include "UserDialogs.h"
@@ -250,18 +251,22 @@ void EnhancedUnifiedQuorvane::handle_secure_gemini_response(const Json& response
         show_secure_error(reply.error_text());
         return;
     }
-    response_text->setPlainText(reply.success_text());
+    response_text->setPlainText(ShownText::cut(reply.success_text(), ShownText::area));
     status_bar->showMessage(QStringLiteral("\u2705 Request completed securely"));
 }
 
 void EnhancedUnifiedQuorvane::handle_secure_gemini_error(const QString& error_message) {
     set_ui_enabled(true);
-    show_secure_error(QStringLiteral("\U0001F510 Request failed: ") + error_message);
+    show_secure_error(QStringLiteral("\U0001F510 Request failed: ") +
+                      ShownText::cut(error_message, ShownText::area));
 }
 
+// The message may carry a server's words: each place shows as much as its room takes, cut
+// before anything is added, since even a copy of a reply's whole text holds the window.
 void EnhancedUnifiedQuorvane::show_secure_error(const QString& message) {
-    response_text->setPlainText(QStringLiteral("\u274C ") + message);
-    status_bar->showMessage(message);
+    response_text->setPlainText(QStringLiteral("\u274C ") +
+                                ShownText::cut(message, ShownText::area));
+    status_bar->showMessage(ShownText::cut(message, ShownText::line));
 }
 
 void EnhancedUnifiedQuorvane::set_ui_enabled(bool enabled) {
@@ -292,9 +297,11 @@ void EnhancedUnifiedQuorvane::handle_secure_login_success(const Json& user) {
     user_data = user;
     const auto email = user.find("email");
     const bool has_email = email != user.end() && email->is_string();
+    // Shown, and laid out again at every resize, for the whole session.
     user_label->setText(QStringLiteral("\U0001F464 User: ") +
-                        (has_email ? QString::fromStdString(email->get<std::string>())
-                                   : QStringLiteral("Unknown")));
+                        (has_email
+                             ? ShownText::cut(email->get_ref<const std::string&>(), ShownText::line)
+                             : QStringLiteral("Unknown")));
     session_status->setText(QStringLiteral("\U0001F7E2 Online"));
     session_status->setStyleSheet(QStringLiteral("color: #27ae60; font-size: 12px;"));
 }

@@ -1,5 +1,7 @@
 #include "SecureMessageReply.h"
 
+#include "ShownText.h"
+
 namespace {
 
 bool reply_value_is_true(const Json& value) {
@@ -47,6 +49,7 @@ QString SecureMessageReply::member_text(const char* key, const char* fallback) c
     if (!value)
         return QString::fromUtf8(fallback);
     if (value->is_string())
-        return QString::fromStdString(value->get_ref<const std::string&>());
-    return QString::fromStdString(value->dump(-1, ' ', false, Json::error_handler_t::replace));
+        return ShownText::cut(value->get_ref<const std::string&>(), ShownText::area);
+    return ShownText::cut(value->dump(-1, ' ', false, Json::error_handler_t::replace),
+                          ShownText::area);
 }

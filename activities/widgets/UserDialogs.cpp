@@ -1,6 +1,7 @@
 #include "UserDialogs.h"
 
 #include "BoxQueue.h"
+#include "ShownText.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -72,7 +73,8 @@ void UserDialogs::message(QWidget* parent, const QString& title, const QString& 
 
 void UserDialogs::show_box(Icon icon, QWidget* parent, const QString& title, const QString& text) {
     const QPointer<QWidget> alive(parent);
-    const Box box{icon, title, text, parent};
+    // A box lays out its whole text: whatever a caller passes on from outside fits a screen.
+    const Box box{icon, title, ShownText::cut(text, ShownText::box), parent};
     BoxQueue::show_in_turn(parent ? parent->window() : nullptr,
                            [box, alive](const std::function<void()>& closed) {
                                // A box whose widget went while it waited has no one to tell.

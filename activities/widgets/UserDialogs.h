@@ -11,7 +11,8 @@ class QWidget;
 
 // The one way the program shows message boxes, asks for files and opens web pages, so tests can
 // answer in the user's place. Every box shows its text as plain text that can be selected: texts
-// from outside (an AI answer, a server's message, a file name) are never rendered as markup.
+// from outside (an AI answer, a server's message, a file name) are never rendered as markup. A
+// box's text is cut to the room of a box (ShownText::box).
 //
 // The boxes of one window come one at a time, in the order they were asked for (BoxQueue): a box
 // asked for while another of its window is open waits until that one is closed.

@@ -2,7 +2,11 @@
 #include "AnswerValues.h"
 #include "AssistedWidgets.h"
 #include "BoxChecks.h"
+#include "EnhancedMultipleChoiceWidget.h"
 #include "LargestAnswers.h"
+#include "ShownText.h"
+#include "StubProxyEntry.h"
+#include "ThreadTime.h"
 #include "UnicodeEmoji.h"
 #include "UserDialogs.h"
 
@@ -15,9 +19,11 @@
 #include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -412,9 +418,8 @@ QString english_count(qsizetype count) {
     return QLocale(QLocale::English).toString(count);
 }
 
-QString too_many_emoji(qsizetype count) {
-    return "The answer must hold at most " + english_count(AnswerValues::most_emoji) +
-           " emoji, not " + english_count(count);
+QString too_many_emoji() {
+    return "The answer must hold at most " + english_count(AnswerValues::most_emoji) + " emoji";
 }
 
 // code_points as a list of texts of a thousand each.
@@ -429,11 +434,14 @@ Json texts_of(const std::vector<char32_t>& code_points) {
     return texts;
 }
 
-// What AnswerValues::check_emoji says of an answer with texts under one of its keys; nothing when
-// it takes them.
+// What an answer's emoji tally says of texts read as an editor reads them; nothing when it takes
+// them.
 QString emoji_refusal(const Json& texts) {
     try {
-        AnswerValues::check_emoji({{"cards", texts}}, {QStringLiteral("cards")});
+        const AnswerValues::EmojiTally tally;
+        for (std::size_t text = 0; text < texts.size(); ++text)
+            AnswerValues::text_item(texts, text, "cards", AnswerValues::longest_exercise_text);
+        tally.check();
     } catch (const std::invalid_argument& refusal) {
         return QString::fromUtf8(refusal.what());
     }
@@ -452,12 +460,30 @@ qsizetype counted_under_answer_keys(const QString& kind, const Json& answer) {
     return count;
 }
 
-// The refusal of an answer for its emoji, which names their count, as the box shows it.
-void check_emoji_refusal_shown(qsizetype count) {
+// The refusal of an answer for its emoji, which names their bound, as the box shows it.
+void check_emoji_refusal_shown() {
     const auto boxes = UserDialogs::take_boxes();
     QCOMPARE(boxes.size(), 1u);
     QCOMPARE(boxes[0].title, "Error");
-    QVERIFY2(boxes[0].text.endsWith(too_many_emoji(count)), qPrintable(boxes[0].text));
+    QVERIFY2(boxes[0].text.endsWith(too_many_emoji()), qPrintable(boxes[0].text));
+}
+
+// Each of code_points counts as one emoji: each most_emoji + 1 of them in a row are refused, and
+// taken without their first or their last. The tally stops past its bound, so the code points are
+// counted in groups no larger than that.
+void check_each_counts_once(const std::vector<char32_t>& code_points) {
+    const auto group = static_cast<std::ptrdiff_t>(AnswerValues::most_emoji) + 1;
+    QVERIFY(std::ptrdiff_t(code_points.size()) >= group);
+    for (std::ptrdiff_t first = 0; first < std::ptrdiff_t(code_points.size()); first += group) {
+        const auto begin =
+            code_points.begin() + std::min(first, std::ptrdiff_t(code_points.size()) - group);
+        const auto text = [](auto from, auto to) {
+            return texts_of(std::vector<char32_t>(from, to));
+        };
+        QCOMPARE(emoji_refusal(text(begin, begin + group)), too_many_emoji());
+        QCOMPARE(emoji_refusal(text(begin + 1, begin + group)), QString());
+        QCOMPARE(emoji_refusal(text(begin, begin + group - 1)), QString());
+    }
 }
 
 // A text of length units: copies of piece while they fit, then letters.
@@ -557,6 +583,31 @@ bool labelled(const QWidget& field) {
 }
 
 } // namespace
+
+// The largest text a reply holds, without a place to break a line.
+QByteArray text_of_reply_size() {
+    return QByteArray((qsizetype(16) << 20) - 1024, 'x');
+}
+
+// A request thread's work for a road of text from outside to a box: the model's text, the
+// proxy's failure record, or a failure of the request.
+AssistedFrame::PromptBuilder builder_of_road(const QString& road, const std::string& text) {
+    if (road == "failure")
+        return [text](const GenerationInputs&) -> Json { throw std::runtime_error(text); };
+    if (road == "failure record") {
+        stub_proxy::install();
+        const std::lock_guard lock(stub_proxy::state().mutex);
+        stub_proxy::state().reply = Json{{"success", false}, {"error", text}}.dump();
+        stub_proxy::state().failure.clear();
+        return [](const GenerationInputs& in) {
+            return EnhancedMultipleChoiceWidget::_generate_multiple_choice_questions_with_config(
+                in.lesson_text, in.instructions,
+                Json::array({{{"question_number", 1}, {"num_choices", 4}}}), in.language,
+                in.proxy_address);
+        };
+    }
+    return [text](const GenerationInputs&) { return Json(text); };
+}
 
 class TestAssistedAnswers : public QObject {
     Q_OBJECT
@@ -726,9 +777,9 @@ private slots:
     }
 
     // The cards of an answer take AnswerValues::most_emoji emoji of each kind, counted in the
-    // code points a colour font draws; one more, in a card past the editor's rows too, and the
-    // whole answer is refused, the editor unchanged. Emoji under a key the editor does not take
-    // are not counted.
+    // code points a colour font draws; one more in a text that is written, and the whole answer is
+    // refused, the editor unchanged. Emoji in a card past the editor's rows, which is never
+    // written, and under a key the editor does not take are not counted.
     void an_answer_takes_emoji_up_to_their_bound() {
         QFETCH(QString, piece);
         QFETCH(int, emoji);
@@ -749,24 +800,120 @@ private slots:
             count += whole ? emoji : 1;
         }
         cards.push_back({{"question", card.toStdString()}});
+        QVERIFY(cards.size() <= before["rows"].size());
+        while (cards.size() < before["rows"].size())
+            cards.push_back({{"question", "w"}});
         const Json unused_key =
             QString(piece).repeated(AnswerValues::longest_line / piece.size()).toStdString();
 
-        Json past_bound = {{"cards", cards}};
-        past_bound["cards"].push_back({{"question", "\U0001F600"}});
-        assisted.deliver(*widget, past_bound);
+        assisted.deliver(*widget, {{"cards", cards}, {"title", "\U0001F600"}});
         QCOMPARE(assisted.snapshot(*widget), before);
-        check_boxes_shown("Error",
-                          refused + "The answer must hold at most " +
-                              english_count(AnswerValues::most_emoji) + " emoji, not " +
-                              english_count(AnswerValues::most_emoji + 1),
-                          widget.get());
+        check_boxes_shown("Error", refused + too_many_emoji(), widget.get());
 
-        assisted.deliver(*widget, {{"cards", cards}, {"words", Json::array({unused_key})}});
+        Json past_rows = {{"cards", cards}, {"words", Json::array({unused_key})}};
+        past_rows["cards"].push_back({{"question", "\U0001F600"}});
+        assisted.deliver(*widget, past_rows);
         const Json filled = assisted.snapshot(*widget);
-        for (std::size_t row = 0; row < std::min(cards.size(), filled["rows"].size()); ++row)
+        QCOMPARE(filled["rows"].size(), cards.size());
+        for (std::size_t row = 0; row < cards.size(); ++row)
             QCOMPARE(filled["rows"][row]["front"], cards[row]["question"]);
         check_boxes_shown(success_title, "Dialog cards generated successfully!", widget.get());
+    }
+
+    // A question past the editor's fifty, however long and however many emoji it holds, is
+    // never written, so never counted: the answer is taken as without it, and taking it costs the
+    // window's thread no more than without it (its longest turn, least of three runs each, a
+    // wide margin).
+    void a_question_past_the_rows_is_not_counted() {
+        const AssistedKind& assisted = assisted_kind_named("multiple_choice");
+        auto widget = assisted.make(morvish);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (QSpinBox* count : widget->findChildren<QSpinBox*>())
+                count->setValue(count->maximum());
+            QCoreApplication::processEvents();
+        }
+        Json answer = {{"questions", Json::array()}};
+        for (int row = 0; row < 50; ++row)
+            answer["questions"].push_back({{"question", numbered("q", row)}});
+        std::string long_text;
+        while (long_text.size() < (std::size_t(16) << 20) - 1024)
+            long_text += "\U00020000";
+        Json past = answer;
+        past["questions"].push_back(
+            {{"question",
+              long_text + QString(QStringLiteral("\U0001F600")).repeated(151).toStdString()}});
+        AssistedFrame& frame = frame_of(*widget);
+        // The longest turn until the request thread's answer is taken, which the thread parsed as
+        // the program's do, the least of three; each is then written and announced.
+        const auto turn_ms = [&](const Json& given) {
+            double least = std::numeric_limits<double>::infinity();
+            for (int run = 0; run < 3; ++run) {
+                frame.start_thread([given](const GenerationInputs&) { return given; });
+                least = std::min(least, thread_time::longest_turn_ms(
+                                            [&frame] { return frame.ai_thread != nullptr; }));
+                finish_filling(frame);
+                check_boxes_shown(success_title,
+                                  "Multiple choice questions generated successfully!",
+                                  widget.get());
+            }
+            return least;
+        };
+        const double floor_ms = turn_ms(answer);
+        const Json without = assisted.snapshot(*widget);
+        QCOMPARE(without["rows"].size(), 50u);
+        const double past_ms = turn_ms(past);
+        QCOMPARE(assisted.snapshot(*widget), without);
+        qInfo("the answer's turn: %.1f ms, %.1f ms without the question past the rows", past_ms,
+              floor_ms);
+        QVERIFY2(past_ms < 2 * floor_ms + 10,
+                 qPrintable(QStringLiteral("%1 ms against %2 ms").arg(past_ms).arg(floor_ms)));
+    }
+
+    void a_text_from_outside_reaches_a_box_cut_to_its_room_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("start");
+        const QByteArray unclosed = '"' + text_of_reply_size();
+        const QString parse_error = "[json.exception.parse_error.101] parse error at line 1";
+        QTest::newRow("crossword, the model's invalid JSON and its raw text")
+            << "crossword" << "answer" << unclosed
+            << "Failed to parse AI response:\n" + parse_error;
+        QTest::newRow("crossword, the model's text without break points")
+            << "crossword" << "answer" << text_of_reply_size()
+            << "Failed to parse AI response:\n" + parse_error;
+        QTest::newRow("dialog cards, the model's invalid JSON")
+            << "dialog_cards" << "answer" << unclosed << refused + parse_error;
+        QTest::newRow("multiple choice, the proxy's error")
+            << "multiple_choice" << "failure record" << text_of_reply_size()
+            << "Error generating questions: xxxx";
+        QTest::newRow("true/false, a failure of the request")
+            << "true_false" << "failure" << text_of_reply_size()
+            << "Error generating questions: xxxx";
+    }
+
+    // A text from outside of the largest size a reply has reaches the box cut to a box's room, its
+    // start kept and "…" where it was cut: the window's thread is held under 200 ms in any turn
+    // (its processor time) from the request's start to the box.
+    void a_text_from_outside_reaches_a_box_cut_to_its_room() {
+        QFETCH(QString, kind);
+        QFETCH(QString, road);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, start);
+        auto widget = assisted_kind_named(kind).make(morvish);
+        AssistedFrame& frame = frame_of(*widget);
+        frame.start_thread(builder_of_road(road, text.toStdString()));
+        const double longest = thread_time::longest_turn_ms(
+            [&frame] { return frame.ai_thread || frame.filling_answer(); });
+        TalvernLibrary::use_entry_for_tests(nullptr, nullptr);
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].title, "Error");
+        QVERIFY2(boxes[0].text.startsWith(start), qPrintable(boxes[0].text.left(300)));
+        QVERIFY(boxes[0].text.size() <= ShownText::box.units + 1);
+        QVERIFY(boxes[0].text.endsWith(QStringLiteral("xxx…")));
+        qInfo("longest turn of the window's thread: %.1f ms", longest);
+        QVERIFY2(longest < 200, qPrintable(QStringLiteral("%1 ms").arg(longest)));
     }
 
     void emoji_are_added_up_over_keys_and_items_data() {
@@ -813,7 +960,7 @@ private slots:
 
         assisted.deliver(*widget, spread(AnswerValues::most_emoji + 1));
         QCOMPARE(assisted.snapshot(*widget), before);
-        check_emoji_refusal_shown(AnswerValues::most_emoji + 1);
+        check_emoji_refusal_shown();
 
         assisted.deliver(*widget, spread(AnswerValues::most_emoji));
         QVERIFY(assisted.snapshot(*widget) != before);
@@ -825,7 +972,7 @@ private slots:
     // stands; no other code point counts, so the bound's worth of them beside all others is taken.
     void every_code_point_unicode_marks_counts_once() {
         const std::vector<char32_t>& counted = unicode_emoji::counted_code_points();
-        QCOMPARE(emoji_refusal(texts_of(counted)), too_many_emoji(qsizetype(counted.size())));
+        check_each_counts_once(counted);
 
         Json others = texts_of(unicode_emoji::code_points_where(
             [](UChar32 c) { return !U_IS_SURROGATE(c) && !unicode_emoji::counted(c); }));
@@ -837,7 +984,7 @@ private slots:
         QCOMPARE(emoji_refusal(others), QString());
         others.back() =
             unicode_emoji::text_of(first_counted(AnswerValues::most_emoji + 1)).toStdString();
-        QCOMPARE(emoji_refusal(others), too_many_emoji(AnswerValues::most_emoji + 1));
+        QCOMPARE(emoji_refusal(others), too_many_emoji());
     }
 
     // Every character the colour emoji font has and the window's own font lacks, which the layout
@@ -854,7 +1001,7 @@ private slots:
                    colour.supportsCharacter(uint(c)) && !window_font.supportsCharacter(uint(c));
         });
         QVERIFY(qsizetype(drawn.size()) > AnswerValues::most_emoji);
-        QCOMPARE(emoji_refusal(texts_of(drawn)), too_many_emoji(qsizetype(drawn.size())));
+        check_each_counts_once(drawn);
     }
 
     void each_field_at_its_bound_counts_unicode_emoji_data() {
@@ -890,7 +1037,7 @@ private slots:
         if (const qsizetype count = unicode_emoji::counted_in(text);
             count > AnswerValues::most_emoji) {
             QCOMPARE(assisted.snapshot(*widget), before);
-            check_emoji_refusal_shown(count);
+            check_emoji_refusal_shown();
             return;
         }
         QCOMPARE(assisted.snapshot(*widget)[Json::json_pointer(field.toStdString())],
@@ -927,7 +1074,7 @@ private slots:
         if (const qsizetype emoji = counted_under_answer_keys(kind, answer);
             emoji > AnswerValues::most_emoji) {
             QVERIFY(!frame.filling_answer());
-            check_emoji_refusal_shown(emoji);
+            check_emoji_refusal_shown();
             return;
         }
         QVERIFY(frame.filling_answer());

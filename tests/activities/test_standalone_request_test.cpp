@@ -1,8 +1,10 @@
 #include "EnhancedUnifiedQuorvane.h"
 #include "HostileMarkup.h"
 #include "SecureAPIWorker.h"
+#include "ShownText.h"
 #include "SignInDialogRegistry.h"
 #include "TestHttpsServer.h"
+#include "ThreadTime.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
@@ -193,15 +195,16 @@ private slots:
         QTest::newRow("response in its text form")
             << Json{{"success", "yes"}, {"response", {{"a", 1}}}, {"timestamp", 5}}
             << ok + QStringLiteral("\U0001F4C5 5\n\n{\"a\":1}") << done;
+        QTest::newRow("response in its text form, letters beyond ASCII as they are")
+            << Json{{"success", true}, {"response", {{"a", "Grüße ✓"}}}}
+            << ok + QStringLiteral("{\"a\":\"Grüße ✓\"}") << done;
         QTest::newRow("false without error")
             << Json{{"success", false}} << cross + "Error: Unknown error occurred"
             << "Error: Unknown error occurred";
         QTest::newRow("absent success, error text")
-            << Json{{"error", "quota"}} << cross + "Error: quota"
-            << "Error: quota";
+            << Json{{"error", "quota"}} << cross + "Error: quota" << "Error: quota";
         QTest::newRow("zero is false, error not text")
-            << Json{{"success", 0}, {"error", 429}} << cross + "Error: 429"
-            << "Error: 429";
+            << Json{{"success", 0}, {"error", 429}} << cross + "Error: 429" << "Error: 429";
         QTest::newRow("not an object")
             << Json::array({1}) << cross + "Error: Unknown error occurred"
             << "Error: Unknown error occurred";
@@ -280,6 +283,56 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         hostile_markup::check_shown_literally(*window->user_label, probe);
+    }
+
+    void each_road_from_outside_is_cut_to_its_room_data() {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("the reply's response") << "response";
+        QTest::newRow("the reply's error") << "error";
+        QTest::newRow("the worker's failure") << "failure";
+        QTest::newRow("the e-mail") << "email";
+    }
+
+    // A text from outside of the largest size a reply has, without a place to break a line,
+    // reaches each widget cut to the room of its place: the shown window is held under 200 ms in
+    // any turn (its processor time), when the text comes and at each resize after.
+    void each_road_from_outside_is_cut_to_its_room() {
+        QFETCH(QString, road);
+        // Made before the clock starts: the window's thread gets them as they are.
+        const std::string text((std::size_t(16) << 20) - 1024, 'x');
+        const Json reply = road == "response" ? Json{{"success", true}, {"response", text}}
+                                              : Json{{"success", false}, {"error", text}};
+        const QString failure = QString::fromStdString(text);
+        const Json user = {{"email", text}};
+        auto window = signed_in_window({{"email", "a@b.c"}, {"id", 1}});
+        window->resize(800, 600);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->grab();
+        double longest = thread_time::ms_of([&] {
+            if (road == "failure")
+                window->handle_secure_gemini_error(failure);
+            else if (road == "email")
+                window->handle_secure_login_success(user);
+            else
+                window->handle_secure_gemini_response(reply);
+            QCoreApplication::processEvents();
+        });
+        for (const QSize size : {QSize(640, 480), QSize(1400, 900), QSize(800, 600)})
+            longest = std::max(longest, thread_time::ms_of([&] {
+                                   window->resize(size);
+                                   QCoreApplication::processEvents();
+                               }));
+        QVERIFY(window->response_text->toPlainText().size() <= ShownText::area.units + 20);
+        QVERIFY(window->status_bar->currentMessage().size() <= ShownText::line.units + 1);
+        QVERIFY(window->user_label->text().size() <= ShownText::line.units + 20);
+        for (const QString& shown :
+             {window->response_text->toPlainText(), window->status_bar->currentMessage(),
+              window->user_label->text()})
+            QVERIFY(!shown.contains(QStringLiteral("xxx")) ||
+                    shown.endsWith(QStringLiteral("xxx…")));
+        qInfo("longest turn of the window's thread: %.1f ms", longest);
+        QVERIFY2(longest < 200, qPrintable(QStringLiteral("%1 ms").arg(longest)));
     }
 
     void without_a_registered_dialog_nobody_signs_in() {

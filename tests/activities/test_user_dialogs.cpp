@@ -1,4 +1,6 @@
 #include "ChildrenOfTest.h"
+#include "ShownText.h"
+#include "ThreadTime.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
@@ -97,6 +99,30 @@ private slots:
         QVERIFY(flags_seen.testFlag(Qt::TextSelectableByKeyboard));
     }
 
+    // A text from outside of the largest size a reply has, without a place to break a line, is
+    // cut to a box's room with "…", its start kept, before the box lays it out: the box is shown
+    // holding the window's thread under 200 ms (its processor time, from the call to the first
+    // turn of the box's own loop, painted).
+    void a_real_box_cuts_a_text_from_outside_to_its_room() {
+        const QString text = QStringLiteral("Reason: ") + QString(qsizetype(16) << 20, u'x');
+        QString shown;
+        double start_ms = 0;
+        double shown_ms = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->grab();
+            shown_ms = thread_time::now_ms() - start_ms;
+            shown = box->text();
+            box->accept();
+        });
+        start_ms = thread_time::now_ms();
+        UserDialogs::critical(nullptr, "Error", text);
+        QCOMPARE(shown, text.first(ShownText::box.units) + QStringLiteral("…"));
+        qInfo("the box shown in %.1f ms", shown_ms);
+        QVERIFY2(shown_ms < 200, qPrintable(QStringLiteral("%1 ms").arg(shown_ms)));
+    }
+
     // A box asked for in the event loop of an open box of its window comes once that one is
     // closed; the call that asked for it returns once it is closed too.
     void a_real_box_waits_for_the_open_box_of_its_window() {
@@ -139,6 +165,16 @@ private slots:
         QCOMPARE(boxes[0].parent, &parent);
         QCOMPARE(boxes[1].icon, UserDialogs::Icon::None);
         QVERIFY(UserDialogs::take_boxes().empty());
+    }
+
+    // What a test reads is what a box would show: cut to a box's room.
+    void boxes_are_recorded_as_shown() {
+        UserDialogs::begin_test_mode();
+        const QString text = QString(ShownText::box.units + 1, u'x');
+        UserDialogs::warning(nullptr, "Warning", text);
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), size_t(1));
+        QCOMPARE(boxes[0].text, ShownText::cut(text, ShownText::box));
     }
 
     // Boxes of one window come in the order they were asked for, each once the one before is

@@ -4,6 +4,7 @@
 #include "NestedJson.h"
 #include "ProcessMemory.h"
 #include "ProxyExchange.h"
+#include "ShownText.h"
 #include "SyncRequest.h"
 #include "TestHttpsServer.h"
 
@@ -111,6 +112,20 @@ private slots:
         QTest::newRow("200 text") << 200 << QByteArray(R"("Hi")") << "Unexpected error: " << false;
         QTest::newRow("200 number") << 200 << QByteArray("42") << "Unexpected error: " << false;
         QTest::newRow("200 boolean") << 200 << QByteArray("true") << "Unexpected error: " << false;
+    }
+
+    // The parser's message quotes the token it stopped at, which may be the whole reply: the
+    // failure keeps its start, cut to a box's room with "…", so whatever shows it stays cheap.
+    void an_unreadable_reply_is_quoted_to_a_box_room() {
+        TestHttpsServer server;
+        server.set_reply({200, '"' + std::string((std::size_t(16) << 20) - 1024, 'x')});
+        const Json result = send_message_sync(server.url(proxy_path), "Hello");
+        const QString prefix = QStringLiteral("Request failed: ");
+        verify_failure(result, prefix + "[json.exception.parse_error.101] parse error at line 1");
+        const QString error = QString::fromStdString(result["error"].get<std::string>());
+        QVERIFY2(error.contains("last read: '\"xxxx"), qPrintable(error));
+        QCOMPARE(error.size(), prefix.size() + ShownText::box.units + 1);
+        QVERIFY(error.endsWith(QStringLiteral("…")));
     }
 
     void a_non_object_reply_names_the_kind_received() {

@@ -16,8 +16,10 @@
 #include "MainWindow.h"
 #include "Morvish.h"
 #include "SecureLoginDialog.h"
+#include "ShownText.h"
 #include "StrayWidgets.h"
 #include "TextStartChecks.h"
+#include "ThreadTime.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
@@ -748,6 +750,27 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         hostile_markup::check_shown_literally(*window.user_label, probe);
+    }
+
+    // An e-mail of the largest size a reply has, without a place to break a line, is shown cut to
+    // a line's room with "…": the window, which lays it out again at each resize for the whole
+    // session, is held under 200 ms in each such turn (its processor time).
+    void a_long_email_is_cut_to_a_line() {
+        const std::string email((std::size_t(16) << 20) - 1024, 'x');
+        sign_in_answers.queued = {Json{{"email", email}}};
+        MainWindow window;
+        QCOMPARE(window.user_label->text(),
+                 "👤 User: " + QString(ShownText::line.units, u'x') + QStringLiteral("…"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        double longest = 0;
+        for (const QSize size : {QSize(700, 500), QSize(1400, 900), QSize(800, 600)})
+            longest = std::max(longest, thread_time::ms_of([&] {
+                                   window.resize(size);
+                                   QCoreApplication::processEvents();
+                               }));
+        qInfo("longest resize: %.1f ms", longest);
+        QVERIFY2(longest < 200, qPrintable(QStringLiteral("%1 ms").arg(longest)));
     }
 
     void one_sign_in_dialog_at_a_time() {

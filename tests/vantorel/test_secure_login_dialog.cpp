@@ -225,10 +225,9 @@ private slots:
             << "a@b.cd" << strong << "" << true << "⚠️ Please fill in all fields";
         QTest::newRow("spaces only")
             << "  " << strong << strong << true << "⚠️ Please fill in all fields";
-        QTest::newRow("bad e-mail")
-            << "a@b"
-            << "weak"
-            << "other" << false << "⚠️ Please enter a valid email address";
+        QTest::newRow("bad e-mail") << "a@b"
+                                    << "weak"
+                                    << "other" << false << "⚠️ Please enter a valid email address";
         QTest::newRow("weak before mismatch")
             << "a@b.cd"
             << "weakpass1!"
@@ -525,6 +524,9 @@ private slots:
         QTest::newRow("480,000 characters") << QStringLiteral("\u202E") + words << words.left(300);
         QTest::newRow("300 lines") << QStringLiteral("\u202Ewrong\n").repeated(300)
                                    << QStringLiteral("wrong\nwrong\nwrong");
+        QTest::newRow("16 MiB without break points")
+            << QStringLiteral("\u202E") + QString((qsizetype(16) << 20) - 1024, u'x')
+            << QString(300, u'x');
     }
     void a_hostile_failure_text_is_isolated_and_cut() {
         QFETCH(QString, error);

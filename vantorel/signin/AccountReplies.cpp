@@ -1,29 +1,12 @@
 #include "AccountReplies.h"
 
 #include "BidirectionalControls.h"
-
-#include <algorithm>
+#include "ShownText.h"
 
 namespace {
 
-constexpr qsizetype longest_server_text = 300;
-constexpr int most_server_lines = 3;
-
-bool is_line_break(QChar c) {
-    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
-// Where the text's first most_server_lines lines end: at the break after the last of them, or
-// at the text's end. A carriage return and line feed break one line.
-qsizetype end_of_first_lines(const QString& text) {
-    int breaks = 0;
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const bool second_half = text[at] == u'\n' && at > 0 && text[at - 1] == u'\r';
-        if (is_line_break(text[at]) && !second_half && ++breaks == most_server_lines)
-            return at;
-    }
-    return text.size();
-}
+// What the form leaves a server's words.
+constexpr TextRoom server_text_room{300, 3};
 
 // The reply's error, its default when absent; no value when present but not text.
 std::optional<QString> reply_error(const Json& response, const char* default_error) {
@@ -32,7 +15,7 @@ std::optional<QString> reply_error(const Json& response, const char* default_err
         return QString::fromUtf8(default_error);
     if (!error->is_string())
         return std::nullopt;
-    return AccountReplies::server_text(QString::fromStdString(error->get<std::string>()));
+    return AccountReplies::server_text(error->get_ref<const std::string&>());
 }
 
 bool mentions(const QString& text, const char* words) {
@@ -43,12 +26,12 @@ bool mentions(const QString& text, const char* words) {
 
 QString AccountReplies::server_text(QString text) {
     text.removeIf(&BidirectionalControls::contains);
-    qsizetype cut = std::min(end_of_first_lines(text), longest_server_text);
-    if (cut >= text.size())
-        return text;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QStringLiteral("…");
+    return ShownText::cut(text, server_text_room);
+}
+
+// Only as much as a box shows is decoded: far more than the form keeps, whatever the controls.
+QString AccountReplies::server_text(std::string_view utf8) {
+    return server_text(ShownText::cut(utf8, ShownText::box));
 }
 
 bool AccountReplies::succeeded(const Json& response) {
@@ -100,8 +83,7 @@ QString AccountReplies::signup_text(const Json& response) {
     if (error == response.end())
         return QStringLiteral("❌ Registration failed");
     return QStringLiteral("❌ ") +
-           server_text(error->is_string() ? QString::fromStdString(error->get<std::string>())
-                                          : QString::fromStdString(error->dump()));
+           server_text(error->is_string() ? error->get_ref<const std::string&>() : error->dump());
 }
 
 std::optional<QString> AccountReplies::password_reset_text(const Json& response) {
@@ -120,9 +102,10 @@ std::optional<QString> AccountReplies::password_reset_text(const Json& response)
 
 std::optional<QString> AccountReplies::verification_text(const Json& response) {
     if (succeeded(response))
-        return QStringLiteral("✅ Verification email sent successfully!\n📧 Please check your email "
-                              "and click the verification link.\n💡 Check your spam folder if you "
-                              "don't see it.");
+        return QStringLiteral(
+            "✅ Verification email sent successfully!\n📧 Please check your email "
+            "and click the verification link.\n💡 Check your spam folder if you "
+            "don't see it.");
     const auto error = reply_error(response, "Failed to send verification email");
     if (!error)
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 // What the sign-in dialog shows for the backend's answers (AccountResponse) and the request
 // worker's failure texts. A text of no value means: leave the status as it is, which happens
@@ -18,6 +19,8 @@ public:
     // reorder the dialog's own words around it, and cut after three lines or 300 UTF-16 units,
     // whichever comes first, with "…", so that it leaves the form its room.
     static QString server_text(QString text);
+    // The same of UTF-8 text from a reply, of which only the start is decoded.
+    static QString server_text(std::string_view utf8);
 
     // "success" present and true, a non-zero number, or a non-empty text, array or object.
     static bool succeeded(const Json& response);

@@ -4,6 +4,7 @@
 #include "DarkThemeText.h"
 
 #include "SecureLoginDialog.h"
+#include "ShownText.h"
 #include "UserDialogs.h"
 
 #include <QGroupBox>
@@ -39,8 +40,9 @@ QString user_line_text(const Json& user_data) {
     const auto email = user_data.find("email");
     if (email == user_data.end())
         return QStringLiteral("👤 User: Unknown");
+    // Shown, and laid out again at every resize, for the whole session.
     const std::string text = email->is_string() ? email->get<std::string>() : email->dump();
-    return QStringLiteral("👤 User: ") + QString::fromStdString(text);
+    return QStringLiteral("👤 User: ") + ShownText::cut(text, ShownText::line);
 }
 
 } // namespace
