@@ -7,12 +7,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QRegularExpression>
+#include <QTextEdit>
 
 namespace {
 
 // One direction a word may run in: its box, where the box sits and its key in the record.
 struct Orientation {
-    QCheckBox* FindWordsWidget::*box;
+    QCheckBox* FindWordsWidget::* box;
     const char* label;
     int row;
     int column;
@@ -54,6 +55,9 @@ void FindWordsWidget::setup_find_words_ui() {
 void FindWordsWidget::add_basic_group() {
     task_description = new QLineEdit(QStringLiteral("Find the words in the grid below"));
     word_list = EditorForms::text_edit(QStringLiteral("word1,word2,word3,word4,word5"), 120);
+    // Unicode's line breaking finds no break after a comma between letters, so a list without
+    // spaces, as the AI writes it, would be cut inside a word; it runs on and scrolls instead.
+    word_list->setWordWrapMode(QTextOption::WordWrap);
     num_words = EditorForms::spin_box(1, 20, 5);
     fill_pool = new QLineEdit(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
     word_list_header = new QLineEdit(QStringLiteral("Words to Find"));
