@@ -21,6 +21,9 @@ ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
 
 void ActivityWidget::setup_base_ui() {
     setFrameStyle(QFrame::Box);
+    // The theme gives every widget the window's background; a check box on a framed row, whose
+    // background is the theme's surface, would stand on a patch of the window's colour.
+    setStyleSheet(QStringLiteral("QCheckBox { background: transparent; }"));
     main_layout = new QVBoxLayout(this);
     main_layout->setContentsMargins(15, 15, 15, 15);
 
