@@ -13,7 +13,6 @@
 #include "EnhancedMultipleChoiceWidget.h"
 #include "EnhancedSingleChoiceSetWidget.h"
 #include "EnhancedTrueFalseWidget.h"
-#include "FontWarmUp.h"
 #include "OutputLanguages.h"
 #include "ResourcePath.h"
 #include "SettingTypeError.h"
@@ -86,10 +85,6 @@ void MainWindow::build() {
     WheelGuard::protect(this);
     apply_theme(morvish->is_dark_mode());
     activity_panel_->add_pages_while_waiting();
-    // The fonts of every script in the fields' font, as the theme sets it, are loaded while the
-    // teacher signs in, not in the turn that writes the first answer.
-    file_path_input()->ensurePolished();
-    FontWarmUp::start_once(file_path_input()->font());
 }
 
 void MainWindow::init_ui() {
