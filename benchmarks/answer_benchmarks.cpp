@@ -10,7 +10,6 @@
 #include "AssistedWidgets.h"
 #include "BoundedJson.h"
 #include "CollidingKeys.h"
-#include "FontWarmUp.h"
 #include "HostileJson.h"
 #include "LargestAnswers.h"
 #include "QuickRequestEntry.h"
@@ -341,16 +340,6 @@ void report_bare_floors(benchmark::State& state, const QString& kind, Json answe
     state.counters["floor_bare_one_field_cpu_ms"] = costliest;
 }
 
-// The fonts of every script in the fields' font loaded, as the window has them once the teacher
-// has signed in.
-void warm_fonts(const QWidget& editor) {
-    FontWarmUp warm_up(editor.findChild<QLineEdit*>()->font());
-    QEventLoop loop;
-    QObject::connect(&warm_up, &FontWarmUp::finished, &loop, &QEventLoop::quit);
-    warm_up.start();
-    loop.exec();
-}
-
 // An editor filled with answers of variant 0 and 1 in turn, beside the same answer of one-letter
 // texts, the floor; note follows the last box in the label.
 void fill_beside_floor(benchmark::State& state, const QString& kind,
@@ -358,7 +347,6 @@ void fill_beside_floor(benchmark::State& state, const QString& kind,
     UserDialogs::begin_test_mode();
     auto editor = assisted_kind_named(kind).make(std::make_shared<Morvish>());
     most_rows(*editor);
-    warm_fonts(*editor);
     for (auto _ : state) {
         fill_runs_of(state, "", *editor, {answer(0), answer(1)});
         label_with_last_box(state, note);
