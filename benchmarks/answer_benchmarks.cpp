@@ -2,7 +2,8 @@
 // written to cost a parser most, beside a plain parse of an ordinary answer of the same length
 // (of the same text, for keys that share one unseeded hash, and the AI road's cost of them);
 // and the time the window stands still while an editor takes an answer (goal: 200 ms), for the
-// long texts a hostile model writes and for the largest answer each editor takes.
+// long texts a hostile model writes and for the largest answer each editor takes, beside a bare
+// window of Qt's fields given the same texts in one go, and given the costliest of them alone.
 
 #include "ActivityTypes.h"
 #include "AnswerValues.h"
@@ -20,12 +21,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -156,6 +162,13 @@ template <class Work> FillFigures fill_figures(ActivityWidget& window, Work work
     do
         hold([] { QApplication::processEvents(); });
     while (frame.filling_answer());
+    // The teacher looks at each tab in turn, the one shown last.
+    const int shown = window.tab_widget->currentIndex();
+    for (int tab = 1; tab <= window.tab_widget->count(); ++tab)
+        hold([&window, tab = (shown + tab) % window.tab_widget->count()] {
+            window.tab_widget->setCurrentIndex(tab);
+            QApplication::processEvents();
+        });
     hold([&window] { benchmark::DoNotOptimize(window.grab()); });
     figures.whole_ms = elapsed_ms(whole);
     figures.whole_cpu_ms = thread_cpu_ms() - whole_cpu_start;
@@ -172,7 +185,7 @@ void fill_runs_of(benchmark::State& state, const std::string& name, ActivityWidg
         runs.push_back(
             fill_figures(editor, [&] { frame_of(editor)._on_questions_generated(answer); }));
     }
-    const auto each = [&runs](double FillFigures::*figure) {
+    const auto each = [&runs](double FillFigures::* figure) {
         std::vector<double> values;
         for (const FillFigures& run : runs)
             values.push_back(run.*figure);
@@ -209,16 +222,22 @@ void texts_under(Json& value, std::vector<std::string*>& texts) {
             texts_under(element, texts);
 }
 
-// answer, a text of letters, with its first texts beginning with as many emoji as an answer
-// takes, each in the place of as many letters as it has UTF-16 units: a picture the layout decodes
-// from a colour font.
-Json with_most_emoji(Json answer, const QString& kind, const QString& emoji) {
+// The texts under the keys of answer that kind's editor takes, in order.
+std::vector<std::string*> written_texts(Json& answer, const QString& kind) {
     const auto& entries = ActivityTypes::entries();
     const auto entry = std::ranges::find(entries, kind, [](const auto& e) { return e.key; });
     std::vector<std::string*> texts;
     for (const QString& key : entry->profile.answer_keys)
         if (answer.contains(key.toStdString()))
             texts_under(answer[key.toStdString()], texts);
+    return texts;
+}
+
+// answer, a text of letters, with its first texts beginning with as many emoji as an answer
+// takes, each in the place of as many letters as it has UTF-16 units: a picture the layout decodes
+// from a colour font.
+Json with_most_emoji(Json answer, const QString& kind, const QString& emoji) {
+    const std::vector<std::string*> texts = written_texts(answer, kind);
     const auto units = std::size_t(emoji.size());
     qsizetype left = AnswerValues::most_emoji;
     for (std::string* text : texts) {
@@ -269,6 +288,58 @@ const std::vector<char32_t>& costliest_emoji() {
     return costliest;
 }
 
+// The processor time of a bare window of Qt's own fields given texts in one go and painted, in
+// one turn: a line for a text a line takes, a box of the editors' height for a longer one.
+double bare_window_cpu_ms(const std::vector<QString>& texts) {
+    QScrollArea window;
+    window.setWidgetResizable(true);
+    auto* fields = new QWidget;
+    auto* layout = new QVBoxLayout(fields);
+    std::vector<std::function<void()>> writes;
+    for (const QString& text : texts) {
+        if (text.size() <= AnswerValues::longest_line) {
+            auto* line = new QLineEdit;
+            layout->addWidget(line);
+            writes.emplace_back([line, text] { line->setText(text); });
+        } else {
+            auto* box = new QTextEdit;
+            box->setMaximumHeight(120);
+            layout->addWidget(box);
+            writes.emplace_back([box, text] { box->setPlainText(text); });
+        }
+    }
+    window.setWidget(fields);
+    window.resize(1200, 900);
+    window.show();
+    QApplication::processEvents();
+    return thread_cpu_ms_of([&] {
+        for (const auto& write : writes)
+            write();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window.grab());
+    });
+}
+
+// The floors of an answer's writing: a bare window given all its texts, and given only the one of
+// them that costs most alone, each in one go.
+void report_bare_floors(benchmark::State& state, const QString& kind, Json answer) {
+    std::vector<QString> texts;
+    for (const std::string* text : written_texts(answer, kind))
+        texts.push_back(QString::fromStdString(*text));
+    std::vector<double> whole;
+    for (int run = 0; run < fill_runs; ++run)
+        whole.push_back(bare_window_cpu_ms(texts));
+    report(state, "floor_bare_window_cpu", whole, "_ms");
+    std::vector<QString> distinct = texts;
+    std::ranges::sort(distinct);
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    double costliest = 0;
+    for (const QString& text : distinct)
+        costliest =
+            std::max(costliest, std::min(bare_window_cpu_ms({text}), bare_window_cpu_ms({text})));
+    state.counters["floor_bare_one_field_cpu_ms"] = costliest;
+}
+
 // An editor filled with answers of variant 0 and 1 in turn, beside the same answer of one-letter
 // texts, the floor; note follows the last box in the label.
 void fill_beside_floor(benchmark::State& state, const QString& kind,
@@ -282,6 +353,7 @@ void fill_beside_floor(benchmark::State& state, const QString& kind,
         fill_runs_of(state, "floor_", *editor,
                      {one_letter_answer(kind, 0), one_letter_answer(kind, 1)});
         UserDialogs::take_boxes();
+        report_bare_floors(state, kind, answer(0));
     }
     state.counters["goal_hold_ms"] = 200;
     state.counters["goal_whole_ms"] = 2000;

@@ -244,13 +244,18 @@ bool AssistedFrame::filling_answer() const {
 
 // The rows written later must stay as they are until then: the editor takes no input.
 void AssistedFrame::start_filling() {
+    editor_->lay_out_hidden_tabs();
     editor_->setEnabled(false);
     fill_turn_.start();
 }
 
+// Each write is laid out in its own turn, on a tab not shown too: left for the tab's opening, the
+// whole answer's layout would hold that one turn.
 void AssistedFrame::fill_next_write() {
     try {
-        if (filling_->apply_next()) {
+        const bool more = filling_->apply_next();
+        editor_->lay_out_hidden_tabs();
+        if (more) {
             fill_turn_.start();
             return;
         }

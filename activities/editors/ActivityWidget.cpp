@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QPixmap>
 #include <QScrollBar>
 
 ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
@@ -19,6 +20,9 @@ ActivityWidget::ActivityWidget(const QString& activity_name, QWidget* parent)
 
 void ActivityWidget::setup_base_ui() {
     setFrameStyle(QFrame::Box);
+    // The theme gives every widget the window's background; a check box on a framed row, whose
+    // background is the theme's surface, would stand on a patch of the window's colour.
+    setStyleSheet(QStringLiteral("QCheckBox { background: transparent; }"));
     main_layout = new QVBoxLayout(this);
     main_layout->setContentsMargins(15, 15, 15, 15);
 
@@ -47,6 +51,21 @@ void ActivityWidget::show_first_items() {
     for (int tab = 0; tab < tab_widget->count(); ++tab)
         if (auto* page = qobject_cast<QScrollArea*>(tab_widget->widget(tab)))
             page->verticalScrollBar()->setValue(0);
+}
+
+void ActivityWidget::lay_out_hidden_tabs() {
+    const QWidget* shown = tab_widget->currentWidget();
+    if (!isVisible() || !shown)
+        return;
+    for (int tab = 0; tab < tab_widget->count(); ++tab) {
+        QWidget* page = tab_widget->widget(tab);
+        if (page == shown)
+            continue;
+        page->setGeometry(shown->geometry());
+        // Rendering a hidden widget lays it out as if it were shown; one pixel is drawn.
+        QPixmap pixel(1, 1);
+        page->render(&pixel, QPoint(), QRegion(0, 0, 1, 1));
+    }
 }
 
 void ActivityWidget::export_h5p() {}

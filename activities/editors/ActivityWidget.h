@@ -25,6 +25,9 @@ public:
     void setup_base_ui();
     // Scrolls each tab back to its first item, as a new generation shows its items.
     void show_first_items();
+    // Gives the tabs not shown the size and layout the shown one has, so that a text written into
+    // them is laid out at the width it is shown at, once, not again when its tab is opened.
+    void lay_out_hidden_tabs();
     virtual void export_h5p();
     // The content record, built anew from the widgets on every call.
     virtual Json get_activity_data();

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QRegularExpression>
+#include <QTextEdit>
 
 namespace {
 
@@ -55,6 +56,9 @@ void FindWordsWidget::setup_find_words_ui() {
 void FindWordsWidget::add_basic_group() {
     task_description = new StartShowingEdit(QStringLiteral("Find the words in the grid below"));
     word_list = EditorForms::text_edit(QStringLiteral("word1,word2,word3,word4,word5"), 120);
+    // Unicode's line breaking finds no break after a comma between letters, so a list without
+    // spaces, as the AI writes it, would be cut inside a word; it runs on and scrolls instead.
+    word_list->setWordWrapMode(QTextOption::WordWrap);
     num_words = EditorForms::spin_box(1, 20, 5);
     fill_pool = new StartShowingEdit(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
     word_list_header = new StartShowingEdit(QStringLiteral("Words to Find"));

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <ctime>
 #include <limits>
 #include <map>
 #include <set>
@@ -34,6 +36,13 @@ using namespace assisted_widgets;
 using namespace largest_answers;
 
 namespace {
+
+// The processor time this thread has spent: what other processes and threads take is not counted.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 const QString success_title = QStringLiteral("Success");
 const QString no_content = QStringLiteral("The AI returned no usable content. Please try again.");
@@ -1108,6 +1117,44 @@ private slots:
         }
         QVERIFY(changed > 0);
         UserDialogs::take_boxes();
+    }
+
+    void opening_a_tab_after_a_fill_is_quick_data() {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"dialog_cards", "true_false", "multiple_choice"})
+            QTest::newRow(kind) << kind;
+    }
+
+    // The largest answer, Latin and Hebrew alternating in every text, written while its rows'
+    // tab is not shown: opening that tab afterwards holds the window's thread (in its processor
+    // time) no longer than the goal for any turn; the texts were laid out as they were written.
+    void opening_a_tab_after_a_fill_is_quick() {
+        QFETCH(QString, kind);
+        const TextKind& alternating = *std::ranges::find(
+            text_kinds, std::string_view("latin_hebrew"), [](const TextKind& k) { return k.name; });
+        auto widget = assisted_kind_named(kind).make(morvish);
+        widget->resize(1200, 900);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        // Every count at its most, the rows of a new count added in a turn of their own.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (QSpinBox* count : widget->findChildren<QSpinBox*>())
+                count->setValue(count->maximum());
+            QCoreApplication::processEvents();
+        }
+        AssistedFrame& frame = frame_of(*widget);
+        for (int variant : {0, 1}) {
+            widget->tab_widget->setCurrentIndex(0);
+            frame._on_questions_generated(largest_answer(kind, alternating, variant));
+            while (frame.filling_answer())
+                QCoreApplication::processEvents();
+            UserDialogs::take_boxes();
+            const double start = thread_cpu_ms();
+            widget->tab_widget->setCurrentIndex(1);
+            QCoreApplication::processEvents();
+            const double opening_ms = thread_cpu_ms() - start;
+            QVERIFY2(opening_ms <= 200, qPrintable(QString::number(opening_ms)));
+        }
     }
 
     // A press while an answer is still being written is refused as during its generation: the

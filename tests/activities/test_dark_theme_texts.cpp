@@ -1,5 +1,7 @@
+#include "ChoiceFields.h"
 #include "DragWordsWidget.h"
 #include "LoadingDialog.h"
+#include "MultipleChoiceWidget.h"
 #include "ThemeManager.h"
 
 #include <QApplication>
@@ -87,6 +89,33 @@ private slots:
             qApp->setStyleSheet(qApp->styleSheet() + "QToolTip { border: 1px solid red; }");
             QCOMPARE(colour_of(shown.text), dark ? dark_colour : light_colour);
         }
+    }
+
+    void check_boxes_stand_on_their_row_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // A choice's "Correct" box shows the colour of the framed row it stands on, around its text
+    // as beside it.
+    void check_boxes_stand_on_their_row() {
+        QFETCH(bool, dark);
+        apply_theme(dark);
+        MultipleChoiceWidget editor;
+        editor.resize(900, 700);
+        editor.tab_widget->setCurrentIndex(1);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto* choice = editor.findChild<ChoiceFields*>();
+        QVERIFY(choice);
+        QVERIFY(choice->isVisible());
+        const QImage row = choice->grab().toImage();
+        const QRect box = choice->is_correct->geometry();
+        const QColor beside = row.pixelColor(box.left() - 2, box.center().y());
+        QCOMPARE(beside.name(),
+                 (dark ? ThemeManager::get_dark_theme() : ThemeManager::get_light_theme()).surface);
+        QCOMPARE(row.pixelColor(box.right() - 1, box.top() + 1).name(), beside.name());
     }
 
     void texts_take_the_theme_in_force_when_first_shown_data() { texts_follow_each_switch_data(); }

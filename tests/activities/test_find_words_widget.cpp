@@ -6,6 +6,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 
 using editor_checks::group_titles;
 using editor_checks::text_at;
@@ -50,6 +53,33 @@ private slots:
         FindWordsWidget editor;
         editor.word_list->setPlainText(typed);
         QCOMPARE(QString::fromStdString(editor.get_activity_data()["wordList"]), word_list);
+    }
+
+    void word_list_never_wraps_inside_a_word_data() {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("words and commas")
+            << "food,bread,apple,cheese,butter,carrot,banana,orange,potato,tomato";
+        QTest::newRow("words with digits") << "word1,word2,word3,word4,word5,word6,word7,word8";
+        QTest::newRow("commas and spaces")
+            << "food, bread, apple, cheese, butter, carrot, banana, orange, potato, tomato";
+    }
+
+    // In a narrow editor, as in a window of 800 x 600, the list goes on in a new line only where
+    // a word ends: a word cut in two reads as two words.
+    void word_list_never_wraps_inside_a_word() {
+        QFETCH(QString, list);
+        FindWordsWidget editor;
+        editor.resize(420, 600);
+        editor.show();
+        editor.word_list->setPlainText(list);
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const QTextBlock block = editor.word_list->document()->firstBlock();
+        const QTextLayout* layout = block.layout();
+        for (int line = 0; line + 1 < layout->lineCount(); ++line) {
+            const int end = layout->lineAt(line).textStart() + layout->lineAt(line).textLength();
+            QVERIFY2(!(list.at(end - 1).isLetterOrNumber() && list.at(end).isLetterOrNumber()),
+                     qPrintable(list.left(end) + " / " + list.mid(end)));
+        }
     }
 
     void each_direction_box_drives_its_own_flag_data() {

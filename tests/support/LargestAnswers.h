@@ -7,6 +7,8 @@
 #include "JsonValue.h"
 #include "UnicodeEmoji.h"
 
+#include <unicode/uscript.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -39,12 +41,33 @@ inline QString unicode_emoji_in_turn(bool one_unit, int variant) {
     return unicode_emoji::text_of(code_points);
 }
 
+// A letter of every script ICU knows that has one, the first of each in code point order; the
+// second piece in the other order.
+inline QString letter_of_every_script(int variant) {
+    std::vector<char32_t> letters;
+    std::vector<bool> seen(std::size_t(u_getIntPropertyMaxValue(UCHAR_SCRIPT) + 1), false);
+    for (const char32_t letter : unicode_emoji::code_points_where([&seen](UChar32 c) {
+             UErrorCode status = U_ZERO_ERROR;
+             const UScriptCode script = uscript_getScript(c, &status);
+             if (U_FAILURE(status) || !u_isalpha(c) || seen[std::size_t(script)])
+                 return false;
+             seen[std::size_t(script)] = true;
+             return true;
+         }))
+        letters.push_back(letter);
+    if (variant == 1)
+        std::reverse(letters.begin(), letters.end());
+    return unicode_emoji::text_of(letters);
+}
+
 // The kinds of text an answer's fields are written in, each a piece repeated: a word of
 // letters; emoji (two UTF-16 units each) as one word and with spaces; emoji joined by
 // zero-width joiners into characters of 29 units, and into one character as long as the text;
 // letters under 31 combining marks each; words of scripts laid out each by its own rules and
-// fonts; and every emoji of Unicode's data, a character at a time. The second piece of each kind
-// makes every field change from one run to the next.
+// fonts; every emoji of Unicode's data, a character at a time; Latin and Hebrew alternating every
+// letter; one letter under 999 combining marks; directional isolates left open and closed; and a
+// letter of every script, a character at a time. The second piece of each kind makes every field
+// change from one run to the next.
 struct TextKind {
     const char* name;
     QString pieces[2];
@@ -71,6 +94,11 @@ inline const TextKind text_kinds[] = {
     {"emoji_of_unicode_one_unit",
      {unicode_emoji_in_turn(true, 0), unicode_emoji_in_turn(true, 1)},
      true},
+    {"latin_hebrew", {"a\u05D0", "b\u05D1"}},
+    {"combining_1000", {"a" + QString(999, QChar(0x0301)), "e" + QString(999, QChar(0x0300))}},
+    {"isolates", {"\u2067a\u2066\u05D0", "\u2068b\u2067\u05D1"}},
+    {"isolates_closed", {"\u2067a\u2069\u2066\u05D0\u2069", "\u2068b\u2069\u2067\u05D1\u2069"}},
+    {"every_script", {letter_of_every_script(0), letter_of_every_script(1)}, true},
 };
 
 // The pieces a text of kind is made of, in turn.

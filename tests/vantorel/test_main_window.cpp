@@ -788,6 +788,45 @@ private slots:
         QVERIFY(window.isVisible());
     }
 
+    // An answer whose writing ends while the sign-in dialog of a sign-out is open tells of its
+    // success only once the dialog is closed, never over it.
+    void answer_written_during_sign_in_tells_after_it() {
+        MainWindow::use_sign_in_for_tests({});
+        MainWindow* shown = nullptr;
+        std::vector<UserDialogs::Box> while_signing_in;
+        int turns_after_writing = 0;
+        QTimer poll;
+        poll.callOnTimeout([&] {
+            auto* dialog = qobject_cast<SecureLoginDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || dialog->result() == QDialog::Accepted)
+                return;
+            if (shown) {
+                if (shown->multiple_choice_widget->filling_answer())
+                    return;
+                // Some turns for a box asked for at the end of the writing to show.
+                if (++turns_after_writing < 5)
+                    return;
+                while_signing_in = UserDialogs::take_boxes();
+            }
+            dialog->handle_secure_login_response({{"success", true}, {"user", teacher}});
+        });
+        poll.start(10);
+        MainWindow window;
+        window.show();
+        shown = &window;
+        window.activity_combo()->setCurrentIndex(7);
+        window.multiple_choice_widget->_on_questions_generated(
+            Json::parse(R"({"questions": [{"question": "Sol?"}, {"question": "Luna?"}]})"));
+        QVERIFY(window.multiple_choice_widget->filling_answer());
+        window.findChild<QPushButton*>("logout_button")->click();
+        QVERIFY(!window.multiple_choice_widget->filling_answer());
+        QVERIFY(while_signing_in.empty());
+        const auto boxes = UserDialogs::take_boxes();
+        QCOMPARE(boxes.size(), 1u);
+        QCOMPARE(boxes[0].text, "Multiple choice questions generated successfully!");
+        QCOMPARE(window.user_data, teacher);
+    }
+
     void about_makes_a_new_dialog_each_time() {
         MainWindow window;
         window.show();

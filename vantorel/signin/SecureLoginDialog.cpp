@@ -20,9 +20,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,6 +71,9 @@ QString terms_text(const QString& base) {
                     QStringLiteral("Privacy Policy"));
 }
 
+// Where the screen has room for it.
+constexpr QSize designed_size(500, 600);
+
 } // namespace
 
 SecureLoginDialog::SecureLoginDialog(const QString& api_base_url, QWidget* parent)
@@ -82,8 +88,29 @@ SecureLoginDialog::SecureLoginDialog(const QString& api_base_url,
     setWindowIcon(QIcon(resource_path(QStringLiteral("resources/icon.ico"))));
     setWindowTitle(QStringLiteral("Authentication Portal"));
     setModal(true);
-    setFixedSize(500, 600);
+    setFixedSize(designed_size);
     init_ui();
+}
+
+void SecureLoginDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fit_screen();
+}
+
+void SecureLoginDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    fit_screen();
+}
+
+void SecureLoginDialog::fit_screen() {
+    const QRect room = screen()->availableGeometry();
+    const int frame_height = frameGeometry().height() - height();
+    const int fitting = std::min(designed_size.height(), room.height() - frame_height);
+    if (fitting != height())
+        setFixedSize(designed_size.width(), fitting);
+    const QRect frame = frameGeometry();
+    if (frame.top() < room.top() || frame.bottom() > room.bottom())
+        move(x(), std::max(room.top(), room.bottom() + 1 - frame.height()));
 }
 
 SecureLoginDialog::~SecureLoginDialog() = default;

@@ -118,7 +118,14 @@ public slots:
     void handle_secure_error(const QString& error_message);
     void handle_recovery_error(const QString& error_message);
 
+protected:
+    // The dialog keeps within the free room of its screen, frame and all: on a screen too short
+    // for its height it is made shorter, and a frame drawn only once it is shown is taken in.
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
 private:
+    void fit_screen();
     void init_ui();
     QWidget* create_login_tab();
     QWidget* create_signup_tab();

@@ -133,6 +133,8 @@ private:
     void add_activity_pages();
     void show_stored_language();
     bool run_sign_in();
+    // Shows the sign-in dialog, or asks the tests' stub; calls closed once the dialog is closed.
+    bool ask_sign_in(const std::function<void()>& closed);
     void fit_columns();
 
     QSplitter* splitter_ = nullptr;

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AfterFirstPaint.h"
+#include "BoxQueue.h"
 #include "DarkThemeText.h"
 
 #include "SecureLoginDialog.h"
@@ -84,8 +85,18 @@ void MainWindow::show_secure_login_dialog() {
     close();
 }
 
-// The window is built by the time the sign-in ends.
+// The window is built by the time the sign-in ends. The dialog takes its turn among the window's
+// boxes: one asked for while it is open, such as the end of an answer's writing, waits for it.
 bool MainWindow::run_sign_in() {
+    bool signed_in = false;
+    BoxQueue::show_in_turn(this, [this, &signed_in](const std::function<void()>& closed) {
+        signed_in = ask_sign_in(closed);
+    });
+    build();
+    return signed_in;
+}
+
+bool MainWindow::ask_sign_in(const std::function<void()>& closed) {
     if (const SignInStub& stub = main_window_sign_in_stub()) {
         // In place of a dialog that has been painted.
         build();
@@ -99,10 +110,9 @@ bool MainWindow::run_sign_in() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &SecureLoginDialog::login_successful, this,
             &MainWindow::handle_secure_login_success);
+    connect(dialog, &QDialog::finished, this, [closed] { closed(); });
     AfterFirstPaint::run(*dialog, [this] { build(); });
-    const bool signed_in = dialog->exec() == QDialog::Accepted;
-    build();
-    return signed_in;
+    return dialog->exec() == QDialog::Accepted;
 }
 
 void MainWindow::use_sign_in_for_tests(SignInStub stub) {
