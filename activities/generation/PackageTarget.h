@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -42,7 +44,6 @@ private:
     void look_at(const QString& path);
     QByteArray link_text() const;
     void follow(const QByteArray& text);
-    void let_go();
     bool exchange_with_seen();
     bool take_empty_place();
     std::optional<struct stat> status_of(const QByteArray& name) const;
@@ -53,10 +54,10 @@ private:
     std::runtime_error refusal_for(const std::optional<struct stat>& found) const;
 
     QString path_;
-    int folder_ = -1;
+    FileDescriptor folder_;
     QByteArray name_;
     // The regular file at the entry, held open; none when nothing was there.
-    int seen_ = -1;
+    FileDescriptor seen_;
     QFile replacement_;
     QByteArray replacement_name_;
 };
