@@ -1,5 +1,7 @@
 #include "PackageTarget.h"
 
+#include "DeviceReader.h"
+
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -46,6 +48,25 @@ bool may_follow(const struct stat& link, const struct stat& folder) {
     const mode_t open_to_all = S_ISVTX | S_IWOTH;
     return link.st_uid == ::geteuid() || (folder.st_mode & open_to_all) != open_to_all ||
            folder.st_uid == link.st_uid;
+}
+
+// The mode a new file takes, which the process's mask decides; its owner's alone where the mask
+// cannot be read. The kernel's status of the process tells the mask: umask() would change it for
+// every thread while it reads it.
+mode_t new_file_mode() {
+    QByteArray status;
+    try {
+        status = DeviceReader::read_file(QStringLiteral("/proc/self/status"), qint64(1) << 16);
+    } catch (const std::runtime_error&) {
+        return 0600;
+    }
+    for (const QByteArray& line : status.split('\n')) {
+        bool read = false;
+        const uint mask = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&read, 8) : 0;
+        if (read)
+            return 0666 & ~mode_t(mask);
+    }
+    return 0600;
 }
 
 } // namespace
@@ -132,8 +153,9 @@ QFile& PackageTarget::open_replacement() {
     // A name nobody can guess, so that nobody can put anything there first.
     const QByteArray name =
         ".quorvane-export-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    // Its owner's alone while it is written: replace() gives it its final mode.
     FileDescriptor descriptor(::openat(folder_.get(), name.constData(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!descriptor.valid())
         throw failure("Cannot create", path_, errno);
     replacement_name_ = name;
@@ -151,6 +173,8 @@ void PackageTarget::replace() {
     // After the write: for an unprivileged writer, writing takes the set-user bit away.
     if (seen_.valid())
         keep_status(held_status(seen_.get()));
+    else
+        give_mode(new_file_mode());
     if (::fsync(replacement_.handle()) != 0)
         throw failure("Cannot write", path_, errno);
     if (!(seen_.valid() ? exchange_with_seen() : take_empty_place())) {
@@ -231,8 +255,12 @@ void PackageTarget::keep_status(const struct stat& replaced) {
     if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0)
         (void)::fchown(descriptor, uid_t(-1), replaced.st_gid);
     // After the owner: a change of owner takes the set-user and set-group bits away.
-    if (::fchmod(descriptor, replaced.st_mode & 07777) != 0)
-        throw failure("Cannot keep the mode of", path_, errno);
+    give_mode(replaced.st_mode & 07777);
+}
+
+void PackageTarget::give_mode(mode_t mode) {
+    if (::fchmod(replacement_.handle(), mode) != 0)
+        throw failure("Cannot set the mode of", path_, errno);
 }
 
 void PackageTarget::check_unchanged() const {

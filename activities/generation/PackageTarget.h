@@ -29,15 +29,16 @@ public:
     PackageTarget& operator=(const PackageTarget&) = delete;
 
     // A new file beside the entry, open for writing without a buffer, which replace() puts in the
-    // entry's place. Throws "Cannot create <path>: <error>".
+    // entry's place; nobody but its owner may open it until then. Throws "Cannot create <path>:
+    // <error>".
     QFile& open_replacement();
 
-    // Gives the replacement the replaced file's mode and, as far as this user may, its owner, and
-    // puts it in the entry's place, provided the entry is still the file that was looked at (or
-    // still nothing): in one step where the file system can, a swap whose displaced entry is put
-    // back unless it is that file. Throws "Cannot replace <path>: <reason>" when the entry
-    // changed, and "Cannot write <path>: <error>" or "Cannot keep the mode of <path>: <error>" on
-    // a failure.
+    // Gives the replacement the replaced file's mode and, as far as this user may, its owner (a
+    // new file the mode the process's mask gives), and puts it in the entry's place, provided the
+    // entry is still the file that was looked at (or still nothing): in one step where the file
+    // system can, a swap whose displaced entry is put back unless it is that file. Throws "Cannot
+    // replace <path>: <reason>" when the entry changed, and "Cannot write <path>: <error>" or
+    // "Cannot set the mode of <path>: <error>" on a failure.
     void replace();
 
 private:
@@ -50,6 +51,7 @@ private:
     struct stat held_status(int descriptor) const;
     bool is_held(const std::optional<struct stat>& found, int descriptor) const;
     void keep_status(const struct stat& replaced);
+    void give_mode(mode_t mode);
     void check_unchanged() const;
     std::runtime_error refusal_for(const std::optional<struct stat>& found) const;
 
