@@ -2,7 +2,6 @@
 
 #include "DeviceReader.h"
 
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -83,24 +82,23 @@ PackageTarget::~PackageTarget() {
 }
 
 // Opens the path's entry, and while it is a link, the entry the link names, relative to the
-// link's folder; the kernel follows the links of the folders on the way.
+// link's folder. Every link on the way, in the folders' parts too, is met one part at a time.
 void PackageTarget::look_at(const QString& path) {
-    const QFileInfo entry(path);
-    name_ = QFile::encodeName(entry.fileName());
-    if (name_.isEmpty())
+    const QByteArray text = QFile::encodeName(path);
+    if (text.isEmpty() || text.endsWith('/'))
         throw failure("Cannot create", path, ENOENT);
-    // Only looked up in: every later step names the entry relative to this folder.
-    folder_ = FileDescriptor(
-        ::open(QFile::encodeName(entry.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    folder_ = FileDescriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder_.valid())
         throw failure("Cannot create", path, errno);
-    for (int links = 0;; ++links) {
+    if (const int error = walk_to(text))
+        throw failure("Cannot create", path, error);
+    for (bool through_link = false;; through_link = true) {
         seen_ = FileDescriptor(
             ::openat(folder_.get(), name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!seen_.valid()) {
             if (errno != ENOENT)
                 throw failure("Cannot create", path, errno);
-            if (links > 0)
+            if (through_link)
                 throw refusal(path, leads_nowhere);
             return;
         }
@@ -109,18 +107,27 @@ void PackageTarget::look_at(const QString& path) {
             return;
         if (!S_ISLNK(status.st_mode))
             throw refusal(path, not_regular);
-        if (links == most_links)
+        if (!pass_link(status))
             throw refusal(path, leads_nowhere);
-        if (!may_follow(status, held_status(folder_.get())))
-            throw refusal(path, planted);
-        follow(link_text());
+        follow(link_text(seen_.get()));
     }
 }
 
-// The text of the link held as the entry, which is read from the link that was looked at.
-QByteArray PackageTarget::link_text() const {
+// Counts a link about to be followed from the folder held; false when the kernel would have
+// followed as many already. Throws the refusal of a link another user put in a shared folder.
+bool PackageTarget::pass_link(const struct stat& link) {
+    if (links_ == most_links)
+        return false;
+    ++links_;
+    if (!may_follow(link, held_status(folder_.get())))
+        throw refusal(path_, planted);
+    return true;
+}
+
+// The text of the link open as descriptor.
+QByteArray PackageTarget::link_text(int descriptor) const {
     char text[PATH_MAX];
-    const ssize_t size = ::readlinkat(seen_.get(), "", text, sizeof text);
+    const ssize_t size = ::readlinkat(descriptor, "", text, sizeof text);
     if (size < 0)
         throw failure("Cannot create", path_, errno);
     // A text as long as the buffer may have been cut short.
@@ -131,22 +138,56 @@ QByteArray PackageTarget::link_text() const {
 
 // Moves from the link held to the entry its text names.
 void PackageTarget::follow(const QByteArray& text) {
-    const qsizetype slash = text.lastIndexOf('/');
-    // The folder named up to the last slash, itself: "." for a text without one.
-    const QByteArray folder = text.first(slash + 1) + '.';
-    FileDescriptor next(
-        ::openat(folder_.get(), folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!next.valid()) {
-        if (errno == ENOENT || errno == ELOOP)
-            throw refusal(path_, leads_nowhere);
-        throw failure("Cannot create", path_, errno);
-    }
-    folder_ = std::move(next);
     seen_ = FileDescriptor();
-    name_ = text.mid(slash + 1);
-    // A text ending in a slash names a folder.
-    if (name_.isEmpty())
-        name_ = ".";
+    const int error = walk_to(text);
+    if (error == ENOENT || error == ELOOP)
+        throw refusal(path_, leads_nowhere);
+    if (error != 0)
+        throw failure("Cannot create", path_, error);
+}
+
+// Enters the folder that text names up to its last slash, and names the entry after it: "." for
+// a text that ends in a slash, which names a folder. 0, or the error that stopped the walk.
+int PackageTarget::walk_to(const QByteArray& text) {
+    const qsizetype slash = text.lastIndexOf('/');
+    name_ = slash + 1 < text.size() ? text.mid(slash + 1) : QByteArrayLiteral(".");
+    return enter(text.first(slash + 1));
+}
+
+// Enters the folder that text names, from the folder held or from the root, one part at a time:
+// each link on the way is read and its text walked in turn, where pass_link lets it be followed.
+// 0, or the error with which the kernel would have stopped.
+int PackageTarget::enter(const QByteArray& text) {
+    // The parts still to walk, the next one last.
+    QByteArrayList ahead;
+    const auto put_ahead = [this, &ahead](const QByteArray& walked) {
+        if (walked.startsWith('/'))
+            folder_ = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const QByteArrayList parts = walked.split('/');
+        ahead.append(QByteArrayList(parts.rbegin(), parts.rend()));
+        return folder_.valid();
+    };
+    if (!put_ahead(text))
+        return errno;
+    while (!ahead.isEmpty()) {
+        const QByteArray part = ahead.takeLast();
+        if (part.isEmpty() || part == ".")
+            continue;
+        FileDescriptor entry(
+            ::openat(folder_.get(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry.valid())
+            return errno;
+        const struct stat status = held_status(entry.get());
+        if (S_ISDIR(status.st_mode))
+            folder_ = std::move(entry);
+        else if (!S_ISLNK(status.st_mode))
+            return ENOTDIR;
+        else if (!pass_link(status))
+            return ELOOP;
+        else if (!put_ahead(link_text(entry.get())))
+            return errno;
+    }
+    return 0;
 }
 
 QFile& PackageTarget::open_replacement() {

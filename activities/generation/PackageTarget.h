@@ -12,10 +12,11 @@
 #include <sys/stat.h>
 
 // The entry an export replaces, looked at once: the path's own entry, or the regular file its
-// links lead to, which keeps them links. A link is followed only where the kernel's protection of
-// links in shared folders would follow it. The entry's folder, and the file when there is one, are
-// held open from then on, so what is checked is the entry that is replaced, whatever happens to
-// the path's links and folders meanwhile, and no other file can take the checked one's number.
+// links lead to, which keeps them links. Every link on the way, in the folders' parts too, is
+// followed only where the kernel's protection of links in shared folders would follow it, whatever
+// the kernel's setting. The entry's folder, and the file when there is one, are held open from
+// then on, so what is checked is the entry that is replaced, whatever happens to the path's links
+// and folders meanwhile, and no other file can take the checked one's number.
 class PackageTarget {
 public:
     // Throws std::runtime_error "Cannot replace <path>: <reason>" when the entry is anything but
@@ -43,8 +44,11 @@ public:
 
 private:
     void look_at(const QString& path);
-    QByteArray link_text() const;
+    bool pass_link(const struct stat& link);
+    QByteArray link_text(int descriptor) const;
     void follow(const QByteArray& text);
+    int walk_to(const QByteArray& text);
+    int enter(const QByteArray& text);
     bool exchange_with_seen();
     bool take_empty_place();
     std::optional<struct stat> status_of(const QByteArray& name) const;
@@ -60,6 +64,8 @@ private:
     QByteArray name_;
     // The regular file at the entry, held open; none when nothing was there.
     FileDescriptor seen_;
+    // The links followed so far, in every part of the path.
+    int links_ = 0;
     QFile replacement_;
     QByteArray replacement_name_;
 };
