@@ -161,11 +161,14 @@ int PackageTarget::enter(const QByteArray& text) {
     // The parts still to walk, the next one last.
     QByteArrayList ahead;
     const auto put_ahead = [this, &ahead](const QByteArray& walked) {
-        if (walked.startsWith('/'))
+        if (walked.startsWith('/')) {
             folder_ = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!folder_.valid())
+                return false;
+        }
         const QByteArrayList parts = walked.split('/');
         ahead.append(QByteArrayList(parts.rbegin(), parts.rend()));
-        return folder_.valid();
+        return true;
     };
     if (!put_ahead(text))
         return errno;
