@@ -731,6 +731,31 @@ private slots:
         QCOMPARE(open_descriptors(), descriptors);
     }
 
+    // A name of one letter is a name like any other, at the end of the path and of a link's
+    // text: the package replaces the one at "p".
+    void a_one_letter_name_is_a_name_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("link_text"); // empty: the target is no link
+        QTest::newRow("the path's") << "p" << QString();
+        QTest::newRow("a link's text") << "link.h5p"
+                                       << "p";
+        QTest::newRow("a link's text through a folder") << "link.h5p"
+                                                        << "sub/../p";
+    }
+
+    void a_one_letter_name_is_a_name() {
+        QFETCH(QString, target);
+        QFETCH(QString, link_text);
+        QVERIFY(QDir().mkdir(path("sub")));
+        write_bytes(path("p"), "an older package");
+        if (!link_text.isEmpty())
+            QVERIFY(QFile::link(link_text, path(target)));
+        QString failure;
+        QVERIFY2(H5PExporter::export_crossword(record, path(target), &failure),
+                 qPrintable(failure));
+        QCOMPARE(content_of(path("p")), H5PExporter::content_json(record));
+    }
+
     // A replaced file keeps its mode and owner, also when the target is a link to it, which
     // stays a link.
     void a_replaced_file_keeps_its_mode_and_owner_data() {
