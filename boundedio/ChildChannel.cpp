@@ -2,11 +2,9 @@
 
 #include <cerrno>
 #include <stdexcept>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 ChildChannel::ChildChannel(Kind kind, const QString& failure) {
     int ends[2];
@@ -16,16 +14,6 @@ ChildChannel::ChildChannel(Kind kind, const QString& failure) {
         throw std::runtime_error(
             QStringLiteral("%1: %2").arg(failure, qt_error_string(errno)).toStdString());
     // A pipe's first end reads what its second one writes.
-    own_ = ends[0];
-    child_ = ends[1];
-}
-
-ChildChannel::~ChildChannel() {
-    ::close(own_);
-    close_child_end();
-}
-
-void ChildChannel::close_child_end() {
-    if (child_ >= 0)
-        ::close(std::exchange(child_, -1));
+    own_ = FileDescriptor(ends[0]);
+    child_ = FileDescriptor(ends[1]);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QString>
 
 // Two connected descriptors: one this process keeps, one it hands to a child program. Both are
@@ -14,15 +16,12 @@ public:
 
     // Throws std::runtime_error "FAILURE: REASON" when the descriptors cannot be made.
     ChildChannel(Kind kind, const QString& failure);
-    ~ChildChannel();
-    ChildChannel(const ChildChannel&) = delete;
-    ChildChannel& operator=(const ChildChannel&) = delete;
 
-    int own_end() const { return own_; }
-    int child_end() const { return child_; }
-    void close_child_end();
+    int own_end() const { return own_.get(); }
+    int child_end() const { return child_.get(); }
+    void close_child_end() { child_ = FileDescriptor(); }
 
 private:
-    int own_ = -1;
-    int child_ = -1;
+    FileDescriptor own_;
+    FileDescriptor child_;
 };

@@ -1,5 +1,7 @@
 #include "ChildLimits.h"
 
+#include "FileDescriptor.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -27,12 +29,11 @@ bool hold_to(int resource, rlim_t soft, rlim_t hard) {
 // In kilobytes, from /proc; -1 when it cannot be read. Allocates nothing, so that it works as
 // well when memory has run out.
 long long resident_kb() {
-    const int status = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (status < 0)
+    const FileDescriptor status(::open("/proc/self/statm", O_RDONLY | O_CLOEXEC));
+    if (!status.valid())
         return -1;
     char text[128];
-    const ssize_t size = ::read(status, text, sizeof(text) - 1);
-    ::close(status);
+    const ssize_t size = ::read(status.get(), text, sizeof(text) - 1);
     if (size <= 0)
         return -1;
     text[size] = '\0';
@@ -61,7 +62,7 @@ QString ChildLimits::hold() const {
         return failure("limit its memory");
     out_of_memory_status_on_abort = out_of_memory_status;
     died_status_on_abort = died_status;
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = &on_abort;
     if (sigaction(SIGABRT, &action, nullptr) != 0)
         return failure("catch its own abort");

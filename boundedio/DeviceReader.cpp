@@ -1,11 +1,12 @@
 #include "DeviceReader.h"
 
+#include "FileDescriptor.h"
+
 #include <algorithm>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -76,19 +77,16 @@ void DeviceReader::open_regular_file(QFile& file) {
     const QString path = file.fileName();
     // Opened without blocking, so a FIFO answers at once; the type is checked on what was opened,
     // so nothing can be swapped in between.
-    const int handle =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (handle < 0)
+    FileDescriptor handle(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!handle.valid())
         throw device_open_failure(path, qt_error_string(errno));
-    struct stat status {};
-    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(handle);
+    struct stat status{};
+    if (::fstat(handle.get(), &status) != 0 || !S_ISREG(status.st_mode))
         throw device_open_failure(path, QStringLiteral("it is not a regular file"));
-    }
-    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(handle);
+    if (!file.open(handle.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw device_open_failure(path, file.errorString());
-    }
+    handle.release();
 }
 
 QByteArray DeviceReader::read_file(const QString& path, qint64 limit) {

@@ -257,7 +257,7 @@ void AccountService::set_public_address(const QString& address) {
 
 void AccountService::add_routes(StandinServer& server) {
     // Requests waiting for their turn to hash would hold the stop for seconds.
-    server.when_stopping([this] { hashing_.close(); });
+    server.when_stopping([this] { hashing_.shut(); });
     server.post("/api/login",
                 json_route([this](const Json& body, const StandinServer::Request& request,
                                   StandinServer::Response& response) {

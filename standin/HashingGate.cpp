@@ -65,7 +65,7 @@ std::size_t HashingGate::waiting() const {
         [](std::size_t sum, const auto& client) { return sum + client.second.size(); });
 }
 
-void HashingGate::close() {
+void HashingGate::shut() {
     {
         const std::lock_guard lock(mutex_);
         closed_ = true;

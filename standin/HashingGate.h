@@ -27,7 +27,7 @@ public:
     // The requests waiting for their turn now.
     std::size_t waiting() const;
     // For good: every request waiting, and every later one, is turned away; work running goes on.
-    void close();
+    void shut();
 
 private:
     class Slot {

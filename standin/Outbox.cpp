@@ -33,18 +33,8 @@ bool write_whole(int file, const QByteArray& content) {
 
 Outbox::Outbox(const QString& folder)
     : folder_(folder)
-    , descriptor_(PrivatePaths::open_folder(folder)) {
-    try {
-        next_number_ = highest_number() + 1;
-    } catch (...) {
-        ::close(descriptor_);
-        throw;
-    }
-}
-
-Outbox::~Outbox() {
-    ::close(descriptor_);
-}
+    , descriptor_(PrivatePaths::open_folder(folder))
+    , next_number_(highest_number() + 1) {}
 
 void Outbox::send(const QString& to, const QString& kind, const QString& subject,
                   const QString& body) {
@@ -59,21 +49,19 @@ void Outbox::send(const QString& to, const QString& kind, const QString& subject
     const QByteArray temporary = QByteArrayLiteral("mail-") +
                                  QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
                                  ".tmp";
-    const int file = ::openat(descriptor_, temporary.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file < 0)
+    const FileDescriptor file(::openat(descriptor_.get(), temporary.constData(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid())
         fail();
-    const bool written = write_whole(file, mail);
-    ::close(file);
-    const bool sent = written && link_to_free_number(temporary, kind);
-    ::unlinkat(descriptor_, temporary.constData(), 0);
+    const bool sent = write_whole(file.get(), mail) && link_to_free_number(temporary, kind);
+    ::unlinkat(descriptor_.get(), temporary.constData(), 0);
     if (!sent)
         fail();
 }
 
 bool Outbox::link_to_free_number(const QByteArray& temporary, const QString& kind) {
     for (;; ++next_number_) {
-        if (::linkat(descriptor_, temporary.constData(), descriptor_,
+        if (::linkat(descriptor_.get(), temporary.constData(), descriptor_.get(),
                      mail_name(next_number_, kind).constData(), 0) == 0) {
             ++next_number_;
             return true;

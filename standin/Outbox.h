@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -16,7 +18,6 @@ public:
     // Creates the folder when missing; throws std::runtime_error when it cannot, or when the
     // folder or anything in it is a symbolic link.
     explicit Outbox(const QString& folder);
-    ~Outbox();
     Outbox(const Outbox&) = delete;
     Outbox& operator=(const Outbox&) = delete;
 
@@ -31,7 +32,7 @@ private:
     [[noreturn]] void fail() const;
 
     const QString folder_;
-    const int descriptor_;
+    const FileDescriptor descriptor_;
     std::mutex mutex_;
     qlonglong next_number_;
 };

@@ -23,13 +23,11 @@ std::string link_refusal(const QString& path) {
 }
 
 // The descriptor, opened without following a link and given mode; throws for a link or a failure.
-int opened_private(const QString& path, int flags, mode_t mode, const char* what) {
-    const int opened = ::open(QFile::encodeName(path).constData(),
-                              flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-    if (opened >= 0 && ::fchmod(opened, mode) == 0)
+FileDescriptor opened_private(const QString& path, int flags, mode_t mode, const char* what) {
+    FileDescriptor opened(::open(QFile::encodeName(path).constData(),
+                                 flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+    if (opened.valid() && ::fchmod(opened.get(), mode) == 0)
         return opened;
-    if (opened >= 0)
-        ::close(opened);
     // A link fails the open, with ELOOP or (for a folder) ENOTDIR.
     PrivatePaths::refuse_link(path);
     throw std::runtime_error(std::string("Cannot make the ") + what + " " + path.toStdString() +
@@ -40,7 +38,7 @@ int opened_private(const QString& path, int flags, mode_t mode, const char* what
 
 void PrivatePaths::make_folder(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
+    struct stat status{};
     if (::stat(name.constData(), &status) != 0) {
         if (!QDir().mkpath(QFileInfo(path).absolutePath()) ||
             ::mkdir(name.constData(), owner_only_folder) != 0)
@@ -55,23 +53,21 @@ void PrivatePaths::make_folder(const QString& path) {
                                  "only");
 }
 
-int PrivatePaths::open_folder(const QString& path) {
+FileDescriptor PrivatePaths::open_folder(const QString& path) {
     if (::mkdir(QFile::encodeName(path).constData(), owner_only_folder) != 0 && errno != EEXIST)
         throw std::runtime_error("Cannot create the folder " + path.toStdString());
     return opened_private(path, O_RDONLY | O_DIRECTORY, owner_only_folder, "folder");
 }
 
 void PrivatePaths::make_file(const QString& path) {
-    const int file = opened_private(path, O_RDONLY | O_CREAT, owner_only_file, "file");
-    struct stat status {};
-    const bool regular = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(file);
-    if (!regular)
+    const FileDescriptor file = opened_private(path, O_RDONLY | O_CREAT, owner_only_file, "file");
+    struct stat status{};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         throw std::runtime_error(path.toStdString() + " is not a regular file");
 }
 
 void PrivatePaths::refuse_link(const QString& path) {
-    struct stat status {};
+    struct stat status{};
     if (::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode))
         throw std::runtime_error(link_refusal(path));
 }

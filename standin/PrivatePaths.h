@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <QString>
 
 // The stand-in's data, kept readable by its owner only and never reached through a symbolic link:
@@ -13,8 +15,8 @@ public:
     // to the user and be writable by the user alone, so that nobody else can put a link into it.
     static void make_folder(const QString& path);
     // The folder inside a private one, created when missing and made readable by its owner only;
-    // returns a descriptor of it, which the caller closes.
-    static int open_folder(const QString& path);
+    // returns a descriptor of it.
+    static FileDescriptor open_folder(const QString& path);
     // The file, created when missing, made readable and writable by its owner only.
     static void make_file(const QString& path);
     // Throws when a symbolic link stands at path.

@@ -1,6 +1,7 @@
 #include "PackageTarget.h"
 
-#include <QFileInfo>
+#include "DeviceReader.h"
+
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -48,68 +49,85 @@ bool may_follow(const struct stat& link, const struct stat& folder) {
            folder.st_uid == link.st_uid;
 }
 
+// The mode a new file takes, which the process's mask decides; its owner's alone where the mask
+// cannot be read. The kernel's status of the process tells the mask: umask() would change it for
+// every thread while it reads it.
+mode_t new_file_mode() {
+    QByteArray status;
+    try {
+        status = DeviceReader::read_file(QStringLiteral("/proc/self/status"), qint64(1) << 16);
+    } catch (const std::runtime_error&) {
+        return 0600;
+    }
+    for (const QByteArray& line : status.split('\n')) {
+        bool read = false;
+        const uint mask = line.startsWith("Umask:") ? line.mid(6).trimmed().toUInt(&read, 8) : 0;
+        if (read)
+            return 0666 & ~mode_t(mask);
+    }
+    return 0600;
+}
+
 } // namespace
 
 PackageTarget::PackageTarget(const QString& path)
     : path_(path) {
-    try {
-        look_at(path);
-    } catch (...) {
-        let_go();
-        throw;
-    }
+    look_at(path);
 }
 
 PackageTarget::~PackageTarget() {
     replacement_.close();
     if (!replacement_name_.isEmpty())
-        ::unlinkat(folder_, replacement_name_.constData(), 0);
-    let_go();
-}
-
-// Either may be -1, none, which closing leaves alone.
-void PackageTarget::let_go() {
-    ::close(seen_);
-    ::close(folder_);
+        ::unlinkat(folder_.get(), replacement_name_.constData(), 0);
 }
 
 // Opens the path's entry, and while it is a link, the entry the link names, relative to the
-// link's folder; the kernel follows the links of the folders on the way.
+// link's folder. Every link on the way, in the folders' parts too, is met one part at a time.
 void PackageTarget::look_at(const QString& path) {
-    const QFileInfo entry(path);
-    name_ = QFile::encodeName(entry.fileName());
-    if (name_.isEmpty())
+    const QByteArray text = QFile::encodeName(path);
+    if (text.isEmpty() || text.endsWith('/'))
         throw failure("Cannot create", path, ENOENT);
-    // Only looked up in: every later step names the entry relative to this folder.
-    folder_ = ::open(QFile::encodeName(entry.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ == -1)
+    folder_ = FileDescriptor(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.valid())
         throw failure("Cannot create", path, errno);
-    for (int links = 0;; ++links) {
-        seen_ = ::openat(folder_, name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (seen_ == -1) {
+    if (const int error = walk_to(text))
+        throw failure("Cannot create", path, error);
+    for (bool through_link = false;; through_link = true) {
+        seen_ = FileDescriptor(
+            ::openat(folder_.get(), name_.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!seen_.valid()) {
             if (errno != ENOENT)
                 throw failure("Cannot create", path, errno);
-            if (links > 0)
+            if (through_link)
                 throw refusal(path, leads_nowhere);
             return;
         }
-        const struct stat status = held_status(seen_);
+        const struct stat status = held_status(seen_.get());
         if (S_ISREG(status.st_mode))
             return;
         if (!S_ISLNK(status.st_mode))
             throw refusal(path, not_regular);
-        if (links == most_links)
+        if (!pass_link(status))
             throw refusal(path, leads_nowhere);
-        if (!may_follow(status, held_status(folder_)))
-            throw refusal(path, planted);
-        follow(link_text());
+        follow(link_text(seen_.get()));
     }
 }
 
-// The text of the link held as the entry, which is read from the link that was looked at.
-QByteArray PackageTarget::link_text() const {
+// Counts a link about to be followed from the folder held; false when the kernel would have
+// followed as many already. Throws the refusal of a link another user put in a shared folder.
+bool PackageTarget::pass_link(const struct stat& link) {
+    if (links_ == most_links)
+        return false;
+    ++links_;
+    if (!may_follow(link, held_status(folder_.get())))
+        throw refusal(path_, planted);
+    return true;
+}
+
+// The text of the link open as descriptor.
+QByteArray PackageTarget::link_text(int descriptor) const {
     char text[PATH_MAX];
-    const ssize_t size = ::readlinkat(seen_, "", text, sizeof text);
+    const ssize_t size = ::readlinkat(descriptor, "", text, sizeof text);
     if (size < 0)
         throw failure("Cannot create", path_, errno);
     // A text as long as the buffer may have been cut short.
@@ -120,53 +138,94 @@ QByteArray PackageTarget::link_text() const {
 
 // Moves from the link held to the entry its text names.
 void PackageTarget::follow(const QByteArray& text) {
+    seen_ = FileDescriptor();
+    const int error = walk_to(text);
+    if (error == ENOENT || error == ELOOP)
+        throw refusal(path_, leads_nowhere);
+    if (error != 0)
+        throw failure("Cannot create", path_, error);
+}
+
+// Enters the folder that text names up to its last slash, and names the entry after it: "." for
+// a text that ends in a slash, which names a folder. 0, or the error that stopped the walk.
+int PackageTarget::walk_to(const QByteArray& text) {
     const qsizetype slash = text.lastIndexOf('/');
-    // The folder named up to the last slash, itself: "." for a text without one.
-    const QByteArray folder = text.first(slash + 1) + '.';
-    const int next = ::openat(folder_, folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (next == -1) {
-        if (errno == ENOENT || errno == ELOOP)
-            throw refusal(path_, leads_nowhere);
-        throw failure("Cannot create", path_, errno);
+    name_ = slash + 1 < text.size() ? text.mid(slash + 1) : QByteArrayLiteral(".");
+    return enter(text.first(slash + 1));
+}
+
+// Enters the folder that text names, from the folder held or from the root, one part at a time:
+// each link on the way is read and its text walked in turn, where pass_link lets it be followed.
+// 0, or the error with which the kernel would have stopped.
+int PackageTarget::enter(const QByteArray& text) {
+    // The parts still to walk, the next one last.
+    QByteArrayList ahead;
+    const auto put_ahead = [this, &ahead](const QByteArray& walked) {
+        if (walked.startsWith('/')) {
+            folder_ = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!folder_.valid())
+                return false;
+        }
+        const QByteArrayList parts = walked.split('/');
+        ahead.append(QByteArrayList(parts.rbegin(), parts.rend()));
+        return true;
+    };
+    if (!put_ahead(text))
+        return errno;
+    while (!ahead.isEmpty()) {
+        const QByteArray part = ahead.takeLast();
+        if (part.isEmpty() || part == ".")
+            continue;
+        FileDescriptor entry(
+            ::openat(folder_.get(), part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry.valid())
+            return errno;
+        const struct stat status = held_status(entry.get());
+        if (S_ISDIR(status.st_mode))
+            folder_ = std::move(entry);
+        else if (!S_ISLNK(status.st_mode))
+            return ENOTDIR;
+        else if (!pass_link(status))
+            return ELOOP;
+        else if (!put_ahead(link_text(entry.get())))
+            return errno;
     }
-    ::close(std::exchange(folder_, next));
-    ::close(std::exchange(seen_, -1));
-    name_ = text.mid(slash + 1);
-    // A text ending in a slash names a folder.
-    if (name_.isEmpty())
-        name_ = ".";
+    return 0;
 }
 
 QFile& PackageTarget::open_replacement() {
     // A name nobody can guess, so that nobody can put anything there first.
     const QByteArray name =
         ".quorvane-export-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-    const int descriptor = ::openat(folder_, name.constData(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0)
+    // Its owner's alone while it is written: replace() gives it its final mode.
+    FileDescriptor descriptor(::openat(folder_.get(), name.constData(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!descriptor.valid())
         throw failure("Cannot create", path_, errno);
     replacement_name_ = name;
     // Unbuffered: through the buffer, a disk that fills up half-way gives a short write that
     // nothing notices, and a cut package would replace the previous one.
-    if (!replacement_.open(descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                           QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
+    if (!replacement_.open(descriptor.get(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                           QFileDevice::AutoCloseHandle))
         throw std::runtime_error("Cannot create " + path_.toStdString() + ": " +
                                  replacement_.errorString().toStdString());
-    }
+    descriptor.release();
     return replacement_;
 }
 
 void PackageTarget::replace() {
     // After the write: for an unprivileged writer, writing takes the set-user bit away.
-    if (seen_ != -1)
-        keep_status(held_status(seen_));
+    if (seen_.valid())
+        keep_status(held_status(seen_.get()));
+    else
+        give_mode(new_file_mode());
     if (::fsync(replacement_.handle()) != 0)
         throw failure("Cannot write", path_, errno);
-    if (!(seen_ != -1 ? exchange_with_seen() : take_empty_place())) {
+    if (!(seen_.valid() ? exchange_with_seen() : take_empty_place())) {
         // As late as can be: between this check and the rename, the entry is not looked at again.
         check_unchanged();
-        if (::renameat(folder_, replacement_name_.constData(), folder_, name_.constData()) != 0)
+        if (::renameat(folder_.get(), replacement_name_.constData(), folder_.get(),
+                       name_.constData()) != 0)
             throw failure("Cannot write", path_, errno);
     }
     replacement_name_.clear();
@@ -175,7 +234,7 @@ void PackageTarget::replace() {
 // Swaps the replacement and the entry in one step, then looks at what was displaced: the file held
 // since the start goes; anything else is put back. False when the file system cannot swap.
 bool PackageTarget::exchange_with_seen() {
-    if (::renameat2(folder_, replacement_name_.constData(), folder_, name_.constData(),
+    if (::renameat2(folder_.get(), replacement_name_.constData(), folder_.get(), name_.constData(),
                     RENAME_EXCHANGE) != 0) {
         if (unconditional_only(errno))
             return false;
@@ -186,11 +245,12 @@ bool PackageTarget::exchange_with_seen() {
     // The name now holds what was displaced, which only the file held since the start may lose.
     const QByteArray swapped = std::exchange(replacement_name_, QByteArray());
     const std::optional<struct stat> displaced = status_of(swapped);
-    if (is_held(displaced, seen_)) {
-        ::unlinkat(folder_, swapped.constData(), 0);
+    if (is_held(displaced, seen_.get())) {
+        ::unlinkat(folder_.get(), swapped.constData(), 0);
         return true;
     }
-    ::renameat2(folder_, swapped.constData(), folder_, name_.constData(), RENAME_EXCHANGE);
+    ::renameat2(folder_.get(), swapped.constData(), folder_.get(), name_.constData(),
+                RENAME_EXCHANGE);
     // Removed only when it is the replacement again: what another process put there since stays.
     if (is_held(status_of(swapped), replacement_.handle()))
         replacement_name_ = swapped;
@@ -199,7 +259,7 @@ bool PackageTarget::exchange_with_seen() {
 
 // Puts the replacement where nothing is, in one step. False when the file system cannot.
 bool PackageTarget::take_empty_place() {
-    if (::renameat2(folder_, replacement_name_.constData(), folder_, name_.constData(),
+    if (::renameat2(folder_.get(), replacement_name_.constData(), folder_.get(), name_.constData(),
                     RENAME_NOREPLACE) == 0)
         return true;
     if (unconditional_only(errno))
@@ -211,8 +271,8 @@ bool PackageTarget::take_empty_place() {
 
 // The status of name in the folder, a link's own; none when nothing is there.
 std::optional<struct stat> PackageTarget::status_of(const QByteArray& name) const {
-    struct stat status {};
-    if (::fstatat(folder_, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+    struct stat status{};
+    if (::fstatat(folder_.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return status;
     if (errno == ENOENT)
         return std::nullopt;
@@ -220,7 +280,7 @@ std::optional<struct stat> PackageTarget::status_of(const QByteArray& name) cons
 }
 
 struct stat PackageTarget::held_status(int descriptor) const {
-    struct stat status {};
+    struct stat status{};
     if (::fstat(descriptor, &status) != 0)
         throw failure("Cannot create", path_, errno);
     return status;
@@ -239,13 +299,17 @@ void PackageTarget::keep_status(const struct stat& replaced) {
     if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0)
         (void)::fchown(descriptor, uid_t(-1), replaced.st_gid);
     // After the owner: a change of owner takes the set-user and set-group bits away.
-    if (::fchmod(descriptor, replaced.st_mode & 07777) != 0)
-        throw failure("Cannot keep the mode of", path_, errno);
+    give_mode(replaced.st_mode & 07777);
+}
+
+void PackageTarget::give_mode(mode_t mode) {
+    if (::fchmod(replacement_.handle(), mode) != 0)
+        throw failure("Cannot set the mode of", path_, errno);
 }
 
 void PackageTarget::check_unchanged() const {
     const std::optional<struct stat> now = status_of(name_);
-    if (seen_ != -1 ? !is_held(now, seen_) : now.has_value())
+    if (seen_.valid() ? !is_held(now, seen_.get()) : now.has_value())
         throw refusal_for(now);
 }
 

@@ -3,20 +3,15 @@
 #include <stdexcept>
 
 #include <sys/eventfd.h>
-#include <unistd.h>
 
 LessonReadingStop::LessonReadingStop()
     : descriptor_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (descriptor_ < 0)
+    if (!descriptor_.valid())
         throw std::runtime_error("Cannot make the reading's stop: no file descriptor left");
-}
-
-LessonReadingStop::~LessonReadingStop() {
-    ::close(descriptor_);
 }
 
 void LessonReadingStop::stop() {
     stopped_ = true;
     const eventfd_t once = 1;
-    eventfd_write(descriptor_, once);
+    eventfd_write(descriptor_.get(), once);
 }

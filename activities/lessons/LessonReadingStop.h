@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileDescriptor.h"
+
 #include <atomic>
 
 // Ends a lesson reading from another thread: a reading that runs in a child process watches
@@ -7,7 +9,6 @@
 class LessonReadingStop {
 public:
     LessonReadingStop();
-    ~LessonReadingStop();
     LessonReadingStop(const LessonReadingStop&) = delete;
     LessonReadingStop& operator=(const LessonReadingStop&) = delete;
 
@@ -16,9 +17,9 @@ public:
     bool stopped() const { return stopped_; }
 
     // Readable once stopped; for poll.
-    int descriptor() const { return descriptor_; }
+    int descriptor() const { return descriptor_.get(); }
 
 private:
-    int descriptor_;
+    FileDescriptor descriptor_;
     std::atomic<bool> stopped_ = false;
 };

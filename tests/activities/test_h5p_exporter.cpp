@@ -469,9 +469,10 @@ private slots:
         QFETCH(QString, activity);
         const ActivityTemplate& exporter = activities.at(activity);
         write_bytes(path("a-file"), "the user's file");
+        QVERIFY(QFile::link("loop", path("loop")));
         const QStringList descriptors = open_descriptors();
-        for (const QString& target :
-             {path("missing-folder/out.h5p"), path("a-file/out.h5p"), QString()}) {
+        for (const QString& target : {path("missing-folder/out.h5p"), path("a-file/out.h5p"),
+                                      path("loop/out.h5p"), QString()}) {
             CapturedOutput output;
             QString reason;
             QVERIFY(!exporter.exporter(record, target, &reason));
@@ -653,6 +654,110 @@ private slots:
                      qPrintable(links[hop]));
         QCOMPARE(entries(), entries_before);
         QCOMPARE(open_descriptors(), descriptors);
+    }
+
+    // Every link the target's path passes through, in its folders' parts too, is followed only
+    // where the kernel's protection of links in shared folders would follow it, whatever the
+    // kernel's setting. In the test's folder: "sticky", sticky and open to all; "open", open to
+    // all but not sticky; "victims", with the teacher's file victim.txt of mode 600. Another
+    // user's links sticky/planted and open/planted, and the teacher's sticky/mine, lead to
+    // victims; the teacher's own links lead to sticky/planted (own-planted), sticky (own-sticky),
+    // victims (own-victims) and sticky/planted/victim.txt (own-last).
+    void links_in_the_folders_of_the_path_are_followed_where_the_kernel_would_data() {
+        QTest::addColumn<QString>("target"); // in the test's folder, the working one
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("another user's link in a sticky folder all may write")
+            << "sticky/planted/victim.txt" << false;
+        QTest::newRow("reached through the teacher's own link to it")
+            << "own-planted/victim.txt" << false;
+        QTest::newRow("reached through the teacher's own link to its folder")
+            << "own-sticky/planted/victim.txt" << false;
+        QTest::newRow("in the text of the teacher's own link") << "own-last" << false;
+        QTest::newRow("absolute, after a climb back")
+            << "{folder}/victims/../sticky/planted/victim.txt" << false;
+        QTest::newRow("the teacher's own link in a sticky folder all may write")
+            << "sticky/mine/victim.txt" << true;
+        QTest::newRow("the teacher's own link to a folder") << "own-victims/victim.txt" << true;
+        QTest::newRow("another user's link in a folder all may write, not sticky")
+            << "open/planted/victim.txt" << true;
+    }
+
+    void links_in_the_folders_of_the_path_are_followed_where_the_kernel_would() {
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        const uid_t other = 4321;
+        const bool theirs_on_the_way = target.contains("planted") || target == "own-last";
+        if (theirs_on_the_way && ::geteuid() != 0)
+            QSKIP("only root gives a link to another user");
+        target.replace("{folder}", dir().path());
+        for (const auto& [folder, mode] : {std::pair{"sticky", 01777}, {"open", 0777}}) {
+            QVERIFY(QDir().mkdir(path(folder)));
+            QCOMPARE(::chmod(QFile::encodeName(path(folder)).constData(), mode_t(mode)), 0);
+        }
+        QVERIFY(QDir().mkdir(path("victims")));
+        const QString victim = path("victims/victim.txt");
+        write_bytes(victim, "the teacher's file");
+        QCOMPARE(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+        const std::pair<const char*, QString> links[] = {{"sticky/planted", "../victims"},
+                                                         {"open/planted", path("victims")},
+                                                         {"sticky/mine", "../victims"},
+                                                         {"own-planted", "sticky/planted"},
+                                                         {"own-sticky", "sticky"},
+                                                         {"own-victims", "victims"},
+                                                         {"own-last", "sticky/planted/victim.txt"}};
+        for (const auto& [link, text] : links) {
+            QVERIFY(QFile::link(text, path(link)));
+            if (QByteArray(link).endsWith("planted") && ::geteuid() == 0)
+                QCOMPARE(::lchown(QFile::encodeName(path(link)).constData(), other, gid_t(-1)), 0);
+        }
+        const FileStatus victim_before = FileStatus::of(victim);
+        const QStringList descriptors = open_descriptors();
+
+        CapturedOutput output;
+        QString failure;
+        const bool exported = H5PExporter::export_crossword(record, target, &failure);
+        if (followed) {
+            QVERIFY2(exported, qPrintable(failure));
+            QCOMPARE(content_of(victim), H5PExporter::content_json(record));
+            QCOMPARE(QString::number(FileStatus::of(victim).mode & 07777, 8), "600");
+        } else {
+            QVERIFY(!exported);
+            QCOMPARE(failure, "Cannot replace " + target +
+                                  ": it is a link another user put in a shared folder");
+            QCOMPARE(file_bytes(victim), QByteArray("the teacher's file"));
+            QVERIFY(FileStatus::of(victim) == victim_before);
+        }
+        for (const auto& [link, text] : links)
+            QCOMPARE(link_text(path(link)), text);
+        QCOMPARE(
+            QDir(path("victims")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+            QStringList{"victim.txt"});
+        QCOMPARE(open_descriptors(), descriptors);
+    }
+
+    // A name of one letter is a name like any other, at the end of the path and of a link's
+    // text: the package replaces the one at "p".
+    void a_one_letter_name_is_a_name_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("link_text"); // empty: the target is no link
+        QTest::newRow("the path's") << "p" << QString();
+        QTest::newRow("a link's text") << "link.h5p"
+                                       << "p";
+        QTest::newRow("a link's text through a folder") << "link.h5p"
+                                                        << "sub/../p";
+    }
+
+    void a_one_letter_name_is_a_name() {
+        QFETCH(QString, target);
+        QFETCH(QString, link_text);
+        QVERIFY(QDir().mkdir(path("sub")));
+        write_bytes(path("p"), "an older package");
+        if (!link_text.isEmpty())
+            QVERIFY(QFile::link(link_text, path(target)));
+        QString failure;
+        QVERIFY2(H5PExporter::export_crossword(record, path(target), &failure),
+                 qPrintable(failure));
+        QCOMPARE(content_of(path("p")), H5PExporter::content_json(record));
     }
 
     // A replaced file keeps its mode and owner, also when the target is a link to it, which

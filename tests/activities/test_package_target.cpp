@@ -1,3 +1,4 @@
+#include "FileDescriptor.h"
 #include "OpenDescriptors.h"
 #include "PackageTarget.h"
 
@@ -15,8 +16,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -73,7 +77,7 @@ std::map<QString, EntryState> folder_state(const QString& folder) {
                                                      QDir::AllEntries | QDir::Hidden);
     for (const QString& name : names) {
         const QString path = folder + '/' + name;
-        struct stat status {};
+        struct stat status{};
         if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
             continue;
         EntryState entry{status.st_mode & S_IFMT, status.st_dev, status.st_ino, {}};
@@ -192,6 +196,43 @@ public:
     ConditionalRenames& operator=(const ConditionalRenames&) = delete;
 };
 
+// While it lives, the process's mask is mask.
+class ProcessMask {
+public:
+    explicit ProcessMask(mode_t mask)
+        : previous_(::umask(mask)) {}
+    ~ProcessMask() { ::umask(previous_); }
+    ProcessMask(const ProcessMask&) = delete;
+    ProcessMask& operator=(const ProcessMask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+mode_t mode_of(const QString& path) {
+    struct stat status{};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The error with which another user's process fails to open name in folder for reading, 0 when
+// it opens it, -1 when no such process ran. It runs as a user nobody is here, and reaches the
+// folder through the descriptor this process holds, whoever may pass the folders above.
+int another_users_open_error(int folder, const QByteArray& name) {
+    const uid_t other_user = 4321;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(other_user) != 0 || ::setuid(other_user) != 0)
+            ::_exit(255);
+        const int opened = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC);
+        ::_exit(opened >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
 } // namespace
 
 class TestPackageTarget : public QObject {
@@ -264,6 +305,68 @@ private slots:
         QCOMPARE(open_descriptors(), descriptors);
         // The file system without the one-step swap is the one met.
         QCOMPARE(conditional_renames_refused > refused_before, rename_error != 0);
+    }
+
+    // While the package is written, no other user can open it, whatever mode it takes when it
+    // replaces the target: the previous file's, or for a new one what the process's mask gives.
+    void nobody_else_opens_the_package_while_it_is_written_data() {
+        QTest::addColumn<int>("previous_mode"); // 0: nothing at the target at the start
+        QTest::addColumn<int>("error_after");   // another user's open of the package in place
+        QTest::newRow("new file") << 0 << 0;
+        QTest::newRow("over a file all may read") << 0644 << 0;
+        QTest::newRow("over a file its owner's alone") << 0600 << EACCES;
+    }
+
+    void nobody_else_opens_the_package_while_it_is_written() {
+        QFETCH(int, previous_mode);
+        QFETCH(int, error_after);
+        if (::geteuid() != 0)
+            QSKIP("Only root can run a process as another user");
+        const ProcessMask mask(022);
+        // Another user may look into the folder, and open there what all may read.
+        QCOMPARE(::chmod(QFile::encodeName(dir_->path()).constData(), 0711), 0);
+        const FileDescriptor folder(
+            ::open(QFile::encodeName(dir_->path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        write_file(dir_->filePath("readable"), other_file);
+        QCOMPARE(another_users_open_error(folder.get(), "readable"), 0);
+        const QString target = dir_->filePath("out.h5p");
+        if (previous_mode != 0) {
+            write_file(target, previous_package);
+            QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(previous_mode)), 0);
+        }
+
+        PackageTarget replaced(target);
+        QFile& replacement = replaced.open_replacement();
+        QCOMPARE(replacement.write(new_package), new_package.size());
+        const QStringList written =
+            QDir(dir_->path()).entryList({".quorvane-export-*"}, QDir::Files | QDir::Hidden);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(another_users_open_error(folder.get(), QFile::encodeName(written[0])), EACCES);
+        replaced.replace();
+        QCOMPARE(another_users_open_error(folder.get(), "out.h5p"), error_after);
+    }
+
+    // A new package takes the mode that the process's mask gives a new file, as any other
+    // program's would.
+    void a_new_package_takes_the_mode_of_the_mask_data() {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 022 << 0644;
+        QTest::newRow("002") << 002 << 0664;
+        QTest::newRow("027") << 027 << 0640;
+        QTest::newRow("077") << 077 << 0600;
+    }
+
+    void a_new_package_takes_the_mode_of_the_mask() {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        const ProcessMask held{mode_t(mask)};
+        const QString target = dir_->filePath("out.h5p");
+        PackageTarget replaced(target);
+        QFile& replacement = replaced.open_replacement();
+        QCOMPARE(replacement.write(new_package), new_package.size());
+        replaced.replace();
+        QCOMPARE(QString::number(mode_of(target), 8), QString::number(mode, 8));
     }
 
     // A package the disk did not take in full never takes the target's place, which keeps what

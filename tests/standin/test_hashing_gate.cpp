@@ -137,7 +137,7 @@ private slots:
         };
         clients.start(waiting_request);
         QTRY_COMPARE_WITH_TIMEOUT(gate.waiting(), std::size_t(1), 20000);
-        gate.close();
+        gate.shut();
         QTRY_COMPARE_WITH_TIMEOUT(turned_away.load(), 1, 20000);
         // The work that had its slot goes on.
         QCOMPARE(holder.running(), 1);
