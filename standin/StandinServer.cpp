@@ -358,8 +358,6 @@ StandinServer::~StandinServer() {
     workers_.waitForDone();
     if (daemon_)
         MHD_stop_daemon(daemon_);
-    if (listening_socket_ >= 0)
-        ::close(listening_socket_);
 }
 
 int StandinServer::bind(const std::string& host, int port) {
@@ -371,12 +369,14 @@ int StandinServer::bind(const std::string& host, int port) {
         throw std::runtime_error("Cannot listen on " + where);
     // Without SO_REUSEPORT: the port is this server's alone. SO_REUSEADDR lets it bind beside
     // the closed connections of a server that ran there before, never beside a listening one.
-    listening_socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    listening_socket_ =
+        FileDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const int reuse_address = 1;
-    if (listening_socket_ < 0 ||
-        ::setsockopt(listening_socket_, SOL_SOCKET, SO_REUSEADDR, &reuse_address,
+    if (!listening_socket_.valid() ||
+        ::setsockopt(listening_socket_.get(), SOL_SOCKET, SO_REUSEADDR, &reuse_address,
                      sizeof(reuse_address)) != 0 ||
-        ::bind(listening_socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::bind(listening_socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) !=
+            0) {
         if (errno == EADDRINUSE)
             throw std::runtime_error("The port " + std::to_string(port) + " on " + host +
                                      " is in use by another program");
@@ -384,8 +384,8 @@ int StandinServer::bind(const std::string& host, int port) {
     }
     // As long a queue of new connections as the system allows, for bursts of clients.
     socklen_t size = sizeof(address);
-    if (::listen(listening_socket_, SOMAXCONN) != 0 ||
-        ::getsockname(listening_socket_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    if (::listen(listening_socket_.get(), SOMAXCONN) != 0 ||
+        ::getsockname(listening_socket_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
         throw std::runtime_error("Cannot listen on " + where + ": " + std::strerror(errno));
     return ntohs(address.sin_port);
 }
@@ -394,7 +394,7 @@ bool StandinServer::listen() {
     const auto seconds = unsigned(std::chrono::ceil<std::chrono::seconds>(client_wait_).count());
     daemon_ = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TLS | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
-        &Callbacks::on_request, this, MHD_OPTION_LISTEN_SOCKET, listening_socket_,
+        &Callbacks::on_request, this, MHD_OPTION_LISTEN_SOCKET, listening_socket_.get(),
         MHD_OPTION_HTTPS_MEM_CERT, certificate_.c_str(), MHD_OPTION_HTTPS_MEM_KEY, key_.c_str(),
         MHD_OPTION_HTTPS_PRIORITIES, "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2",
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, connection_memory, MHD_OPTION_CONNECTION_TIMEOUT,
@@ -405,7 +405,7 @@ bool StandinServer::listen() {
     if (!daemon_)
         return false;
     // The library closes it from now on, unless a stop takes it back first.
-    listening_socket_ = -1;
+    listening_socket_.release();
     running_ = true;
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return stop_asked_; });
@@ -434,9 +434,8 @@ void StandinServer::stop() {
         return;
     stopping_ = true;
     // New connections are refused from now on.
-    const MHD_socket listening = MHD_quiesce_daemon(daemon_);
-    if (listening != MHD_INVALID_SOCKET)
-        ::close(listening);
+    // Taken back from the library, and closed here.
+    const FileDescriptor listening(MHD_quiesce_daemon(daemon_));
     for (const auto& stopping : when_stopping_)
         stopping();
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileDescriptor.h"
 #include "ProxyAnswerWriter.h"
 
 #include <QThreadPool>
@@ -128,7 +129,7 @@ private:
     std::map<std::pair<std::string, std::string>, Route> routes_;
     std::vector<std::function<void()>> when_stopping_;
     QThreadPool workers_;
-    int listening_socket_ = -1;
+    FileDescriptor listening_socket_;
     MHD_Daemon* daemon_ = nullptr;
     std::atomic<std::size_t> held_bytes_ = 0;
     std::atomic<bool> running_ = false;
