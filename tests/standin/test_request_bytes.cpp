@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -16,14 +15,16 @@ namespace {
 constexpr std::size_t mib = 1024 * 1024;
 
 // Memory the allocator keeps after it was used and freed: blocks below its mapping threshold,
-// written to, and freed behind one that stays in use, so that no free() hands them back.
+// written to, and freed behind one that stays in use, so that no free() hands them back. Each
+// page is written through a volatile pointer: an optimiser may drop writes to a block that is
+// only freed afterwards, and then the block itself, but never a volatile write.
 class FreedMemory {
 public:
     explicit FreedMemory(std::size_t bytes) {
         std::vector<void*> blocks(bytes / block_size);
         for (void*& block : blocks)
-            block = std::memset(std::malloc(block_size), 1, block_size);
-        kept_ = std::malloc(block_size);
+            block = written_block();
+        kept_ = written_block();
         for (void* block : blocks)
             std::free(block);
     }
@@ -32,7 +33,16 @@ public:
     FreedMemory& operator=(const FreedMemory&) = delete;
 
 private:
+    static void* written_block() {
+        void* block = std::malloc(block_size);
+        auto* written = static_cast<volatile char*>(block);
+        for (std::size_t at = 0; at < block_size; at += page_size)
+            written[at] = 1;
+        return block;
+    }
+
     static constexpr std::size_t block_size = 64 * 1024;
+    static constexpr std::size_t page_size = 4096; // at most the system's: every page is written
     void* kept_ = nullptr;
 };
 
