@@ -47,11 +47,10 @@ std::string numbered(const char* stem, int number) {
 // version of the library words them its own way.
 QString library_parse_failure(const char* text) {
     try {
-        (void)Json::parse(text);
+        return "parsed: " + QString::fromStdString(Json::parse(text).dump());
     } catch (const Json::parse_error& failure) {
         return QString::fromUtf8(failure.what());
     }
-    return {};
 }
 
 // One answer case: the result as the model's text (or, with as_object, as the builder's parsed
