@@ -85,7 +85,7 @@ make_root() {
     rm -rf "$made.new"
 }
 
-# A kept root serves as long as the package lists, their installer and the recipe above are the same.
+# A kept root serves as long as the package lists, their installer and the recipe above stay.
 key=$( (
     cat "$root"/deps/*.txt "$root/scripts/install-deps.sh"
     declare -f in_root make_root
