@@ -74,6 +74,7 @@ make_root() {
     [ -d "$made" ] && return 0
     echo "== Make a minimal $release root from $archive"
     rm -rf "$cache/$release"-* "$made.new"
+    mkdir -p "$made.new"
     mmdebstrap --quiet --variant=minbase "$release" "$made.new/root" \
         "deb $archive $release main" "deb $archive $release-updates main" \
         "deb $security $release-security main"
