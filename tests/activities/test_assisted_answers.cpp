@@ -58,6 +58,16 @@ std::string numbered(const char* stem, int number) {
     return name;
 }
 
+// The JSON library's own words for a text it cannot parse, which the program passes on: each
+// version of the library words them its own way.
+QString library_parse_failure(const char* text) {
+    try {
+        return "parsed: " + QString::fromStdString(Json::parse(text).dump());
+    } catch (const Json::parse_error& failure) {
+        return QString::fromUtf8(failure.what());
+    }
+}
+
 // One answer case: the result as the model's text (or, with as_object, as the builder's parsed
 // object), the box expected (its whole text), and what changes, as JSON pointers into the
 // editor's snapshot; no changes means the editor stays as it was.
@@ -240,10 +250,7 @@ void text_field_rows() {
     answer_row("mark_words", "empty form", R"({"task_description": "", "text_field": ""})",
                "Warning", no_content);
     answer_row("mark_words", "null", "null", "Warning", no_content, "{}", true);
-    answer_row(
-        "mark_words", "empty text", "", "Error",
-        refused + "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
-                  "while parsing value - unexpected end of input; expected '[', '{', or a literal");
+    answer_row("mark_words", "empty text", "", "Error", refused + library_parse_failure(""));
 }
 
 void single_choice_rows() {

@@ -366,12 +366,14 @@ private slots:
     }
 
     // A reading that needs more memory than its process may have is refused as such. The limit
-    // here lets a small document be read but not a token of several megabytes.
+    // here lets a small document be read but not a token of several megabytes: the small one
+    // needs 72 MiB of address space with Debian 12's libraries and 75 with Debian 13's, the
+    // token more than 120, so the limit lies halfway, with a margin either side.
     void a_reading_past_its_memory_is_refused() {
 #if defined(QUORVANE_ADDRESS_SANITIZER)
         QSKIP("The sanitizer's shadow memory leaves no address space to bound");
 #endif
-        const ReaderLimits limits({15, qint64(72) << 20, 600});
+        const ReaderLimits limits({15, qint64(96) << 20, 600});
         QCOMPARE(text_of(LessonFileReader::read(
                      write_lesson(dir_, "small.docx", fixture_bytes("paragraphs.docx")))),
                  "Alpha beta\n\nTab\there\nnext line");

@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <iostream>
@@ -37,7 +38,7 @@ int installed_probe() {
 }
 
 // Members of a template package as the packer finds them, of one time and mode.
-const QDateTime member_time(QDate(2024, 5, 6), QTime(7, 8, 9), Qt::UTC);
+const QDateTime member_time(QDate(2024, 5, 6), QTime(7, 8, 9), QTimeZone::utc());
 const QFile::Permissions member_mode =
     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
 
@@ -231,7 +232,8 @@ private slots:
         QTest::addColumn<QFile::Permissions>("mode");
         QTest::addColumn<QString>("time_zone");
         QTest::newRow("files of other times")
-            << QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC) << member_mode << "UTC0";
+            << QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), QTimeZone::utc()) << member_mode
+            << "UTC0";
         QTest::newRow("files of another mode")
             << member_time << (member_mode | QFile::ExeOwner | QFile::WriteOther) << "UTC0";
         QTest::newRow("another time zone") << member_time << member_mode << "<+14>-14";

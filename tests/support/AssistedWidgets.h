@@ -13,6 +13,7 @@
 #include "EnhancedSingleChoiceSetWidget.h"
 #include "EnhancedTrueFalseWidget.h"
 
+#include <QAnyStringView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -185,11 +186,13 @@ inline const std::vector<AssistedKind>& assisted_kinds() {
     return kinds;
 }
 
-inline const AssistedKind& assisted_kind_named(const QString& name) {
+// The name is a view taken by value: the kind returned lies in the static table, never in a
+// temporary the caller made for the name, and so the compiler sees.
+inline const AssistedKind& assisted_kind_named(QAnyStringView name) {
     for (const AssistedKind& kind : assisted_kinds())
-        if (kind.name == name)
+        if (QAnyStringView::equal(kind.name, name))
             return kind;
-    throw std::invalid_argument("no assisted kind " + name.toStdString());
+    throw std::invalid_argument("no assisted kind " + name.toString().toStdString());
 }
 
 } // namespace assisted_widgets

@@ -4,14 +4,19 @@
 
 #include <httplib.h>
 
+#include <QByteArrayView>
 #include <QTcpServer>
 
 #include <algorithm>
 
 #include <stdexcept>
 
+// Header names are case-insensitive; clients send them in either case (HTTP/2 and some HTTP/1.1
+// clients in lower case).
 std::string TestHttpsServer::Request::header(const std::string& name) const {
-    auto found = headers.find(name);
+    auto found = std::find_if(headers.begin(), headers.end(), [&name](const auto& header) {
+        return QByteArrayView(header.first).compare(QByteArrayView(name), Qt::CaseInsensitive) == 0;
+    });
     return found == headers.end() ? std::string() : found->second;
 }
 
