@@ -314,6 +314,7 @@ private slots:
     // Header floods from many connections at once are read no further than their bound, and leave
     // no memory behind once they end.
     void header_floods_leave_no_memory_behind() {
+        const process_memory::ChildrenFreeAtOnce measured;
         StandinProcess flooded({"--client-wait", "60000", "--request-limit", "60000"});
         const int flooded_port = flooded.wait_until_listening();
         QVERIFY(flooded_port > 0);
@@ -349,6 +350,7 @@ private slots:
     // connection closed, once its line passes what a connection may hold, long before the
     // stand-in's ten-minute limits would cut it.
     void chunked_body_lines_are_cut_at_their_bound() {
+        const process_memory::ChildrenFreeAtOnce measured;
         StandinProcess flooded({"--client-wait", "600000", "--request-limit", "600000"});
         const int flooded_port = flooded.wait_until_listening();
         QVERIFY(flooded_port > 0);

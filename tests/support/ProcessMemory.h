@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
 
@@ -51,5 +52,21 @@ template <typename Work> long long peak_growth_kb(Work&& work) {
     // little below its start.
     return std::max(0LL, peak_kb - start_kb);
 }
+
+// While it lives, the children this process starts keep no freed memory aside under
+// AddressSanitizer, so that their memory figures are their own and not the sanitizer's.
+class ChildrenFreeAtOnce {
+public:
+    ChildrenFreeAtOnce()
+        : options_(qgetenv("ASAN_OPTIONS")) {
+        qputenv("ASAN_OPTIONS", options_ + ":quarantine_size_mb=0");
+    }
+    ~ChildrenFreeAtOnce() { qputenv("ASAN_OPTIONS", options_); }
+    ChildrenFreeAtOnce(const ChildrenFreeAtOnce&) = delete;
+    ChildrenFreeAtOnce& operator=(const ChildrenFreeAtOnce&) = delete;
+
+private:
+    const QByteArray options_;
+};
 
 } // namespace process_memory
