@@ -1160,7 +1160,8 @@ private slots:
             widget->tab_widget->setCurrentIndex(1);
             QCoreApplication::processEvents();
             const double opening_ms = thread_cpu_ms() - start;
-            QVERIFY2(opening_ms <= 200, qPrintable(QString::number(opening_ms)));
+            QVERIFY2(opening_ms <= thread_time::turn_bound_ms(200),
+                     qPrintable(QString::number(opening_ms)));
         }
     }
 

@@ -101,6 +101,10 @@ private slots:
     }
 
     void the_costliest_answers_are_judged_quickly() {
+#if defined(QUORVANE_ADDRESS_SANITIZER)
+        QSKIP(
+            "An unoptimised sanitized build says nothing of this time; the Release build runs it.");
+#endif
         QFETCH(int, shape);
         QStringList answers;
         for (int length = 51; length <= 100; ++length) {

@@ -332,7 +332,8 @@ private slots:
             QVERIFY(!shown.contains(QStringLiteral("xxx")) ||
                     shown.endsWith(QStringLiteral("xxx…")));
         qInfo("longest turn of the window's thread: %.1f ms", longest);
-        QVERIFY2(longest < 200, qPrintable(QStringLiteral("%1 ms").arg(longest)));
+        QVERIFY2(longest < thread_time::turn_bound_ms(200),
+                 qPrintable(QStringLiteral("%1 ms").arg(longest)));
     }
 
     void without_a_registered_dialog_nobody_signs_in() {

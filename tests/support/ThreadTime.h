@@ -40,4 +40,14 @@ template <class Busy> double longest_turn_ms(Busy&& busy) {
     return longest;
 }
 
+// A turn's bound: the program's promise for its own, optimised build. An unoptimised build under
+// AddressSanitizer runs the same code several times slower, and is held to a multiple of it.
+inline double turn_bound_ms(double promised_ms) {
+#if defined(QUORVANE_ADDRESS_SANITIZER)
+    return promised_ms * 3;
+#else
+    return promised_ms;
+#endif
+}
+
 } // namespace thread_time
