@@ -51,7 +51,7 @@ QString ProtectedPath::why_others_can_change(const QString& path, uid_t user) {
     if (!QDir::isAbsolutePath(path))
         pending = parts_of(QDir::currentPath()) + pending;
     QString reached = QStringLiteral("/");
-    struct stat status {};
+    struct stat status{};
     if (::lstat("/", &status) != 0)
         return QStringLiteral("/ cannot be examined");
     if (const QString why = why_entry_is_open(reached, status, user); !why.isEmpty())

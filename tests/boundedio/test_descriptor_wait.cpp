@@ -27,7 +27,7 @@ public:
 
     SignalStorm()
         : target_(pthread_self()) {
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_handler = &ignore_signal;
         sigaction(SIGUSR1, &action, &previous_);
         sender_ = std::thread([this] {
@@ -48,7 +48,7 @@ public:
 
 private:
     pthread_t target_;
-    struct sigaction previous_ {};
+    struct sigaction previous_{};
     std::atomic<bool> done_{false};
     std::thread sender_;
 };

@@ -72,7 +72,7 @@ std::string signup_body(const QString& email, const QString& password,
 }
 
 int permissions_of(const QString& path) {
-    struct stat status {};
+    struct stat status{};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777)
                                                                      : -1;
 }

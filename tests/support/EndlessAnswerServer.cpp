@@ -38,8 +38,7 @@ EndlessAnswerServer::EndlessAnswerServer(QByteArray head, QByteArray piece)
     context_->moveToThread(&thread_);
     QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
     thread_.start();
-    QMetaObject::invokeMethod(
-        context_, [this] { serve(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(context_, [this] { serve(); }, Qt::BlockingQueuedConnection);
     if (port_ == 0)
         throw std::runtime_error("endless answer server: cannot listen on 127.0.0.1");
 }

@@ -128,7 +128,7 @@ private:
 class InterruptingSignal {
 public:
     InterruptingSignal() {
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_handler = [](int) { handled_ = true; };
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGUSR1, &action, &previous_);
@@ -150,7 +150,7 @@ public:
 
 private:
     static inline std::atomic<bool> handled_ = false;
-    struct sigaction previous_ {};
+    struct sigaction previous_{};
 };
 
 template <typename Type, void (*free)(Type*)>

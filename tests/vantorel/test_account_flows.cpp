@@ -66,8 +66,8 @@ private slots:
         before->password_input->setText(QStringLiteral("Strong1!pw"));
         before->login_button->click();
         wait_for_answer(*before);
-        QVERIFY(
-            before->status_label->text().contains(QStringLiteral("💡 Click 'Resend Verification'")));
+        QVERIFY(before->status_label->text().contains(
+            QStringLiteral("💡 Click 'Resend Verification'")));
         QCOMPARE(before->result(), int(QDialog::Rejected));
 
         before->resend_verification_button->click();

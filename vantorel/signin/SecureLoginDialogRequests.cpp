@@ -77,8 +77,7 @@ void SecureLoginDialog::secure_signup() {
         return status_label->setText(QStringLiteral("⚠️ Please accept the Terms of Service"));
     const std::optional<QString> device = get_mac_address();
     if (!device || device->isEmpty())
-        return status_label->setText(
-            QStringLiteral("⚠️ Unable to retrieve device information"));
+        return status_label->setText(QStringLiteral("⚠️ Unable to retrieve device information"));
     set_ui_enabled(false);
     status_label->setText(QStringLiteral("🔐 Creating secure account..."));
     const Json body{{"email", request_email(email)},
@@ -95,8 +94,7 @@ void SecureLoginDialog::send_password_reset() {
     if (email.isEmpty())
         return recovery_status->setText(QStringLiteral("⚠️ Please enter your email address"));
     if (!validate_email_format(email))
-        return recovery_status->setText(
-            QStringLiteral("⚠️ Please enter a valid email address"));
+        return recovery_status->setText(QStringLiteral("⚠️ Please enter a valid email address"));
     const QString action = QStringLiteral("password_reset");
     if (const auto [limited, message] = check_rate_limit(action, email); limited)
         return recovery_status->setText(QStringLiteral("⏰ ") + message);
@@ -112,8 +110,7 @@ void SecureLoginDialog::send_password_reset() {
 void SecureLoginDialog::resend_verification_email() {
     const QString email = email_input->text().trimmed();
     if (email.isEmpty())
-        return status_label->setText(
-            QStringLiteral("⚠️ Please enter your email address first"));
+        return status_label->setText(QStringLiteral("⚠️ Please enter your email address first"));
     if (!validate_email_format(email))
         return status_label->setText(QStringLiteral("⚠️ Please enter a valid email address"));
     const QString action = QStringLiteral("verification");
