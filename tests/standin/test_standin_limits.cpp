@@ -373,9 +373,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(flooding.begin(), flooding.end(),
                                              [](const auto& peer) { return peer->closed(); }),
                                  60000);
-        // Which error the server library names differs between its versions.
+        // Which error the server library names, and whether it answers at all before it closes,
+        // differs between its versions; it never takes such a body.
         for (const auto& peer : flooding)
-            QVERIFY2(peer->status().toInt() >= 400, peer->status().constData());
+            QVERIFY2(peer->status().isEmpty() || peer->status().toInt() >= 400,
+                     peer->status().constData());
         // Read whole, the lines would take 32 MB and more.
         QVERIFY2(flooded.memory_kb("VmHWM") < idle_kb + 20 * 1024,
                  qPrintable(QString::number(flooded.memory_kb("VmHWM") - idle_kb)));
