@@ -25,6 +25,13 @@ const QString heading = "The crossword player could not build a puzzle from thes
 
 const QString unplaced_advice = " (fewer words, or words with more letters in common, will fit)";
 
+// An answer of 100 letters, all `filler` but `shared` at `at`.
+QString hundred_letters(char filler, int at, char shared = 'x') {
+    QString answer(100, QLatin1Char(filler));
+    answer[at] = QLatin1Char(shared);
+    return answer;
+}
+
 } // namespace
 
 class TestCrosswordWords : public QObject {
@@ -44,6 +51,10 @@ private slots:
         QTest::newRow("an answer of 100 letters")
             << QStringList{QString(100, 'a'), QStringLiteral("ab")};
         QTest::newRow("markup characters as typed") << QStringList{"a<b", "b&c"};
+        // The first fills a whole row or column of the 100 cells; the second, crossing it at its
+        // own 51st letter, fills the whole other way.
+        QTest::newRow("two answers of 100 letters crossing in the middle")
+            << QStringList{hundred_letters('b', 10), hundred_letters('y', 50)};
     }
 
     void answers_the_player_can_lay_out_pass() {
@@ -63,6 +74,11 @@ private slots:
             << "Answers the crossword cannot place among the others: AD" + unplaced_advice;
         QTest::newRow("repeated answers") << record_of({"word", "Long", "appears", "word", "long"})
                                           << "Answers used more than once: word, Long";
+        // Crossing at its 50th letter, the second would need a 101st cell.
+        QTest::newRow("two answers of 100 letters crossing before the middle")
+            << record_of({hundred_letters('b', 10), hundred_letters('y', 49)})
+            << "Answers the crossword cannot place among the others: " + QString(30, 'y') + "…" +
+                   unplaced_advice;
         QTest::newRow("an answer of 101 letters")
             << record_of({QString(101, 'a'), "ab"})
             << "Answers longer than 100 letters: " + QString(30, 'a') + "…";
