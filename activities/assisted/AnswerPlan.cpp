@@ -1,6 +1,7 @@
 #include "AnswerPlan.h"
 
 #include "AnswerValues.h"
+#include "BoxText.h"
 
 #include <QLineEdit>
 #include <QTextEdit>
@@ -19,7 +20,7 @@ void AnswerPlan::add_text(const Json& answer, const char* key, QLineEdit* field)
 void AnswerPlan::add_text(const Json& answer, const char* key, QTextEdit* field,
                           qsizetype longest) {
     if (const auto text = AnswerValues::optional_text(answer, key, longest))
-        add([field, text] { field->setPlainText(*text); });
+        add([field, text] { BoxText::replace(*field, *text); });
 }
 
 bool AnswerPlan::apply_next() {

@@ -2,6 +2,7 @@
 
 #include "AnswerShapeError.h"
 #include "AnswerValues.h"
+#include "BoxText.h"
 #include "QuestionGenerator.h"
 
 #include <QComboBox>
@@ -45,7 +46,7 @@ AnswerPlan EnhancedCrosswordWidget::plan_answer(const Json& answer) {
     const QString task =
         AnswerValues::text(answer, "task_description", QString(), AnswerValues::longest_box_text);
     if (!task.isEmpty())
-        plan.add([this, task] { task_description->setPlainText(task); });
+        plan.add([this, task] { BoxText::replace(*task_description, task); });
     plan.announce = !task.isEmpty();
     return plan;
 }

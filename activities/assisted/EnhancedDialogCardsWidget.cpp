@@ -1,6 +1,7 @@
 #include "EnhancedDialogCardsWidget.h"
 
 #include "AnswerValues.h"
+#include "BoxText.h"
 #include "QuestionGenerator.h"
 
 #include <QLineEdit>
@@ -33,8 +34,8 @@ AnswerPlan EnhancedDialogCardsWidget::plan_answer(const Json& answer) {
             AnswerValues::text(card, "answer", QString(), AnswerValues::longest_box_text);
         const DialogCardRow row = card_widgets[i];
         plan.add([row, front, back] {
-            row.front->setPlainText(front);
-            row.back->setPlainText(back);
+            BoxText::replace(*row.front, front);
+            BoxText::replace(*row.back, back);
         });
     }
     plan.add_text(answer, "title", title);

@@ -1,6 +1,7 @@
 #include "EnhancedFillBlanksWidget.h"
 
 #include "AnswerValues.h"
+#include "BoxText.h"
 #include "QuestionGenerator.h"
 #include "WordMarks.h"
 
@@ -22,7 +23,8 @@ AnswerPlan EnhancedFillBlanksWidget::plan_answer(const Json& answer) {
     // The prompt asks for "(*word*)" marks; the editor and its player take "*word*".
     if (const auto text = AnswerValues::optional_text(answer, "text_with_blanks",
                                                       AnswerValues::longest_exercise_text))
-        plan.add(
-            [this, text = WordMarks::as_player_marks(*text)] { text_content->setPlainText(text); });
+        plan.add([this, text = WordMarks::as_player_marks(*text)] {
+            BoxText::replace(*text_content, text);
+        });
     return plan;
 }

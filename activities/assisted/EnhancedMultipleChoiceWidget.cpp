@@ -2,6 +2,7 @@
 
 #include "AnswerValues.h"
 #include "ApiResponse.h"
+#include "BoxText.h"
 #include "QuestionGenerator.h"
 #include "ShownText.h"
 #include "TalvernLibrary.h"
@@ -106,7 +107,7 @@ AnswerPlan EnhancedMultipleChoiceWidget::plan_answer(const Json& answer) {
         const bool random_answers = AnswerValues::flag(question, "random_answers", true);
         const Json choices = fitted_choices(question, panel->num_choices_spinbox->value());
         plan.add([panel, text, single_point, random_answers] {
-            panel->question_text->setPlainText(text);
+            BoxText::replace(*panel->question_text, text);
             panel->single_point->setChecked(single_point);
             panel->random_answers->setChecked(random_answers);
             panel->update_choices();

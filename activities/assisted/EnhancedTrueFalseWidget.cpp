@@ -1,6 +1,7 @@
 #include "EnhancedTrueFalseWidget.h"
 
 #include "AnswerValues.h"
+#include "BoxText.h"
 #include "QuestionGenerator.h"
 
 #include <QComboBox>
@@ -34,7 +35,7 @@ AnswerPlan EnhancedTrueFalseWidget::plan_answer(const Json& answer) {
             question, "wrong_feedback", QStringLiteral("Incorrect."), AnswerValues::longest_line);
         const TrueFalseQuestionRow row = question_widgets[i];
         plan.add([row, text, is_true, correct, wrong] {
-            row.question_text->setPlainText(text);
+            BoxText::replace(*row.question_text, text);
             row.correct_answer->setCurrentText(is_true ? QStringLiteral("True")
                                                        : QStringLiteral("False"));
             row.correct_feedback->setText(correct);
