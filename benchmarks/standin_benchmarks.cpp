@@ -21,15 +21,15 @@
 // cut (goal: all answered, within 1 s); 20 runs of ten pages while 40 such connections reopen as
 // soon as they are cut or refused (goal: ten of ten in every run); a sign-in beside 1,000 and 2,500
 // connections that never finish their handshake (goal 1 s); the stand-in's peak memory, its memory
-// after a quiet second (goal: within 20 MB of idle) and sign-ins while 32 connections, or 512
-// addresses, send endless headers or an endless request line, or 16 send a chunked body's endless
-// chunk-size line; the processor time of 48 connections sending chunk-size lines within their
-// bound, each with a byte of data (goal: one core at most); the stop of a busy stand-in (goal
-// 2 s); floods from every other loopback address (1,000 silent connections, handshakes as fast as
-// 64 clients make them, 300 clients sending a byte a second): pages from 127.0.0.1 meanwhile (goal:
-// within 1 s), the stand-in's cores (goal: one at most), its peak memory (goal: within 20 MB of
-// idle), its first answer after the flood (goal: 1 s) and its stop (goal: 2 s); three requests
-// sent at once on one connection (goal: three answers).
+// after a quiet second (goal: within 20 MB of idle), its cores, sign-ins, and pages from
+// 127.0.0.1 (goal 1 s) while 32 connections, or 512 addresses, send endless headers or an endless
+// request line, or 16 send a chunked body's endless chunk-size line; the processor time of 48
+// connections sending chunk-size lines within their bound, each with a byte of data (goal: one core
+// at most); the stop of a busy stand-in (goal 2 s); floods from every other loopback address (1,000
+// silent connections, handshakes as fast as 64 clients make them, 300 clients sending a byte a
+// second): pages from 127.0.0.1 meanwhile (goal: within 1 s), the stand-in's cores (goal: one at
+// most), its peak memory (goal: within 20 MB of idle), its first answer after the flood (goal: 1 s)
+// and its stop (goal: 2 s); three requests sent at once on one connection (goal: three answers).
 // QUORVANE_BENCHMARK_STANDIN names another build of the stand-in for the same figures before a
 // change.
 
@@ -1004,6 +1004,16 @@ void sign_in_beside_unfinished_handshakes_vs_alone(benchmark::State& state) {
     state.counters["goal_ms"] = 1000;
 }
 
+// A page from 127.0.0.1 on a new connection: its seconds, or -1 when it was not answered.
+double local_page_seconds(const RunningStandin& standin) {
+    bool served = false;
+    const double seconds = seconds_of([&] {
+        const auto answer = client_from(standin.port(), "127.0.0.1")->Get("/terms");
+        served = answer && answer->status == 200;
+    });
+    return served ? seconds : -1;
+}
+
 // What each flooding connection sends, after the start of a request where it has one, without
 // end.
 enum class Flood { header_lines, request_line, chunk_size_line };
@@ -1040,6 +1050,7 @@ void memory_and_sign_ins_during_a_header_flood(benchmark::State& state) {
     const std::size_t addresses = std::min<std::size_t>(connections, std::size_t(state.range(2)));
     std::vector<double> alone;
     std::vector<double> flooded;
+    std::vector<double> pages;
     for (auto _ : state) {
         RunningStandin standin;
         if (standin.port() <= 0)
@@ -1059,9 +1070,14 @@ void memory_and_sign_ins_during_a_header_flood(benchmark::State& state) {
                     return connection;
                 },
                 [&](RawTls& connection) { return connection.send(piece); });
+            const long long ticks_before = processor_ticks(standin.process());
             const QDeadlineTimer flood_time(4000);
-            while (!flood_time.hasExpired())
+            while (!flood_time.hasExpired()) {
                 flooded.push_back(sign_in_seconds_from(standin, new_address()));
+                pages.push_back(local_page_seconds(standin));
+            }
+            state.counters["cores"] = double(processor_ticks(standin.process()) - ticks_before) /
+                                      double(::sysconf(_SC_CLK_TCK)) / 4;
         }
         state.counters["peak_mb"] = memory_mb(standin, "VmHWM:");
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -1069,6 +1085,7 @@ void memory_and_sign_ins_during_a_header_flood(benchmark::State& state) {
     }
     count_answered(state, "alone", alone);
     count_answered(state, "flooded", flooded);
+    count_answered(state, "page", pages);
     state.counters["goal_above_idle_mb"] = 20;
 }
 
@@ -1185,16 +1202,6 @@ std::unique_ptr<HostileClients> address_flood(AddressFlood flood, int port) {
             });
     }
     return nullptr;
-}
-
-// A page from 127.0.0.1 on a new connection: its seconds, or -1 when it was not answered.
-double local_page_seconds(const RunningStandin& standin) {
-    bool served = false;
-    const double seconds = seconds_of([&] {
-        const auto answer = client_from(standin.port(), "127.0.0.1")->Get("/terms");
-        served = answer && answer->status == 200;
-    });
-    return served ? seconds : -1;
 }
 
 // A flood of five seconds from 127.0.0.2 to 127.0.200.254 while pages from 127.0.0.1 are timed

@@ -275,6 +275,42 @@ private slots:
         }
     }
 
+    // Connections from other loopback addresses that send endless header lines, each made again
+    // as soon as the stand-in refuses and closes it, so that a handshake always waits: pages from
+    // 127.0.0.1 are answered while the flood goes on, each well within the time it is kept going.
+    void a_reconnecting_flood_from_other_addresses_leaves_others_answered() {
+        QByteArray endless_head = "GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        while (endless_head.size() < 64 * 1024)
+            endless_head += "X-Flood: aaaa\r\n";
+        Peers flood(128);
+        int made = 0;
+        const auto renew = [&] {
+            for (auto& peer : flood)
+                if (!peer || peer->closed())
+                    peer = std::make_unique<StandinPeer>(
+                        port, QStringLiteral("127.0.0.%1").arg(2 + made++ % 253), endless_head);
+        };
+        // The flood is under way once the stand-in has refused and closed each of its first
+        // connections.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                renew();
+                return made >= 2 * int(flood.size());
+            },
+            60000));
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer waited;
+            waited.start();
+            StandinPeer other(port, "127.0.0.1", terms_request);
+            while (!other.answered() && !other.closed() && waited.elapsed() < 60000) {
+                renew();
+                QTest::qWait(5);
+            }
+            QCOMPARE(other.status(), QByteArray("200"));
+            QVERIFY2(waited.elapsed() < 10000, qPrintable(QString::number(waited.elapsed())));
+        }
+    }
+
     // Each connection holds a descriptor: the stand-in raises its bound of open files to the most
     // the system lets it have, here from a quarter of it.
     void the_stand_in_may_open_every_file_the_system_allows() {

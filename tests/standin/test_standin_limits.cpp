@@ -286,6 +286,24 @@ private slots:
         }
     }
 
+    void heads_within_their_bound_are_served_data() {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::newRow("one long header line") << "X-Long: " + QByteArray(16000, 'a') + "\r\n";
+        QByteArray lines;
+        for (int i = 0; lines.size() < 16000; ++i)
+            lines += "X-Line-" + QByteArray::number(i) + ": aaaaaaaaaaaa\r\n";
+        QTest::newRow("many short header lines") << lines;
+    }
+
+    // Just under 16 KiB of line and headers, however they are split, is read whole and answered.
+    void heads_within_their_bound_are_served() {
+        QFETCH(QByteArray, headers);
+        RawClient client(port, true);
+        QVERIFY(client.ready());
+        client.send("GET /terms HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n");
+        QCOMPARE(status_line(client.response()), "HTTP/1.1 200 OK");
+    }
+
     void endless_heads_are_refused_at_their_bound_data() {
         QTest::addColumn<QByteArray>("sent"); // the client sends no more after it
         QTest::addColumn<QByteArray>("status");

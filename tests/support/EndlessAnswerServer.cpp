@@ -24,7 +24,7 @@ QSslConfiguration server_configuration() {
     QFile key(QString::fromUtf8(test_paths::server_key));
     if (!key.open(QIODevice::ReadOnly))
         throw std::runtime_error("endless answer server: the key cannot be read");
-    configuration.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+    configuration.setPrivateKey(QSslKey(&key, QSsl::Ec));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     return configuration;
 }
