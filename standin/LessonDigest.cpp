@@ -91,14 +91,16 @@ LessonDigest::LessonDigest(std::string_view lesson_text)
 
 // Words are keyed by their folded bytes through the process's seeded hash, so no chosen set of
 // words can make them share a bucket.
+// word holds at most longest_word bytes.
 size_t LessonDigest::entry_of(std::string_view word) {
-    folded_word_.clear();
-    for (const char c : word)
-        folded_word_.push_back(static_cast<char>(folded(c)));
-    if (const auto found = index_.find(std::string_view(folded_word_)); found != index_.end())
+    std::array<char, longest_word> letters;
+    std::transform(word.begin(), word.end(), letters.begin(),
+                   [](char c) { return static_cast<char>(folded(c)); });
+    const std::string_view key(letters.data(), word.size());
+    if (const auto found = index_.find(key); found != index_.end())
         return found->second;
     entries_.push_back(Entry{word});
-    index_.emplace(folded_word_, entries_.size() - 1);
+    index_.emplace(key, entries_.size() - 1);
     return entries_.size() - 1;
 }
 

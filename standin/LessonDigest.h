@@ -66,7 +66,6 @@ private:
     std::vector<Entry> entries_;
     // Entry index by the word's letters compared without case.
     std::unordered_map<std::string, size_t, SeededHash, std::equal_to<>> index_;
-    std::string folded_word_;
     std::vector<Link> links_;
     std::vector<Span> sentences_;
     std::vector<size_t> ranked_; // salient entries, most frequent first
