@@ -545,12 +545,21 @@ void refused_vs_failed_sign_in(benchmark::State& state) {
     state.counters["goal_refused_below_ticks"] = median(failed) / 2;
 }
 
-// A TLS client that sends a request line, then one header byte a second, until stopped.
-// open counts the clients whose request has begun and whose connection still holds; ended those
-// that are done.
-void trickle(int port, const std::atomic<bool>& stop, std::atomic<int>& open,
-             std::atomic<int>& ended) {
+// The address of the i-th of many slow clients: ten from each, none from 127.0.0.1, whose own
+// connections are held to the same per-address bound.
+std::string slow_client_address(int i) {
+    return "127.0.7." + std::to_string(1 + i / 10);
+}
+
+// A TLS client from the address from that sends a request line, then one header byte a second,
+// until stopped. open counts the clients whose request has begun and whose connection still
+// holds; ended those that are done.
+void trickle(int port, const std::string& from, const std::atomic<bool>& stop,
+             std::atomic<int>& open, std::atomic<int>& ended) {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(quint16(port));
@@ -559,7 +568,8 @@ void trickle(int port, const std::atomic<bool>& stop, std::atomic<int>& open,
     SSL* const session = SSL_new(context);
     SSL_set_fd(session, socket);
     const std::string line = "POST /api/gemini-proxy HTTP/1.1\r\nX-Slow: ";
-    bool holds = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+    bool holds = ::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
+                 ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
                  SSL_connect(session) == 1 && SSL_write(session, line.data(), int(line.size())) > 0;
     if (holds)
         ++open;
@@ -596,7 +606,8 @@ void request_while_300_clients_trickle_vs_alone(benchmark::State& state) {
         std::atomic<int> ended = 0;
         std::vector<std::thread> slow;
         for (int i = 0; i < 300; ++i)
-            slow.emplace_back([&] { trickle(standin.port(), stop, open, ended); });
+            slow.emplace_back(
+                [&, i] { trickle(standin.port(), slow_client_address(i), stop, open, ended); });
         // The stand-in serves 256 connections at once.
         while (open < 256 && ended < 300)
             std::this_thread::yield();
@@ -1104,7 +1115,8 @@ void stop_of_a_busy_standin(benchmark::State& state) {
         std::atomic<int> ended = 0;
         std::vector<std::thread> busy;
         for (int i = 0; i < 300; ++i)
-            busy.emplace_back([&] { trickle(standin.port(), stop, open, ended); });
+            busy.emplace_back(
+                [&, i] { trickle(standin.port(), slow_client_address(i), stop, open, ended); });
         const std::string address = new_address();
         for (int i = 0; i < 100; ++i)
             busy.emplace_back([&] {
