@@ -7,8 +7,8 @@
 # lists and of the steps that install them, so it is made again whenever they change. Each run
 # works on a throw-away layer over it, with a copy of this checkout as it stands (uncommitted
 # changes included), in namespaces of its own: its mounts, its processes and its network
-# (loopback alone) all end with it. QUORVANE_HALVES (default release) and QUORVANE_JOBS pass on to
-# scripts/test.sh.
+# (loopback alone) all end with it, so several runs can use a root at once. QUORVANE_HALVES (default
+# release) and QUORVANE_JOBS pass on to scripts/test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 releases=("$@")
@@ -131,12 +131,30 @@ run_checkout_tests() {
 export -f in_root copy_checkout run_checkout_tests
 export root halves jobs
 
+# Holds the release's lock on $lock shared while its root is in use, as each run works on a layer of
+# its own, and alone while a root is made, which removes the others. A root is made by one run at a
+# time; the others wait for it on a second lock, without holding the first.
+use_root() {
+    local release=$1
+    local made=$cache/$release-$key making
+    flock --shared "$lock"
+    [ -d "$made" ] && return 0
+    flock --unlock "$lock"
+    exec {making}>"$cache/$release.making.lock"
+    flock "$making"
+    if [ ! -d "$made" ]; then
+        flock --exclusive "$lock"
+        make_root "$release"
+    fi
+    flock --shared "$lock"
+    exec {making}>&-
+}
+
 mkdir -p "$cache"
 status=0
 for release in "${releases[@]}"; do
     exec {lock}>"$cache/$release.lock"
-    flock "$lock"
-    make_root "$release"
+    use_root "$release"
     echo "== $release root: $(chroot "$cache/$release-$key" dpkg-query -W | wc -l) packages"
     test_in_root "$release" || status=1
     exec {lock}>&-

@@ -1,5 +1,6 @@
 #include "CrosswordWords.h"
 #include "H5PExporter.h"
+#include "OptimisedBuild.h"
 #include "RecordFields.h"
 
 #include <QElapsedTimer>
@@ -117,10 +118,8 @@ private slots:
     }
 
     void the_costliest_answers_are_judged_quickly() {
-#if defined(QUORVANE_ADDRESS_SANITIZER)
-        QSKIP(
-            "An unoptimised sanitized build says nothing of this time; the Release build runs it.");
-#endif
+        if (!optimised_build)
+            QSKIP("An unoptimised build says nothing of this time; the optimised builds run it.");
         QFETCH(int, shape);
         QStringList answers;
         for (int length = 51; length <= 100; ++length) {

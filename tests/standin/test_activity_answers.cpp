@@ -1,4 +1,5 @@
 #include "CrosswordWords.h"
+#include "OptimisedBuild.h"
 #include "RecordFields.h"
 #include "StandinProcess.h"
 #include "SyncRequest.h"
@@ -372,10 +373,8 @@ private slots:
     // Words that cross each other almost anywhere make every layout tried costly: the draft of
     // 50 of them takes the stand-in well under a second of processor time.
     void a_crossword_of_words_costly_to_lay_out_costs_little() {
-#if defined(QUORVANE_ADDRESS_SANITIZER)
-        QSKIP(
-            "An unoptimised sanitized build says nothing of this time; the Release build runs it.");
-#endif
+        if (!optimised_build)
+            QSKIP("An unoptimised build says nothing of this time; the optimised builds run it.");
         QStringList words;
         for (int i = 0; i < 60; ++i)
             words << QString(10, 'a') + QChar(u'b' + i / 20) + QChar(u'b' + i % 20);

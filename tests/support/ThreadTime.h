@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OptimisedBuild.h"
+
 #include <QCoreApplication>
 
 #include <time.h>
@@ -40,14 +42,10 @@ template <class Busy> double longest_turn_ms(Busy&& busy) {
     return longest;
 }
 
-// A turn's bound: the program's promise for its own, optimised build. An unoptimised build under
-// AddressSanitizer runs the same code several times slower, and is held to a multiple of it.
+// A turn's bound: the program's promise for its optimised build, and a multiple of it for an
+// unoptimised one.
 inline double turn_bound_ms(double promised_ms) {
-#if defined(QUORVANE_ADDRESS_SANITIZER)
-    return promised_ms * 3;
-#else
-    return promised_ms;
-#endif
+    return optimised_build ? promised_ms : promised_ms * 3;
 }
 
 } // namespace thread_time
