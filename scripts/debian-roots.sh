@@ -7,8 +7,8 @@
 # lists and of the steps that install them, so it is made again whenever they change. Each run
 # works on a throw-away layer over it, with a copy of this checkout as it stands (uncommitted
 # changes included), in namespaces of its own: its mounts, its processes and its network
-# (loopback alone) all end with it, so several runs can use a root at once. QUORVANE_HALVES (default
-# release) and QUORVANE_JOBS pass on to scripts/test.sh.
+# (loopback alone) all end with it, so several runs can use a root at once. QUORVANE_HALVES
+# (default release), QUORVANE_JOBS and CXX pass on to scripts/test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 releases=("$@")
@@ -125,7 +125,7 @@ test_in_root() {
 run_checkout_tests() {
     local dir=$1
     copy_checkout "$dir/root/quorvane"
-    in_root "$dir" loopback env QUORVANE_HALVES="$halves" QUORVANE_JOBS="$jobs" \
+    in_root "$dir" loopback env QUORVANE_HALVES="$halves" QUORVANE_JOBS="$jobs" ${CXX:+CXX="$CXX"} \
         bash -c 'cd /root/quorvane && bash scripts/test.sh'
 }
 export -f in_root copy_checkout run_checkout_tests
