@@ -116,10 +116,28 @@ private slots:
                                 .arg(plain_seconds)));
     }
 
-    void words_differing_in_case_are_one_word() {
-        const LessonDigest digest("Gamma rays. gamma beams. GAMMA waves. Delta rays.");
-        QCOMPARE(digest.word(0), "Gamma");
-        QCOMPARE(digest.word(1), "rays");
+    void salient_words_rank_by_count_data() {
+        QTest::addColumn<QString>("lesson");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("words differing in case are one word")
+            << "Gamma rays. gamma beams. GAMMA waves. Delta rays."
+            << QStringList{"Gamma", "rays", "beams", "waves", "Delta"};
+        QTest::newRow("the most frequent first, ties in order of appearance")
+            << "Alpha beta. Beta gamma. Gamma beta." << QStringList{"beta", "gamma", "Alpha"};
+        QTest::newRow("common words and short words left out")
+            << "Which atoms have mass? These atoms have some mass, which they keep."
+            << QStringList{"atoms", "mass", "keep"};
+    }
+
+    void salient_words_rank_by_count() {
+        QFETCH(QString, lesson);
+        QFETCH(QStringList, words);
+        const std::string text = lesson.toStdString();
+        const LessonDigest digest(text);
+        QStringList ranked;
+        for (size_t i = 0; i < digest.word_count(); ++i)
+            ranked << QString::fromStdString(std::string(digest.word(i)));
+        QCOMPARE(ranked, words);
     }
 };
 
