@@ -11,7 +11,19 @@ namespace {
 constexpr int salt_size = 16;
 constexpr int digest_size = 32;
 
+// OpenSSL frees a thread's own state (its error queue, its random generator) as the thread ends.
+// The pool's threads are detached: one may still be ending when the process ends, after OpenSSL's
+// cleanup at exit, and its state is then lost. Each use frees it at once instead.
+class ThreadStateRelease {
+public:
+    ThreadStateRelease() = default;
+    ThreadStateRelease(const ThreadStateRelease&) = delete;
+    ThreadStateRelease& operator=(const ThreadStateRelease&) = delete;
+    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+};
+
 QByteArray secure_random_bytes(int size) {
+    const ThreadStateRelease release;
     QByteArray bytes(size, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), size) != 1)
         throw std::runtime_error("The secure random source failed");
@@ -58,6 +70,7 @@ QString PasswordHasher::random_token(int length) {
 }
 
 QByteArray PasswordHasher::derive(const QString& password, const QByteArray& salt, int rounds) {
+    const ThreadStateRelease release;
     const QByteArray secret = password.toUtf8();
     QByteArray digest(digest_size, '\0');
     if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
