@@ -7,15 +7,7 @@
 #include <map>
 #include <thread>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVANE_COUNTS_ALLOCATIONS
-#endif
-#elif defined(__SANITIZE_ADDRESS__)
-#define QUORVANE_COUNTS_ALLOCATIONS
-#endif
-
-#ifdef QUORVANE_COUNTS_ALLOCATIONS
+#if defined(QUORVANE_ADDRESS_SANITIZER)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -45,7 +37,7 @@ private slots:
             QTest::newRow(qPrintable(name)) << name;
     }
     void a_thread_holds_no_state_after_a_use() {
-#ifdef QUORVANE_COUNTS_ALLOCATIONS
+#if defined(QUORVANE_ADDRESS_SANITIZER)
         QFETCH(QString, use);
         const auto& work = uses().at(use);
         // The process-wide state a first use makes is made on a thread that has ended.
