@@ -545,6 +545,17 @@ void refused_vs_failed_sign_in(benchmark::State& state) {
     state.counters["goal_refused_below_ticks"] = median(failed) / 2;
 }
 
+// An IPv4 address and port for a socket. A mistyped address would leave the socket unbound, its
+// connections coming from 127.0.0.1 in place of the address a figure names: the run stops.
+sockaddr_in socket_address(const std::string& address, int port) {
+    sockaddr_in socket_address{};
+    socket_address.sin_family = AF_INET;
+    socket_address.sin_port = htons(quint16(port));
+    if (::inet_pton(AF_INET, address.c_str(), &socket_address.sin_addr) != 1)
+        qFatal("not an IPv4 address: %s", address.c_str());
+    return socket_address;
+}
+
 // The address of the i-th of many slow clients: ten from each, none from 127.0.0.1, whose own
 // connections are held to the same per-address bound.
 std::string slow_client_address(int i) {
@@ -557,20 +568,16 @@ std::string slow_client_address(int i) {
 void trickle(int port, const std::string& from, const std::atomic<bool>& stop,
              std::atomic<int>& open, std::atomic<int>& ended) {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const sockaddr_in local = socket_address(from, 0);
+    const sockaddr_in address = socket_address("127.0.0.1", port);
     SSL_CTX* const context = SSL_CTX_new(TLS_client_method());
     SSL* const session = SSL_new(context);
     SSL_set_fd(session, socket);
     const std::string line = "POST /api/gemini-proxy HTTP/1.1\r\nX-Slow: ";
-    bool holds = ::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
-                 ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                 SSL_connect(session) == 1 && SSL_write(session, line.data(), int(line.size())) > 0;
+    bool holds =
+        ::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0 &&
+        ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+        SSL_connect(session) == 1 && SSL_write(session, line.data(), int(line.size())) > 0;
     if (holds)
         ++open;
     while (holds && !stop) {
@@ -776,19 +783,15 @@ class RawTls {
 public:
     RawTls(int port, const std::string& from, bool handshake) {
         socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(quint16(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const sockaddr_in local = socket_address(from, 0);
+        const sockaddr_in address = socket_address("127.0.0.1", port);
         context_ = SSL_CTX_new(TLS_client_method());
         session_ = SSL_new(context_);
         SSL_set_fd(session_, socket_);
-        open_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 &&
-                ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                (!handshake || SSL_connect(session_) == 1);
+        open_ =
+            ::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0 &&
+            ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+            (!handshake || SSL_connect(session_) == 1);
     }
     ~RawTls() {
         SSL_free(session_);
@@ -1052,6 +1055,11 @@ std::string flood_piece(Flood flood) {
     return piece;
 }
 
+// The address of the i-th flooding address: 250 in each block of 127.8.0.0/16.
+std::string flood_address(std::size_t i) {
+    return "127.8." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250);
+}
+
 // Sign-ins while the connections flood for four seconds; then the stand-in's peak memory and its
 // memory once it has been quiet for a second, beside its memory before.
 void memory_and_sign_ins_during_a_header_flood(benchmark::State& state) {
@@ -1075,8 +1083,8 @@ void memory_and_sign_ins_during_a_header_flood(benchmark::State& state) {
             const HostileClients flooding(
                 connections,
                 [&](std::size_t i) {
-                    auto connection = std::make_unique<RawTls>(
-                        standin.port(), "127.8.0." + std::to_string(1 + i % addresses), true);
+                    auto connection = std::make_unique<RawTls>(standin.port(),
+                                                               flood_address(i % addresses), true);
                     connection->send(start);
                     return connection;
                 },

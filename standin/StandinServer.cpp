@@ -413,11 +413,6 @@ bool StandinServer::listen() {
     changed_.wait_until(lock, last_answers_end, [this] { return answering_ == 0; });
     answering_after_listen_ = answering_ > 0;
     running_ = false;
-    lock.unlock();
-    if (answering_after_listen_)
-        return true;
-    MHD_stop_daemon(daemon_);
-    daemon_ = nullptr;
     return true;
 }
 
@@ -536,6 +531,11 @@ void StandinServer::dispatch(MHD_Connection* connection, Exchange& exchange) {
     deadlines_->request_read(connection);
     {
         const std::lock_guard lock(mutex_);
+        // Work started now would outlive the wait for the last answers.
+        if (stop_asked_ && !running_) {
+            exchange.answer = refusal(503, "The server is stopping");
+            return;
+        }
         ++answering_;
     }
     exchange.dispatched = true;

@@ -77,7 +77,8 @@ public:
     int bind(const std::string& host, int port);
     // Serves until stop(), and returns once every request being answered has ended, or a second
     // after the stop at the latest; false when serving failed (the certificate or key cannot be
-    // used).
+    // used). The connections are closed only when the server is destroyed; a request read whole
+    // after the return gets 503.
     bool listen();
     // Whether a request was still being answered when listen() returned: its work goes on, and
     // the server's destruction waits for it.

@@ -158,10 +158,17 @@ int main(int argc, char* argv[]) {
             std::cerr << "quorvane-standin: serving failed: the certificate " << options.certificate
                       << " or the key " << options.key << " cannot be used\n";
         const int exit_code = failed ? 1 : 0;
-        // A request still being answered a second after the stop (a long hash or parse) would hold
-        // the server's destruction until it ends: the process ends without destroying anything,
-        // and its threads with it.
-        if (server.answering_after_listen()) {
+        // The last answers are out, or have had their second: the system closes the connections
+        // and ends the threads at once, where closing them one by one takes seconds on a busy
+        // machine. A sanitized build destroys everything, so that its leak check sees what the
+        // stand-in lost, unless a request still being answered (a long hash or parse) would hold
+        // the server's destruction until it ends.
+#if !defined(QUORVANE_ADDRESS_SANITIZER)
+        const bool end_at_once = true;
+#else
+        const bool end_at_once = server.answering_after_listen();
+#endif
+        if (end_at_once) {
             std::cout.flush();
             std::cerr.flush();
             std::_Exit(exit_code);
