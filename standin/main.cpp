@@ -145,10 +145,22 @@ int main(int argc, char* argv[]) {
         while (!server.is_running() && !failed)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::cout << "quorvane-standin listening on https://127.0.0.1:" << port << std::endl;
-        // Shown once, when the account database is new.
-        if (const auto demo = accounts.create_demo_account_once())
-            std::cout << "Demo account: " << demo->email.toStdString()
-                      << "\nDemo password: " << demo->password.toStdString() << std::endl;
+        // Shown once, when the account database is new. Made beside the serving: a stop that comes
+        // during its slow hash does not wait for it, and the next start makes it again.
+        std::atomic<bool> demo_failed = false;
+        std::atomic<bool> demo_pending = true;
+        std::thread demo_account([&] {
+            try {
+                if (const auto demo = accounts.create_demo_account_once())
+                    std::cout << "Demo account: " << demo->email.toStdString()
+                              << "\nDemo password: " << demo->password.toStdString() << std::endl;
+            } catch (const std::exception& error) {
+                std::cerr << "quorvane-standin: " << error.what() << '\n';
+                demo_failed = true;
+                kill(getpid(), SIGTERM);
+            }
+            demo_pending = false;
+        });
 
         int received = 0;
         sigwait(&stop_signals, &received);
@@ -157,22 +169,23 @@ int main(int argc, char* argv[]) {
         if (failed)
             std::cerr << "quorvane-standin: serving failed: the certificate " << options.certificate
                       << " or the key " << options.key << " cannot be used\n";
-        const int exit_code = failed ? 1 : 0;
+        const int exit_code = failed || demo_failed ? 1 : 0;
         // The last answers are out, or have had their second: the system closes the connections
         // and ends the threads at once, where closing them one by one takes seconds on a busy
         // machine. A sanitized build destroys everything, so that its leak check sees what the
-        // stand-in lost, unless a request still being answered (a long hash or parse) would hold
-        // the server's destruction until it ends.
+        // stand-in lost, unless a request still being answered (a long hash or parse) or the demo
+        // account being made would hold the server's destruction until it ends.
 #if !defined(QUORVANE_ADDRESS_SANITIZER)
         const bool end_at_once = true;
 #else
-        const bool end_at_once = server.answering_after_listen();
+        const bool end_at_once = server.answering_after_listen() || demo_pending;
 #endif
         if (end_at_once) {
             std::cout.flush();
             std::cerr.flush();
             std::_Exit(exit_code);
         }
+        demo_account.join();
         return exit_code;
     } catch (const std::exception& error) {
         std::cerr << "quorvane-standin: " << error.what() << '\n';

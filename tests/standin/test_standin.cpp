@@ -372,6 +372,22 @@ private slots:
         QVERIFY2(stopped_in_time(took), qPrintable(QString::number(took)));
     }
 
+    // The demo account of a new database hashed with 2^31 rounds, minutes on any machine: a stop
+    // does not wait for it, and the next start makes it.
+    void a_stop_waits_for_no_demo_account_being_made() {
+        QTemporaryDir data;
+        {
+            StandinProcess first({"--data", data.path(), "--hashing-rounds", "2147483647"});
+            QVERIFY(first.wait_until_listening() > 0);
+            const qint64 took = stop_time_ms(first);
+            QVERIFY2(stopped_in_time(took), qPrintable(QString::number(took)));
+            QVERIFY(!first.process.readAll().contains("Demo password"));
+        }
+        StandinProcess next({"--data", data.path()});
+        QVERIFY(next.wait_until_listening() > 0);
+        QVERIFY(!next.printed_value("Demo password").isEmpty());
+    }
+
     // A sign-in whose hash takes 2^31 rounds, minutes on any machine: the stop waits a second for
     // its answer at most.
     void a_stop_waits_for_no_request_past_a_second() {
