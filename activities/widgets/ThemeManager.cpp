@@ -1,7 +1,9 @@
 #include "ThemeManager.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFile>
+#include <QPalette>
 
 #include <stdexcept>
 #include <utility>
@@ -28,6 +30,16 @@ const std::pair<const char*, QString ThemePalette::*> colour_places[] = {
     {"%border%", &ThemePalette::border},
     {"%accent%", &ThemePalette::accent},
 };
+
+// Where the sheet does not reach, the style paints from the palette: the margins of a drop-down
+// list opened inside a widget that has a sheet of its own, as every editor has.
+QPalette application_palette(QPalette palette, const ThemePalette& theme) {
+    palette.setColor(QPalette::Window, QColor(theme.background));
+    palette.setColor(QPalette::WindowText, QColor(theme.text_primary));
+    palette.setColor(QPalette::Base, QColor(theme.surface));
+    palette.setColor(QPalette::Text, QColor(theme.text_primary));
+    return palette;
+}
 
 } // namespace
 
@@ -62,7 +74,11 @@ ThemePalette ThemeManager::get_dark_theme() {
 }
 
 void ThemeManager::apply_theme(QApplication& app, bool is_dark) {
-    const QString sheet = style_sheet(is_dark ? get_dark_theme() : get_light_theme());
+    const ThemePalette theme = is_dark ? get_dark_theme() : get_light_theme();
+    const QPalette palette = application_palette(app.palette(), theme);
+    if (app.palette() != palette)
+        app.setPalette(palette);
+    const QString sheet = style_sheet(theme);
     // Setting a sheet restyles every widget of the program (most of a second once the nine
     // editors exist); the sign-in dialog applies the theme the window has just applied.
     if (app.styleSheet() != sheet)

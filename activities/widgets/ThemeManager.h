@@ -16,8 +16,8 @@ class ThemeManager : public QObject {
 public:
     static ThemePalette get_light_theme();
     static ThemePalette get_dark_theme();
-    // Replaces the application's whole style sheet with the chosen theme's, then makes it the
-    // theme that of(app) tells.
+    // Gives the application's palette the chosen theme's window and box colours, replaces its
+    // whole style sheet with the theme's, then makes it the theme that of(app) tells.
     static void apply_theme(QApplication& app, bool is_dark = false);
     // The ThemeManager of app, made as app's child when first asked for; it tells the light theme
     // until apply_theme applies the dark one.

@@ -1,11 +1,16 @@
 #include "ThemeManager.h"
 
+#include "CrosswordWidget.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -368,6 +373,16 @@ int pixels_near(const QImage& image, const QRect& area, const QColor& colour) {
     return near;
 }
 
+// The lightness of the lightest pixel of image outside inner.
+int lightest_outside(const QImage& image, const QRect& inner) {
+    int lightest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!inner.contains(x, y))
+                lightest = std::max(lightest, image.pixelColor(x, y).lightness());
+    return lightest;
+}
+
 // Where sheet first parts from expected: the rule, counted from 1, its first line that differs in
 // each, quoted so that spaces show, and the whole rule in each. A failure then shows the rule
 // that differs rather than the first hundred characters of the sheets, which are the same.
@@ -463,6 +478,27 @@ private slots:
             QVERIFY(!button.isEmpty());
             QVERIFY2(pixels_near(image, button, arrow) >= 10, qPrintable(QString::number(part)));
         }
+    }
+
+    // An editor has a sheet of its own, which keeps the theme's sheet from the frame of a
+    // drop-down list opened in it: the dark theme shows no light band above and below the items.
+    void an_editor_drop_down_list_is_dark() {
+        ThemeManager::apply_theme(*qApp, false);
+        CrosswordWidget crossword;
+        crossword.findChild<QTabWidget*>()->setCurrentIndex(1);
+        crossword.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&crossword));
+        ThemeManager::apply_theme(*qApp, true);
+        auto* orientation = crossword.findChild<QComboBox*>();
+        QVERIFY(orientation && orientation->isVisible());
+        orientation->showPopup();
+        QAbstractItemView* items = orientation->view();
+        QWidget* list = items->window();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        const QRect inner(items->mapTo(list, QPoint(0, 0)), items->size());
+        QVERIFY(inner.top() > 0);
+        QCOMPARE_LT(lightest_outside(list->grab().toImage(), inner), 128);
+        orientation->hidePopup();
     }
 
     void light_is_the_default_and_replaces_dark() {
