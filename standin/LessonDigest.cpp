@@ -1,6 +1,7 @@
 #include "LessonDigest.h"
 
 #include "AsciiSpace.h"
+#include "SeededHash.h"
 
 #include <algorithm>
 #include <array>
@@ -47,6 +48,12 @@ bool all_digits(std::string_view word) {
     return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool same_but_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return folded(x) == folded(y);
+           });
+}
+
 bool is_trimmed(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -89,19 +96,28 @@ LessonDigest::LessonDigest(std::string_view lesson_text)
     rank_words();
 }
 
-// Words are keyed by their folded bytes through the process's seeded hash, so no chosen set of
-// words can make them share a bucket.
+// Words are keyed by the hash of their folded bytes through the process's seeded hash, so no
+// chosen set of words can make them share a place in the index.
 // word holds at most longest_word bytes.
 size_t LessonDigest::entry_of(std::string_view word) {
     std::array<char, longest_word> letters;
     std::transform(word.begin(), word.end(), letters.begin(),
                    [](char c) { return static_cast<char>(folded(c)); });
-    const std::string_view key(letters.data(), word.size());
-    if (const auto found = index_.find(key); found != index_.end())
-        return found->second;
+    const Key key{SeededHash{}(std::string_view(letters.data(), word.size())), word};
+    if (const auto found = index_.constFind(key); found != index_.cend())
+        return *found;
     entries_.push_back(Entry{word});
     index_.emplace(key, entries_.size() - 1);
     return entries_.size() - 1;
+}
+
+bool LessonDigest::Key::operator==(const Key& other) const {
+    return hash == other.hash &&
+           (written == other.written || same_but_case(written, other.written));
+}
+
+size_t qHash(const LessonDigest::Key& key, size_t) {
+    return key.hash;
 }
 
 void LessonDigest::count_word(size_t begin, size_t end) {
@@ -116,7 +132,7 @@ void LessonDigest::count_word(size_t begin, size_t end) {
     if (word != entry.written)
         return;
     const size_t sentence = sentences_.size();
-    if (entry.links > 0 && links_[entry.last_link].sentence == sentence)
+    if (entry.links > 0 && entry.last_sentence == sentence)
         return;
     links_.push_back(Link{sentence, begin, no_link});
     if (entry.links++ == 0)
@@ -124,6 +140,7 @@ void LessonDigest::count_word(size_t begin, size_t end) {
     else
         links_[entry.last_link].next = links_.size() - 1;
     entry.last_link = links_.size() - 1;
+    entry.last_sentence = sentence;
 }
 
 void LessonDigest::end_sentence(size_t begin, size_t end) {

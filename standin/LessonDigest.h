@@ -1,12 +1,9 @@
 #pragma once
 
-#include "SeededHash.h"
+#include <QHash>
 
-#include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The salient words and the sentences of a lesson text, in a fixed order, so that answers built
@@ -46,6 +43,8 @@ private:
         size_t first_link = 0;
         size_t last_link = 0;
         size_t links = 0;
+        // The sentence of the last link, kept here so that counting reads no link.
+        size_t last_sentence = 0;
     };
     struct Link {
         size_t sentence;
@@ -57,6 +56,17 @@ private:
         size_t end;
     };
 
+    // A word as a key of the index: its letters' hash through the process's seeded hash, and
+    // the word as written. Keys are equal when their letters are, compared without case.
+    struct Key {
+        size_t hash;
+        std::string_view written;
+        bool operator==(const Key& other) const;
+    };
+    // The key's own hash, so that the index never hashes with Qt's seed, which the environment
+    // may fix.
+    friend size_t qHash(const Key& key, size_t);
+
     size_t entry_of(std::string_view word);
     void count_word(size_t begin, size_t end);
     void end_sentence(size_t begin, size_t end);
@@ -65,7 +75,7 @@ private:
     std::string_view text_;
     std::vector<Entry> entries_;
     // Entry index by the word's letters compared without case.
-    std::unordered_map<std::string, size_t, SeededHash, std::equal_to<>> index_;
+    QHash<Key, size_t> index_;
     std::vector<Link> links_;
     std::vector<Span> sentences_;
     std::vector<size_t> ranked_; // salient entries, most frequent first
