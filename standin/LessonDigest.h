@@ -67,8 +67,19 @@ private:
     // may fix.
     friend size_t qHash(const Key& key, size_t);
 
-    size_t entry_of(std::string_view word);
-    void count_word(size_t begin, size_t end);
+    // A word met in the text, counted with others in a batch: hashing the words of a batch one
+    // after another lets the processor overlap them.
+    struct Met {
+        size_t begin;
+        size_t end;
+        size_t sentence;
+        size_t hash;
+    };
+
+    size_t entry_of(std::string_view word, size_t hash);
+    void meet_word(size_t begin, size_t end);
+    void count_met();
+    void count_word(const Met& met);
     void end_sentence(size_t begin, size_t end);
     void rank_words();
 
@@ -76,6 +87,7 @@ private:
     std::vector<Entry> entries_;
     // Entry index by the word's letters compared without case.
     QHash<Key, size_t> index_;
+    std::vector<Met> met_;
     std::vector<Link> links_;
     std::vector<Span> sentences_;
     std::vector<size_t> ranked_; // salient entries, most frequent first
