@@ -76,6 +76,10 @@ bool is_sentence_end(char c) {
 LessonDigest::LessonDigest(std::string_view lesson_text)
     : text_(lesson_text) {
     met_.reserve(batch_words);
+    // Room for the words of a lesson of common size, so that most lessons never grow it.
+    const auto room = qsizetype(std::min<size_t>(text_.size() / 8, 4096));
+    index_.reserve(room);
+    entries_.reserve(size_t(room));
     for (const std::string_view word : common_words)
         entries_[entry_of(word, folded_hash(word))].common = true;
     size_t sentence_begin = 0;
