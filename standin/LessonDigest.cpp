@@ -1,6 +1,7 @@
 #include "LessonDigest.h"
 
 #include "AsciiSpace.h"
+#include "SeededHash.h"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@ constexpr size_t shortest_word = 4;
 constexpr size_t longest_word = 64;
 constexpr size_t longest_sentence = 400;
 constexpr size_t no_link = size_t(-1);
+constexpr size_t batch_words = 128;
 
 // Each byte as words are compared, ASCII letters lowered; 0 for bytes outside a word. Bytes of
 // UTF-8 sequences count as letters, so words in any script are words.
@@ -47,6 +49,20 @@ bool all_digits(std::string_view word) {
     return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool same_but_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return folded(x) == folded(y);
+           });
+}
+
+// The seeded hash of word's folded bytes; word holds at most longest_word bytes.
+size_t folded_hash(std::string_view word) {
+    std::array<char, longest_word> letters;
+    std::transform(word.begin(), word.end(), letters.begin(),
+                   [](char c) { return static_cast<char>(folded(c)); });
+    return SeededHash{}(std::string_view(letters.data(), word.size()));
+}
+
 bool is_trimmed(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -59,15 +75,20 @@ bool is_sentence_end(char c) {
 
 LessonDigest::LessonDigest(std::string_view lesson_text)
     : text_(lesson_text) {
+    met_.reserve(batch_words);
+    // Room for the words of a lesson of common size, so that most lessons never grow it.
+    const auto room = qsizetype(std::min<size_t>(text_.size() / 8, 4096));
+    index_.reserve(room);
+    entries_.reserve(size_t(room));
     for (const std::string_view word : common_words)
-        entries_[entry_of(word)].common = true;
+        entries_[entry_of(word, folded_hash(word))].common = true;
     size_t sentence_begin = 0;
     for (size_t i = 0; i < text_.size();) {
         if (is_word_byte(text_[i])) {
             size_t end = i;
             while (end < text_.size() && is_word_byte(text_[end]))
                 ++end;
-            count_word(i, end);
+            meet_word(i, end);
             i = end;
             if (i == text_.size())
                 end_sentence(sentence_begin, i);
@@ -86,37 +107,59 @@ LessonDigest::LessonDigest(std::string_view lesson_text)
         }
         ++i;
     }
+    count_met();
     rank_words();
 }
 
-// Words are keyed by their folded bytes through the process's seeded hash, so no chosen set of
-// words can make them share a bucket.
-// word holds at most longest_word bytes.
-size_t LessonDigest::entry_of(std::string_view word) {
-    std::array<char, longest_word> letters;
-    std::transform(word.begin(), word.end(), letters.begin(),
-                   [](char c) { return static_cast<char>(folded(c)); });
-    const std::string_view key(letters.data(), word.size());
-    if (const auto found = index_.find(key); found != index_.end())
-        return found->second;
+// Words are keyed by the hash of their folded bytes through the process's seeded hash, so no
+// chosen set of words can make them share a place in the index.
+size_t LessonDigest::entry_of(std::string_view word, size_t hash) {
+    const Key key{hash, word};
+    if (const auto found = index_.constFind(key); found != index_.cend())
+        return *found;
     entries_.push_back(Entry{word});
     index_.emplace(key, entries_.size() - 1);
     return entries_.size() - 1;
 }
 
-void LessonDigest::count_word(size_t begin, size_t end) {
+bool LessonDigest::Key::operator==(const Key& other) const {
+    return hash == other.hash &&
+           (written == other.written || same_but_case(written, other.written));
+}
+
+size_t qHash(const LessonDigest::Key& key, size_t) {
+    return key.hash;
+}
+
+void LessonDigest::meet_word(size_t begin, size_t end) {
     const std::string_view word = text_.substr(begin, end - begin);
     if (word.size() < shortest_word || word.size() > longest_word || all_digits(word))
         return;
-    Entry& entry = entries_[entry_of(word)];
+    met_.push_back(Met{begin, end, sentences_.size(), 0});
+    if (met_.size() == batch_words)
+        count_met();
+}
+
+void LessonDigest::count_met() {
+    for (Met& met : met_)
+        met.hash = folded_hash(text_.substr(met.begin, met.end - met.begin));
+    for (const Met& met : met_)
+        count_word(met);
+    met_.clear();
+}
+
+void LessonDigest::count_word(const Met& met) {
+    const size_t begin = met.begin;
+    const std::string_view word = text_.substr(begin, met.end - begin);
+    Entry& entry = entries_[entry_of(word, met.hash)];
     if (entry.common)
         return;
     ++entry.count;
     // Only the word as first written is quoted, once per sentence.
     if (word != entry.written)
         return;
-    const size_t sentence = sentences_.size();
-    if (entry.links > 0 && links_[entry.last_link].sentence == sentence)
+    const size_t sentence = met.sentence;
+    if (entry.links > 0 && entry.last_sentence == sentence)
         return;
     links_.push_back(Link{sentence, begin, no_link});
     if (entry.links++ == 0)
@@ -124,6 +167,7 @@ void LessonDigest::count_word(size_t begin, size_t end) {
     else
         links_[entry.last_link].next = links_.size() - 1;
     entry.last_link = links_.size() - 1;
+    entry.last_sentence = sentence;
 }
 
 void LessonDigest::end_sentence(size_t begin, size_t end) {

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "SeededHash.h"
+#include <QHash>
 
-#include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // The salient words and the sentences of a lesson text, in a fixed order, so that answers built
@@ -46,6 +43,8 @@ private:
         size_t first_link = 0;
         size_t last_link = 0;
         size_t links = 0;
+        // The sentence of the last link, kept here so that counting reads no link.
+        size_t last_sentence = 0;
     };
     struct Link {
         size_t sentence;
@@ -57,15 +56,38 @@ private:
         size_t end;
     };
 
-    size_t entry_of(std::string_view word);
-    void count_word(size_t begin, size_t end);
+    // A word as a key of the index: its letters' hash through the process's seeded hash, and
+    // the word as written. Keys are equal when their letters are, compared without case.
+    struct Key {
+        size_t hash;
+        std::string_view written;
+        bool operator==(const Key& other) const;
+    };
+    // The key's own hash, so that the index never hashes with Qt's seed, which the environment
+    // may fix.
+    friend size_t qHash(const Key& key, size_t);
+
+    // A word met in the text, counted with others in a batch: hashing the words of a batch one
+    // after another lets the processor overlap them.
+    struct Met {
+        size_t begin;
+        size_t end;
+        size_t sentence;
+        size_t hash;
+    };
+
+    size_t entry_of(std::string_view word, size_t hash);
+    void meet_word(size_t begin, size_t end);
+    void count_met();
+    void count_word(const Met& met);
     void end_sentence(size_t begin, size_t end);
     void rank_words();
 
     std::string_view text_;
     std::vector<Entry> entries_;
     // Entry index by the word's letters compared without case.
-    std::unordered_map<std::string, size_t, SeededHash, std::equal_to<>> index_;
+    QHash<Key, size_t> index_;
+    std::vector<Met> met_;
     std::vector<Link> links_;
     std::vector<Span> sentences_;
     std::vector<size_t> ranked_; // salient entries, most frequent first

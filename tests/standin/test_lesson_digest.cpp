@@ -139,6 +139,30 @@ private slots:
             ranked << QString::fromStdString(std::string(digest.word(i)));
         QCOMPARE(ranked, words);
     }
+
+    // Words met after hundreds of others are counted once each, and quoted from their own
+    // sentences in their order.
+    void late_words_keep_their_counts_and_sentences() {
+        std::string text;
+        for (int i = 0; i < 200; ++i)
+            text += "Alpha rises. ";
+        for (int i = 0; i < 250; ++i)
+            text += "Omega sets. ";
+        text += "Gamma stands here. Gamma again.";
+        const LessonDigest digest(text);
+        QStringList ranked;
+        for (size_t i = 0; i < digest.word_count(); ++i)
+            ranked << QString::fromStdString(std::string(digest.word(i)));
+        QCOMPARE(ranked, (QStringList{"Omega", "sets", "Alpha", "rises", "Gamma", "stands"}));
+        const auto first = digest.appearance(4);
+        const auto second = digest.appearance(4 + digest.word_count());
+        const auto stands = digest.appearance(5);
+        QVERIFY(first && second && stands);
+        QCOMPARE(first->sentence, "Gamma stands here.");
+        QCOMPARE(second->sentence, "Gamma again.");
+        QCOMPARE(stands->sentence, "Gamma stands here.");
+        QCOMPARE(stands->at, size_t(6));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLessonDigest)
