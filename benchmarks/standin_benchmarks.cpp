@@ -788,6 +788,9 @@ public:
         context_ = SSL_CTX_new(TLS_client_method());
         session_ = SSL_new(context_);
         SSL_set_fd(session_, socket_);
+        // A stand-in that stops reading and closes its side would hold a send for ever.
+        const timeval send_wait{2, 0};
+        ::setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &send_wait, sizeof(send_wait));
         open_ =
             ::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0 &&
             ::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
