@@ -119,7 +119,7 @@ private:
     QString demo_password_;
 };
 
-// libmicrohttpd's own minimal HTTPS server, as the stand-in starts it: one epoll thread, the
+// libmicrohttpd's own minimal HTTPS server, as the stand-in starts it: one poll thread, the
 // stand-in's certificate, each request's body read whole and a fixed reply of the stand-in's
 // shape.
 class FixedReplyServer {
@@ -130,7 +130,7 @@ public:
         sockaddr_in loopback{};
         loopback.sin_family = AF_INET;
         loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        daemon_ = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TLS, 0, nullptr, nullptr,
+        daemon_ = MHD_start_daemon(MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_TLS, 0, nullptr, nullptr,
                                    &FixedReplyServer::answer, nullptr, MHD_OPTION_SOCK_ADDR,
                                    &loopback, MHD_OPTION_HTTPS_MEM_CERT, certificate_.c_str(),
                                    MHD_OPTION_HTTPS_MEM_KEY, key_.c_str(), MHD_OPTION_END);

@@ -392,8 +392,11 @@ int StandinServer::bind(const std::string& host, int port) {
 
 bool StandinServer::listen() {
     const auto seconds = unsigned(std::chrono::ceil<std::chrono::seconds>(client_wait_).count());
+    // Its poll loop, not its epoll loop: given as many events in one wait as it takes at once
+    // (128), the epoll loop waits again before serving them, until some later event or the next
+    // time-out, so that connections ready together were left waiting, then cut as idle.
     daemon_ = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TLS | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+        MHD_USE_POLL_INTERNAL_THREAD | MHD_USE_TLS | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
         &Callbacks::on_request, this, MHD_OPTION_LISTEN_SOCKET, listening_socket_.get(),
         MHD_OPTION_HTTPS_MEM_CERT, certificate_.c_str(), MHD_OPTION_HTTPS_MEM_KEY, key_.c_str(),
         MHD_OPTION_HTTPS_PRIORITIES, "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2",

@@ -4,9 +4,11 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -91,6 +94,21 @@ std::size_t first_closed(const Sockets& sockets) {
                                         return socket->state() == QAbstractSocket::UnconnectedState;
                                     }) -
                        sockets.begin());
+}
+
+// Whether each thread of process pid has stopped on a signal.
+bool every_thread_stopped(pid_t pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return !threads.isEmpty() &&
+           std::all_of(threads.begin(), threads.end(), [&](const QString& id) {
+               QFile stat(tasks.filePath(id + "/stat"));
+               // The state follows the name in parentheses, which may hold any byte.
+               const QByteArray line =
+                   stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+               const qsizetype name_end = line.lastIndexOf(')');
+               return name_end >= 0 && line.mid(name_end + 2, 1) == "T";
+           });
 }
 
 std::unique_ptr<httplib::SSLClient> client_of(int port, const std::string& address) {
@@ -311,6 +329,47 @@ private slots:
             QCOMPARE(other.status(), QByteArray("200"));
             QVERIFY2(waited.elapsed() < 30000, qPrintable(QString::number(waited.elapsed())));
         }
+    }
+
+    // Connections whose first bytes all arrive while the stand-in cannot run: each is served as
+    // soon as it runs again, whether their number fills the server library's batch of events
+    // once, twice or not at all, and not only when a later event or a time-out comes.
+    void connections_ready_at_once_are_served_at_once_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("100") << 100;
+        QTest::newRow("128") << 128;
+        QTest::newRow("256") << 256;
+    }
+
+    void connections_ready_at_once_are_served_at_once() {
+        QFETCH(int, count);
+        StandinProcess held({"--client-wait", "600000", "--request-limit", "600000"});
+        const int held_port = held.wait_until_listening();
+        QVERIFY(held_port > 0);
+        Sockets silent = connected_from(held_port, "127.0.9.1", count / 2);
+        Sockets others = connected_from(held_port, "127.0.9.2", count - count / 2);
+        QVERIFY(!silent.empty() && !others.empty());
+        std::move(others.begin(), others.end(), std::back_inserter(silent));
+        // Made after them all: once it is answered, the stand-in has taken each of them in.
+        StandinPeer page(held_port, "127.0.0.1", terms_request);
+        QTRY_VERIFY_WITH_TIMEOUT(page.answered(), 60000);
+        QTest::qWait(200);
+        const auto pid = pid_t(held.process.processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        QTRY_VERIFY_WITH_TIMEOUT(every_thread_stopped(pid), 10000);
+        // Not a handshake: the stand-in closes each connection as soon as it reads it.
+        for (const auto& socket : silent) {
+            socket->write("GET / HTTP/1.1\r\n\r\n");
+            QVERIFY(socket->flush());
+        }
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(std::count_if(silent.begin(), silent.end(),
+                                                [](const auto& socket) {
+                                                    return socket->state() ==
+                                                           QAbstractSocket::UnconnectedState;
+                                                }),
+                                  long(silent.size()), 20000);
     }
 
     // Each connection holds a descriptor: the stand-in raises its bound of open files to the most
