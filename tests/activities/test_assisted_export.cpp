@@ -239,8 +239,11 @@ private slots:
                 UserDialogs::queue_file_name(turn.target, [&] {
                     turn.frame.start_thread([answer = two_row_answer(kind)](
                                                 const GenerationInputs&) { return answer; });
+                    // Timers wait: a write started by the answer's slot could otherwise run in
+                    // the same turn, whenever any timer is due then, before the turns counted.
                     while (turn.frame.ai_thread)
-                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents |
+                                                        QEventLoop::X11ExcludeTimers);
                     turn.write_some_of_the_answer();
                     turn.refused = turn.frame.filling_answer();
                 });
