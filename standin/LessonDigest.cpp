@@ -45,10 +45,6 @@ bool is_word_byte(char c) {
     return folded(c) != 0;
 }
 
-bool all_digits(std::string_view word) {
-    return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool same_but_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return folded(x) == folded(y);
@@ -79,17 +75,14 @@ LessonDigest::LessonDigest(std::string_view lesson_text)
     // Room for the words of a lesson of common size, so that most lessons never grow it.
     const auto room = qsizetype(std::min<size_t>(text_.size() / 8, 4096));
     index_.reserve(room);
+    spellings_.reserve(room);
     entries_.reserve(size_t(room));
     for (const std::string_view word : common_words)
         entries_[entry_of(word, folded_hash(word))].common = true;
     size_t sentence_begin = 0;
     for (size_t i = 0; i < text_.size();) {
         if (is_word_byte(text_[i])) {
-            size_t end = i;
-            while (end < text_.size() && is_word_byte(text_[end]))
-                ++end;
-            meet_word(i, end);
-            i = end;
+            i = meet_word(i);
             if (i == text_.size())
                 end_sentence(sentence_begin, i);
             continue;
@@ -122,6 +115,17 @@ size_t LessonDigest::entry_of(std::string_view word, size_t hash) {
     return entries_.size() - 1;
 }
 
+LessonDigest::Spelling LessonDigest::spelling_of(const Met& met) {
+    const std::string_view word = text_.substr(met.begin, met.end - met.begin);
+    const SpellingKey key{met.hash, word};
+    if (const auto found = spellings_.constFind(key); found != spellings_.cend())
+        return *found;
+    const size_t entry = entry_of(word, met.lower ? met.hash : folded_hash(word));
+    const Spelling spelling{entry, entries_[entry].written == word};
+    spellings_.emplace(key, spelling);
+    return spelling;
+}
+
 bool LessonDigest::Key::operator==(const Key& other) const {
     return hash == other.hash &&
            (written == other.written || same_but_case(written, other.written));
@@ -131,37 +135,53 @@ size_t qHash(const LessonDigest::Key& key, size_t) {
     return key.hash;
 }
 
-void LessonDigest::meet_word(size_t begin, size_t end) {
-    const std::string_view word = text_.substr(begin, end - begin);
-    if (word.size() < shortest_word || word.size() > longest_word || all_digits(word))
-        return;
-    met_.push_back(Met{begin, end, sentences_.size(), 0});
+size_t qHash(const LessonDigest::SpellingKey& key, size_t) {
+    return key.hash;
+}
+
+// Reads the word that starts at begin, each byte once, and returns where it ends.
+size_t LessonDigest::meet_word(size_t begin) {
+    size_t end = begin;
+    bool digits = true;
+    bool lower = true;
+    for (; end < text_.size(); ++end) {
+        const auto byte = static_cast<unsigned char>(text_[end]);
+        const unsigned char letter = folded_bytes[byte];
+        if (letter == 0)
+            break;
+        digits &= letter <= '9';
+        lower &= letter == byte;
+    }
+    const size_t length = end - begin;
+    if (length < shortest_word || length > longest_word || digits)
+        return end;
+    met_.push_back(Met{begin, end, sentences_.size(), 0, lower});
     if (met_.size() == batch_words)
         count_met();
+    return end;
 }
 
 void LessonDigest::count_met() {
     for (Met& met : met_)
-        met.hash = folded_hash(text_.substr(met.begin, met.end - met.begin));
+        met.hash = SeededHash{}(text_.substr(met.begin, met.end - met.begin));
     for (const Met& met : met_)
         count_word(met);
     met_.clear();
 }
 
 void LessonDigest::count_word(const Met& met) {
-    const size_t begin = met.begin;
-    const std::string_view word = text_.substr(begin, met.end - begin);
-    Entry& entry = entries_[entry_of(word, met.hash)];
+    const Spelling spelling = spelling_of(met);
+    Entry& entry = entries_[spelling.entry];
     if (entry.common)
         return;
     ++entry.count;
     // Only the word as first written is quoted, once per sentence.
-    if (word != entry.written)
+    if (!spelling.as_written)
         return;
     const size_t sentence = met.sentence;
     if (entry.links > 0 && entry.last_sentence == sentence)
         return;
-    links_.push_back(Link{sentence, begin, no_link});
+    links_.push_back(Link{sentence, met.begin, no_link});
     if (entry.links++ == 0)
         entry.first_link = links_.size() - 1;
     else

@@ -63,9 +63,22 @@ private:
         std::string_view written;
         bool operator==(const Key& other) const;
     };
-    // The key's own hash, so that the index never hashes with Qt's seed, which the environment
+    // A spelling as a key of its own index: its bytes' seeded hash, and its bytes.
+    struct SpellingKey {
+        size_t hash;
+        std::string_view bytes;
+        bool operator==(const SpellingKey& other) const = default;
+    };
+    // The keys' own hashes, so that the indexes never hash with Qt's seed, which the environment
     // may fix.
     friend size_t qHash(const Key& key, size_t);
+    friend size_t qHash(const SpellingKey& key, size_t);
+
+    // What a spelling stands for: its word's entry, and whether it is the word as first written.
+    struct Spelling {
+        size_t entry;
+        bool as_written;
+    };
 
     // A word met in the text, counted with others in a batch: hashing the words of a batch one
     // after another lets the processor overlap them.
@@ -73,11 +86,13 @@ private:
         size_t begin;
         size_t end;
         size_t sentence;
-        size_t hash;
+        size_t hash; // of its bytes
+        bool lower;  // without capitals, so its bytes are its folded letters
     };
 
     size_t entry_of(std::string_view word, size_t hash);
-    void meet_word(size_t begin, size_t end);
+    Spelling spelling_of(const Met& met);
+    size_t meet_word(size_t begin);
     void count_met();
     void count_word(const Met& met);
     void end_sentence(size_t begin, size_t end);
@@ -87,6 +102,9 @@ private:
     std::vector<Entry> entries_;
     // Entry index by the word's letters compared without case.
     QHash<Key, size_t> index_;
+    // Each spelling met, by its bytes alone: most words come again as they were first written,
+    // and are then found with the hash of their bytes, never folded.
+    QHash<SpellingKey, Spelling> spellings_;
     std::vector<Met> met_;
     std::vector<Link> links_;
     std::vector<Span> sentences_;

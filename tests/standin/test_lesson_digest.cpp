@@ -122,6 +122,11 @@ private slots:
         QTest::newRow("words differing in case are one word")
             << "Gamma rays. gamma beams. GAMMA waves. Delta rays."
             << QStringList{"Gamma", "rays", "beams", "waves", "Delta"};
+        QTest::newRow("a word first met in lower case keeps that spelling")
+            << "Delta gamma. Gamma rays. GAMMA rays." << QStringList{"gamma", "rays", "Delta"};
+        QTest::newRow("numbers are no words, words with digits are")
+            << "In 1999 and 2024 the abc1 orbit. 2024 spins."
+            << QStringList{"abc1", "orbit", "spins"};
         QTest::newRow("the most frequent first, ties in order of appearance")
             << "Alpha beta. Beta gamma. Gamma beta." << QStringList{"beta", "gamma", "Alpha"};
         QTest::newRow("common words and short words left out")
