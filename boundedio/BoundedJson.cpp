@@ -31,7 +31,8 @@ public:
     bool number_integer(Json::number_integer_t value) { return add(value); }
     bool number_unsigned(Json::number_unsigned_t value) { return add(value); }
     bool number_float(Json::number_float_t value, const string_t&) { return add(value); }
-    bool string(string_t& value) { return add(value); }
+    // The parser lets its string go (its interface allows it): a long text is not copied.
+    bool string(string_t& value) { return add(std::move(value)); }
     bool binary(Json::binary_t& value) { return add(std::move(value)); }
 
     bool start_object(std::size_t) { return open(Json::value_t::object); }
