@@ -127,6 +127,9 @@ private slots:
         QTest::newRow("numbers are no words, words with digits are")
             << "In 1999 and 2024 the abc1 orbit. 2024 spins."
             << QStringList{"abc1", "orbit", "spins"};
+        QTest::newRow("words of up to 64 bytes")
+            << QString(64, u'a') + " " + QString(65, u'b') + " orbit."
+            << QStringList{QString(64, u'a'), "orbit"};
         QTest::newRow("the most frequent first, ties in order of appearance")
             << "Alpha beta. Beta gamma. Gamma beta." << QStringList{"beta", "gamma", "Alpha"};
         QTest::newRow("common words and short words left out")
@@ -143,6 +146,15 @@ private slots:
         for (size_t i = 0; i < digest.word_count(); ++i)
             ranked << QString::fromStdString(std::string(digest.word(i)));
         QCOMPARE(ranked, words);
+    }
+
+    // A lesson taken from a longer text ends where it ends: a byte after it is no part of its
+    // last word, and its last sentence is kept, here the only one, which has no salient word.
+    void a_lesson_ends_with_its_text() {
+        const std::string text = "In 19999";
+        const LessonDigest digest(std::string_view(text).substr(0, text.size() - 1));
+        QCOMPARE(digest.word(0), "lesson");
+        QCOMPARE(digest.appearance(0), std::nullopt);
     }
 
     // Words met after hundreds of others are counted once each, and quoted from their own
