@@ -22,6 +22,8 @@ constexpr size_t shortest_word = 4;
 // item as long as the lesson. A long sentence ends at the first byte outside a word past this.
 constexpr size_t longest_word = 64;
 constexpr size_t longest_sentence = 400;
+// The spelling of a number, which is no word.
+constexpr size_t no_entry = size_t(-1);
 constexpr size_t no_link = size_t(-1);
 constexpr size_t batch_words = 128;
 
@@ -43,6 +45,10 @@ unsigned char folded(char c) {
 
 bool is_word_byte(char c) {
     return folded(c) != 0;
+}
+
+bool all_digits(std::string_view word) {
+    return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool same_but_case(std::string_view a, std::string_view b) {
@@ -120,7 +126,9 @@ LessonDigest::Spelling LessonDigest::spelling_of(const Met& met) {
     const SpellingKey key{met.hash, word};
     if (const auto found = spellings_.constFind(key); found != spellings_.cend())
         return *found;
-    const size_t entry = entry_of(word, met.lower ? met.hash : folded_hash(word));
+    if (all_digits(word))
+        return *spellings_.emplace(key, Spelling{no_entry, false});
+    const size_t entry = entry_of(word, folded_hash(word));
     const Spelling spelling{entry, entries_[entry].written == word};
     spellings_.emplace(key, spelling);
     return spelling;
@@ -139,23 +147,20 @@ size_t qHash(const LessonDigest::SpellingKey& key, size_t) {
     return key.hash;
 }
 
-// Reads the word that starts at begin, each byte once, and returns where it ends.
+// Reads the word that starts at begin and returns where it ends. What kind of word it is, is
+// settled once for each spelling, when it is first met.
 size_t LessonDigest::meet_word(size_t begin) {
     size_t end = begin;
-    bool digits = true;
-    bool lower = true;
-    for (; end < text_.size(); ++end) {
-        const auto byte = static_cast<unsigned char>(text_[end]);
-        const unsigned char letter = folded_bytes[byte];
-        if (letter == 0)
-            break;
-        digits &= letter <= '9';
-        lower &= letter == byte;
-    }
+    while (end < text_.size() && is_word_byte(text_[end]))
+        ++end;
     const size_t length = end - begin;
-    if (length < shortest_word || length > longest_word || digits)
+    if (length < shortest_word || length > longest_word)
         return end;
-    met_.push_back(Met{begin, end, sentences_.size(), 0, lower});
+    // Filled in place: a whole record copied from the stack waits for its fields' stores.
+    Met& met = met_.emplace_back();
+    met.begin = begin;
+    met.end = end;
+    met.sentence = sentences_.size();
     if (met_.size() == batch_words)
         count_met();
     return end;
@@ -171,6 +176,8 @@ void LessonDigest::count_met() {
 
 void LessonDigest::count_word(const Met& met) {
     const Spelling spelling = spelling_of(met);
+    if (spelling.entry == no_entry)
+        return;
     Entry& entry = entries_[spelling.entry];
     if (entry.common)
         return;

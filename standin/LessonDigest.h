@@ -74,7 +74,8 @@ private:
     friend size_t qHash(const Key& key, size_t);
     friend size_t qHash(const SpellingKey& key, size_t);
 
-    // What a spelling stands for: its word's entry, and whether it is the word as first written.
+    // What a spelling stands for: its word's entry (none for a number), and whether it is the
+    // word as first written.
     struct Spelling {
         size_t entry;
         bool as_written;
@@ -87,7 +88,6 @@ private:
         size_t end;
         size_t sentence;
         size_t hash; // of its bytes
-        bool lower;  // without capitals, so its bytes are its folded letters
     };
 
     size_t entry_of(std::string_view word, size_t hash);
