@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -24,7 +26,7 @@ constexpr size_t longest_word = 64;
 constexpr size_t longest_sentence = 400;
 // The spelling of a number, which is no word.
 constexpr size_t no_entry = size_t(-1);
-constexpr size_t no_link = size_t(-1);
+constexpr std::uint32_t no_link = std::uint32_t(-1);
 constexpr size_t batch_words = 128;
 
 // Each byte as words are compared, ASCII letters lowered; 0 for bytes outside a word. Bytes of
@@ -77,7 +79,12 @@ bool is_sentence_end(char c) {
 
 LessonDigest::LessonDigest(std::string_view lesson_text)
     : text_(lesson_text) {
+    if (text_.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("A lesson text is too long for its digest");
     met_.reserve(batch_words);
+    // Room for a link of every word the text can hold, so that the links are never copied as
+    // they grow; the pages a lesson does not use are never touched.
+    links_.reserve(text_.size() / (shortest_word + 1) + 1);
     // Room for the words of a lesson of common size, so that most lessons never grow it.
     const auto room = qsizetype(std::min<size_t>(text_.size() / 8, 4096));
     index_.reserve(room);
@@ -188,11 +195,14 @@ void LessonDigest::count_word(const Met& met) {
     const size_t sentence = met.sentence;
     if (entry.links > 0 && entry.last_sentence == sentence)
         return;
-    links_.push_back(Link{sentence, met.begin, no_link});
+    Link& link = links_.emplace_back();
+    link.sentence = std::uint32_t(sentence);
+    link.at = std::uint32_t(met.begin);
+    link.next = no_link;
     if (entry.links++ == 0)
         entry.first_link = links_.size() - 1;
     else
-        links_[entry.last_link].next = links_.size() - 1;
+        links_[entry.last_link].next = std::uint32_t(links_.size() - 1);
     entry.last_link = links_.size() - 1;
     entry.last_sentence = sentence;
 }

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,10 +47,11 @@ private:
         // The sentence of the last link, kept here so that counting reads no link.
         size_t last_sentence = 0;
     };
+    // Four bytes a field, as a link is kept for most words of a lesson.
     struct Link {
-        size_t sentence;
-        size_t at; // offset of the word in the lesson text
-        size_t next;
+        std::uint32_t sentence;
+        std::uint32_t at; // offset of the word in the lesson text
+        std::uint32_t next;
     };
     struct Span {
         size_t begin;
