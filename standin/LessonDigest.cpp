@@ -53,6 +53,10 @@ bool all_digits(std::string_view word) {
     return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool has_capitals(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 bool same_but_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return folded(x) == folded(y);
@@ -135,7 +139,8 @@ LessonDigest::Spelling LessonDigest::spelling_of(const Met& met) {
         return *found;
     if (all_digits(word))
         return *spellings_.emplace(key, Spelling{no_entry, false});
-    const size_t entry = entry_of(word, folded_hash(word));
+    // Without capitals, a word's bytes are its folded letters, whose hash it already has.
+    const size_t entry = entry_of(word, has_capitals(word) ? folded_hash(word) : met.hash);
     const Spelling spelling{entry, entries_[entry].written == word};
     spellings_.emplace(key, spelling);
     return spelling;
