@@ -53,8 +53,9 @@ bool all_digits(std::string_view word) {
     return std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool has_capitals(std::string_view word) {
-    return std::any_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+bool changes_when_folded(std::string_view word) {
+    return std::any_of(word.begin(), word.end(),
+                       [](char c) { return folded(c) != static_cast<unsigned char>(c); });
 }
 
 bool same_but_case(std::string_view a, std::string_view b) {
@@ -137,11 +138,12 @@ LessonDigest::Spelling LessonDigest::spelling_of(const Met& met) {
     const SpellingKey key{met.hash, word};
     if (const auto found = spellings_.constFind(key); found != spellings_.cend())
         return *found;
-    if (all_digits(word))
-        return *spellings_.emplace(key, Spelling{no_entry, false});
-    // Without capitals, a word's bytes are its folded letters, whose hash it already has.
-    const size_t entry = entry_of(word, has_capitals(word) ? folded_hash(word) : met.hash);
-    const Spelling spelling{entry, entries_[entry].written == word};
+    Spelling spelling{no_entry, false};
+    if (!all_digits(word)) {
+        // A word that folding leaves as it is has its folded letters' hash already.
+        spelling.entry = entry_of(word, changes_when_folded(word) ? folded_hash(word) : met.hash);
+        spelling.as_written = entries_[spelling.entry].written == word;
+    }
     spellings_.emplace(key, spelling);
     return spelling;
 }
