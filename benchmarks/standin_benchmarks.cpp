@@ -1063,8 +1063,9 @@ std::string flood_address(std::size_t i) {
     return "127.8." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250);
 }
 
-// Sign-ins while the connections flood for four seconds; then the stand-in's peak memory and its
-// memory once it has been quiet for a second, beside its memory before.
+// The stand-in's cores in the flood's first two seconds, sign-ins while it goes on for four more;
+// then the stand-in's peak memory and its memory once it has been quiet for a second, beside its
+// memory before.
 void memory_and_sign_ins_during_a_header_flood(benchmark::State& state) {
     std::signal(SIGPIPE, SIG_IGN);
     const auto flood = Flood(state.range(0));
@@ -1092,14 +1093,16 @@ void memory_and_sign_ins_during_a_header_flood(benchmark::State& state) {
                     return connection;
                 },
                 [&](RawTls& connection) { return connection.send(piece); });
+            // The flood's own cost, before a sign-in adds its password hashing to it.
             const long long ticks_before = processor_ticks(standin.process());
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            state.counters["cores"] = double(processor_ticks(standin.process()) - ticks_before) /
+                                      double(::sysconf(_SC_CLK_TCK)) / 2;
             const QDeadlineTimer flood_time(4000);
             while (!flood_time.hasExpired()) {
                 flooded.push_back(sign_in_seconds_from(standin, new_address()));
                 pages.push_back(local_page_seconds(standin));
             }
-            state.counters["cores"] = double(processor_ticks(standin.process()) - ticks_before) /
-                                      double(::sysconf(_SC_CLK_TCK)) / 4;
         }
         state.counters["peak_mb"] = memory_mb(standin, "VmHWM:");
         std::this_thread::sleep_for(std::chrono::seconds(1));
