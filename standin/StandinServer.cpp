@@ -5,6 +5,7 @@
 #include "JsonRequest.h"
 #include "LessonTextLimit.h"
 
+#include <gnutls/gnutls.h>
 #include <microhttpd.h>
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -215,6 +217,28 @@ int socket_of(MHD_Connection* connection) {
     return info ? info->connect_fd : -1;
 }
 
+// A client often writes its first request on its own right after its last handshake message;
+// with Nagle's algorithm on (Qt's network access leaves it on), the request waits for that
+// message's acknowledgement, which the system holds back up to 40 ms in the hope of sending it
+// with data. Once that message is read, its acknowledgement goes at once.
+int acknowledge_at_once(gnutls_session_t session, unsigned int, unsigned int, unsigned int incoming,
+                        const gnutls_datum_t*) {
+    const int at_once = 1;
+    if (incoming)
+        ::setsockopt(gnutls_transport_get_int(session), IPPROTO_TCP, TCP_QUICKACK, &at_once,
+                     sizeof(at_once));
+    return 0;
+}
+
+// Only where the session reads the connection's own socket.
+void acknowledge_handshake_at_once(MHD_Connection* connection) {
+    const auto session = static_cast<gnutls_session_t>(
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_GNUTLS_SESSION)->tls_session);
+    if (gnutls_transport_get_int(session) == socket_of(connection))
+        gnutls_handshake_set_hook_function(session, GNUTLS_HANDSHAKE_FINISHED, GNUTLS_HOOK_POST,
+                                           &acknowledge_at_once);
+}
+
 void free_body(void* body) {
     delete static_cast<std::string*>(body);
 }
@@ -309,9 +333,10 @@ struct StandinServer::Callbacks {
     static void on_connection(void* server, MHD_Connection* connection, void**,
                               MHD_ConnectionNotificationCode change) {
         auto& self = *static_cast<StandinServer*>(server);
-        if (change == MHD_CONNECTION_NOTIFY_STARTED)
+        if (change == MHD_CONNECTION_NOTIFY_STARTED) {
+            acknowledge_handshake_at_once(connection);
             self.deadlines_->request_awaited(connection, socket_of(connection));
-        else
+        } else
             self.deadlines_->closed(connection);
     }
 };

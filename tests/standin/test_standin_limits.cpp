@@ -6,7 +6,11 @@
 #include <httplib.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFloat16>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -119,6 +123,11 @@ QByteArray raw_request(const QByteArray& body, const QByteArray& content_length)
 
 QByteArray status_line(const QByteArray& response) {
     return response.left(response.indexOf("\r\n"));
+}
+
+qint64 median_of(std::vector<qint64> values) {
+    std::nth_element(values.begin(), values.begin() + qsizetype(values.size() / 2), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -284,6 +293,44 @@ private slots:
             client.send(raw_request(R"({"message":"again"})", "19"));
             QCOMPARE(status_line(client.response()), QByteArray("HTTP/1.1 200 OK"));
         }
+    }
+
+    // The program asks through Qt's network access, each request on a connection of its own, whose
+    // first request is a small write right after the handshake, Nagle's algorithm on: it waits
+    // until the client's last handshake message is acknowledged, which the system holds back for
+    // at least 40 ms while it expects to send data with it. That first request is answered as
+    // quickly as the next one on the same connection, which follows an answer and waits for
+    // nothing.
+    void a_first_request_is_answered_as_soon_as_a_later_one() {
+        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+        trusting.setCaCertificates(QSslCertificate::fromPath(test_paths::ca_file));
+        std::vector<qint64> first;
+        std::vector<qint64> later;
+        for (int i = 0; i < 9; ++i) {
+            QNetworkAccessManager manager;
+            for (std::vector<qint64>* milliseconds : {&first, &later}) {
+                QNetworkRequest request(QUrl(QString("https://127.0.0.1:%1/terms").arg(port)));
+                request.setSslConfiguration(trusting);
+                QElapsedTimer timer;
+                timer.start();
+                const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+                // From the handshake's end, where there is one, to the answer's.
+                connect(reply.get(), &QNetworkReply::encrypted, this, [&timer] { timer.start(); });
+                QEventLoop answered;
+                connect(reply.get(), &QNetworkReply::finished, &answered, [&] {
+                    milliseconds->push_back(timer.elapsed());
+                    answered.quit();
+                });
+                QTimer::singleShot(StandinProcess::event_limit_ms, &answered, &QEventLoop::quit);
+                answered.exec();
+                QVERIFY(reply->isFinished());
+                QCOMPARE(reply->error(), QNetworkReply::NoError);
+            }
+        }
+        QVERIFY2(median_of(first) - median_of(later) < 20,
+                 qPrintable(QString("first requests %1 ms, later ones %2 ms (medians)")
+                                .arg(median_of(first))
+                                .arg(median_of(later))));
     }
 
     void heads_within_their_bound_are_served_data() {
