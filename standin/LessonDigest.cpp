@@ -58,18 +58,11 @@ bool changes_when_folded(std::string_view word) {
                        [](char c) { return folded(c) != static_cast<unsigned char>(c); });
 }
 
-bool same_but_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return folded(x) == folded(y);
-           });
-}
-
-// The seeded hash of word's folded bytes; word holds at most longest_word bytes.
-size_t folded_hash(std::string_view word) {
-    std::array<char, longest_word> letters;
+// Word's bytes with ASCII letters lowered, into letters; word holds at most longest_word bytes.
+std::string_view folded_into(std::array<char, longest_word>& letters, std::string_view word) {
     std::transform(word.begin(), word.end(), letters.begin(),
                    [](char c) { return static_cast<char>(folded(c)); });
-    return SeededHash{}(std::string_view(letters.data(), word.size()));
+    return {letters.data(), word.size()};
 }
 
 bool is_trimmed(char c) {
@@ -92,11 +85,13 @@ LessonDigest::LessonDigest(std::string_view lesson_text)
     links_.reserve(text_.size() / (shortest_word + 1) + 1);
     // Room for the words of a lesson of common size, so that most lessons never grow it.
     const auto room = qsizetype(std::min<size_t>(text_.size() / 8, 4096));
-    index_.reserve(room);
     spellings_.reserve(room);
     entries_.reserve(size_t(room));
-    for (const std::string_view word : common_words)
-        entries_[entry_of(word, folded_hash(word))].common = true;
+    for (const std::string_view word : common_words) {
+        const size_t entry = new_entry(word);
+        entries_[entry].common = true;
+        spellings_.emplace(SpellingKey{SeededHash{}(word), word}, Spelling{entry, true});
+    }
     size_t sentence_begin = 0;
     for (size_t i = 0; i < text_.size();) {
         if (is_word_byte(text_[i])) {
@@ -122,39 +117,35 @@ LessonDigest::LessonDigest(std::string_view lesson_text)
     rank_words();
 }
 
-// Words are keyed by the hash of their folded bytes through the process's seeded hash, so no
-// chosen set of words can make them share a place in the index.
-size_t LessonDigest::entry_of(std::string_view word, size_t hash) {
-    const Key key{hash, word};
-    if (const auto found = index_.constFind(key); found != index_.cend())
-        return *found;
-    entries_.push_back(Entry{word});
-    index_.emplace(key, entries_.size() - 1);
+size_t LessonDigest::new_entry(std::string_view written) {
+    entries_.push_back(Entry{written});
     return entries_.size() - 1;
 }
 
 LessonDigest::Spelling LessonDigest::spelling_of(const Met& met) {
-    const std::string_view word = text_.substr(met.begin, met.end - met.begin);
-    const SpellingKey key{met.hash, word};
+    const SpellingKey key{met.hash, text_.substr(met.begin, met.end - met.begin)};
     if (const auto found = spellings_.constFind(key); found != spellings_.cend())
         return *found;
-    Spelling spelling{no_entry, false};
-    if (!all_digits(word)) {
-        // A word that folding leaves as it is has its folded letters' hash already.
-        spelling.entry = entry_of(word, changes_when_folded(word) ? folded_hash(word) : met.hash);
-        spelling.as_written = entries_[spelling.entry].written == word;
-    }
-    spellings_.emplace(key, spelling);
-    return spelling;
+    return *spellings_.emplace(key, new_spelling(key.bytes));
 }
 
-bool LessonDigest::Key::operator==(const Key& other) const {
-    return hash == other.hash &&
-           (written == other.written || same_but_case(written, other.written));
-}
-
-size_t qHash(const LessonDigest::Key& key, size_t) {
-    return key.hash;
+// A word is filed under each of its spellings and under its letters folded, so that a spelling
+// met later in another case finds it by its folded letters. A number has no word.
+LessonDigest::Spelling LessonDigest::new_spelling(std::string_view bytes) {
+    if (all_digits(bytes))
+        return {no_entry, false};
+    if (!changes_when_folded(bytes))
+        return {new_entry(bytes), true};
+    std::array<char, longest_word> letters;
+    const std::string_view folded = folded_into(letters, bytes);
+    const size_t hash = SeededHash{}(folded);
+    if (const auto found = spellings_.constFind(SpellingKey{hash, folded});
+        found != spellings_.cend())
+        return {found->entry, false};
+    const size_t entry = new_entry(bytes);
+    spellings_.emplace(SpellingKey{hash, folded_words_.emplace_back(folded)},
+                       Spelling{entry, false});
+    return {entry, true};
 }
 
 size_t qHash(const LessonDigest::SpellingKey& key, size_t) {

@@ -3,7 +3,9 @@
 #include <QHash>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,22 +60,14 @@ private:
         size_t end;
     };
 
-    // A word as a key of the index: its letters' hash through the process's seeded hash, and
-    // the word as written. Keys are equal when their letters are, compared without case.
-    struct Key {
-        size_t hash;
-        std::string_view written;
-        bool operator==(const Key& other) const;
-    };
-    // A spelling as a key of its own index: its bytes' seeded hash, and its bytes.
+    // A spelling as a key of the index: its bytes' seeded hash, and its bytes.
     struct SpellingKey {
         size_t hash;
         std::string_view bytes;
         bool operator==(const SpellingKey& other) const = default;
     };
-    // The keys' own hashes, so that the indexes never hash with Qt's seed, which the environment
+    // The key's own hash, so that the index never hashes with Qt's seed, which the environment
     // may fix.
-    friend size_t qHash(const Key& key, size_t);
     friend size_t qHash(const SpellingKey& key, size_t);
 
     // What a spelling stands for: its word's entry (none for a number), and whether it is the
@@ -92,8 +86,9 @@ private:
         size_t hash; // of its bytes
     };
 
-    size_t entry_of(std::string_view word, size_t hash);
+    size_t new_entry(std::string_view written);
     Spelling spelling_of(const Met& met);
+    Spelling new_spelling(std::string_view bytes);
     size_t meet_word(size_t begin);
     void count_met();
     void count_word(const Met& met);
@@ -102,11 +97,12 @@ private:
 
     std::string_view text_;
     std::vector<Entry> entries_;
-    // Entry index by the word's letters compared without case.
-    QHash<Key, size_t> index_;
-    // Each spelling met, by its bytes alone: most words come again as they were first written,
-    // and are then found with the hash of their bytes, never folded.
+    // Each spelling met, by its bytes alone, and the folded letters of each word first written
+    // with capitals: a word met again as written is found without folding, and one met in
+    // another case by its folded letters.
     QHash<SpellingKey, Spelling> spellings_;
+    // The folded letters that are keys of the index; a deque keeps each in its place.
+    std::deque<std::string> folded_words_;
     std::vector<Met> met_;
     std::vector<Link> links_;
     std::vector<Span> sentences_;
