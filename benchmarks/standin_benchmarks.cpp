@@ -31,7 +31,8 @@
 // most), its peak memory (goal: within 20 MB of idle), its first answer after the flood (goal: 1 s)
 // and its stop (goal: 2 s); three requests sent at once on one connection (goal: three answers).
 // QUORVANE_BENCHMARK_STANDIN names another build of the stand-in for the same figures before a
-// change.
+// change; QUORVANE_BENCHMARK_EARLIER_STANDIN names an earlier build that the proxy requests also
+// go to, in turn with this one, so that both meet the machine's load alike.
 
 #include "PromptValues.h"
 #include "QuestionGenerator.h"
@@ -61,6 +62,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -81,12 +83,11 @@ const std::string standin_request = R"({"message":"Hello there"})";
 // stopped when the object goes.
 class RunningStandin {
 public:
-    explicit RunningStandin(const std::function<void(const QString&)>& prepare = {}) {
+    explicit RunningStandin(const std::function<void(const QString&)>& prepare = {},
+                            const QString& program = built_program()) {
         if (prepare)
             prepare(data_.path());
-        // Another build of the stand-in may be named, for figures beside an older one.
-        process_.start(qEnvironmentVariable("QUORVANE_BENCHMARK_STANDIN",
-                                            QUORVANE_BENCHMARK_OUTPUT_DIR "/quorvane-standin"),
+        process_.start(program,
                        {"--port", "0", "--certificate", QString::fromStdString(standin_certificate),
                         "--key", QString::fromStdString(standin_key), "--data", data_.path()});
         if (!process_.waitForReadyRead(20000))
@@ -107,6 +108,12 @@ public:
     }
     RunningStandin(const RunningStandin&) = delete;
     RunningStandin& operator=(const RunningStandin&) = delete;
+
+    // Another build of the stand-in may be named, for figures beside an older one.
+    static QString built_program() {
+        return qEnvironmentVariable("QUORVANE_BENCHMARK_STANDIN",
+                                    QUORVANE_BENCHMARK_OUTPUT_DIR "/quorvane-standin");
+    }
 
     int port() const { return port_; }
     std::string demo_password() const { return demo_password_.toStdString(); }
@@ -239,27 +246,42 @@ const QStringList prompt_types = {"crossword",  "dialog_cards",      "true_false
 // Each request of a prompt type to the stand-in is followed by the same to the floor, over one
 // kept-alive connection each, so that the machine's other work sways both alike. Prints each
 // type's milliseconds of both sides and the floor's share of the stand-in's (the stand-in's speed
-// as a fraction of the floor's); the counters hold those of all types together.
+// as a fraction of the floor's); the counters hold those of all types together. An earlier build,
+// when named, is asked too, before or after the stand-in in turn, and the stand-in's median is set
+// beside its median.
 void real_prompts_beside_the_floor(benchmark::State& state) {
     const qsizetype characters = state.range(0);
     const int rounds = characters > 500000 ? 5 : characters > 50000 ? 10 : 30;
     const RunningStandin standin;
     const FixedReplyServer floor;
-    if (standin.port() <= 0 || floor.port() <= 0)
+    const QString earlier_program = qEnvironmentVariable("QUORVANE_BENCHMARK_EARLIER_STANDIN");
+    std::optional<RunningStandin> earlier;
+    if (!earlier_program.isEmpty())
+        earlier.emplace(nullptr, earlier_program);
+    if (standin.port() <= 0 || floor.port() <= 0 || (earlier && earlier->port() <= 0))
         return state.SkipWithError("a server did not start");
     const auto standin_client = kept_alive_client(standin.port());
     const auto floor_client = kept_alive_client(floor.port());
+    const auto earlier_client = earlier ? kept_alive_client(earlier->port()) : nullptr;
     std::vector<double> all_standin;
     std::vector<double> all_floor;
     std::vector<double> all_ratios;
+    std::vector<double> all_earlier;
     for (auto _ : state)
         for (const QString& type : prompt_types) {
             const std::string body = Json{{"message", real_prompt(type, characters)}}.dump();
             std::vector<double> standin_ms;
             std::vector<double> floor_ms;
             std::vector<double> ratios;
+            std::vector<double> earlier_ms;
             for (int round = 0; round < rounds; ++round) {
+                // Each goes first in every other round.
+                const bool earlier_first = earlier_client && round % 2 == 1;
+                if (earlier_first)
+                    earlier_ms.push_back(proxy_milliseconds(*earlier_client, body));
                 standin_ms.push_back(proxy_milliseconds(*standin_client, body));
+                if (earlier_client && !earlier_first)
+                    earlier_ms.push_back(proxy_milliseconds(*earlier_client, body));
                 floor_ms.push_back(proxy_milliseconds(*floor_client, body));
                 ratios.push_back(floor_ms.back() / standin_ms.back());
             }
@@ -270,14 +292,28 @@ void real_prompts_beside_the_floor(benchmark::State& state) {
                         "%8.2f ms   ratio %.2f %.2f %.2f (min median max)\n",
                         static_cast<long long>(characters), qPrintable(type), s.min, s.median,
                         s.max, f.min, f.median, f.max, r.min, r.median, r.max);
+            if (earlier_client) {
+                const Spread e = spread_of(earlier_ms);
+                std::printf("%7lld chars %-17s earlier  %8.2f %8.2f %8.2f ms   stand-in / "
+                            "earlier %.2f (medians)\n",
+                            static_cast<long long>(characters), qPrintable(type), e.min, e.median,
+                            e.max, s.median / e.median);
+            }
             all_standin.insert(all_standin.end(), standin_ms.begin(), standin_ms.end());
             all_floor.insert(all_floor.end(), floor_ms.begin(), floor_ms.end());
             all_ratios.insert(all_ratios.end(), ratios.begin(), ratios.end());
+            all_earlier.insert(all_earlier.end(), earlier_ms.begin(), earlier_ms.end());
         }
     report(state, "standin", all_standin, "_ms");
     report(state, "floor", all_floor, "_ms");
     report(state, "ratio", all_ratios);
     state.counters["ratio_goal"] = 0.5;
+    if (all_earlier.empty())
+        return;
+    report(state, "earlier", all_earlier, "_ms");
+    state.counters["standin_to_earlier_median"] =
+        spread_of(all_standin).median / spread_of(all_earlier).median;
+    state.counters["standin_to_earlier_goal"] = 1.2;
 }
 
 // An HTTPS client of the stand-in whose connections come from the given loopback address.
