@@ -148,6 +148,18 @@ private slots:
         QCOMPARE(ranked, words);
     }
 
+    // Every spelling of a word counts toward it, but it is quoted only from sentences that hold
+    // it as first written.
+    void a_word_is_quoted_only_as_first_written() {
+        const std::string text = "Gamma rays. gamma beams. GAMMA waves. Gamma stays.";
+        const LessonDigest digest(text);
+        QCOMPARE(digest.word(0), "Gamma");
+        const size_t words = digest.word_count();
+        QCOMPARE(digest.appearance(0)->sentence, "Gamma rays.");
+        QCOMPARE(digest.appearance(words)->sentence, "Gamma stays.");
+        QCOMPARE(digest.appearance(2 * words)->sentence, "Gamma rays.");
+    }
+
     // A lesson taken from a longer text ends where it ends: a byte after it is no part of its
     // last word, and its last sentence is kept, here the only one, which has no salient word.
     void a_lesson_ends_with_its_text() {
