@@ -90,7 +90,7 @@ LessonDigest::LessonDigest(std::string_view lesson_text)
     for (const std::string_view word : common_words) {
         const size_t entry = new_entry(word);
         entries_[entry].common = true;
-        spellings_.emplace(SpellingKey{SeededHash{}(word), word}, Spelling{entry, true});
+        spellings_.emplace(SpellingKey{SeededHash{}(word), word}, Spelling{entry});
     }
     size_t sentence_begin = 0;
     for (size_t i = 0; i < text_.size();) {
@@ -133,7 +133,7 @@ LessonDigest::Spelling LessonDigest::spelling_of(const Met& met) {
 // met later in another case finds it by its folded letters. A number has no word.
 LessonDigest::Spelling LessonDigest::new_spelling(std::string_view bytes) {
     if (all_digits(bytes))
-        return {no_entry, false};
+        return {no_entry};
     if (!changes_when_folded(bytes))
         return {new_entry(bytes), true};
     std::array<char, longest_word> letters;

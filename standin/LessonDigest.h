@@ -74,7 +74,7 @@ private:
     // word as first written.
     struct Spelling {
         size_t entry;
-        bool as_written;
+        bool as_written = false;
     };
 
     // A word met in the text, counted with others in a batch: hashing the words of a batch one
